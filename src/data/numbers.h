@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace Numbers {
+// The number a text begins with, 0 when it begins with none: "12.5" → 12.5, "2.5亩" → 2.5, "30棵" → 30,
+// ".5" → 0.5, "abc" and "" → 0. Leading blanks and a sign are allowed; the point is the decimal separator.
+// With ignoreGroupSeparators, commas are skipped as they are read ("1,234.50" → 1234.5).
+double leadingNumber(const QString &text, bool ignoreGroupSeparators = false);
+
+// Shortest text of a number, at most 15 significant digits, no trailing zeros, no group separators.
+QString toText(double value);
+
+// "#,###.00": group separators, two decimals, no leading zero (1234.5 → "1,234.50", 0 → ".00").
+QString toGroupedTwoDecimals(double value);
+} // namespace Numbers

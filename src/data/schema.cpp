@@ -1,0 +1,132 @@
+#include "data/schema.h"
+
+#include <QtGlobal>
+
+namespace Schema {
+namespace {
+
+using T = ColumnType;
+
+Column id(const char *name) { return {QString::fromLatin1(name), T::Id, 16}; }
+Column text(const char *name, int width = 0) { return {QString::fromLatin1(name), T::Text, width}; }
+Column number(const char *name) { return {QString::fromLatin1(name), T::Number, 0}; }
+Column date(const char *name) { return {QString::fromLatin1(name), T::Date, 0}; }
+Column dateText(const char *name) { return {QString::fromLatin1(name), T::DateText, 0}; }
+Column memo(const char *name) { return {QString::fromLatin1(name), T::Memo, 500}; }
+
+QList<Table> buildTables()
+{
+    return {
+        {QStringLiteral("ydb"),
+         {id("ydID"), text("ydName", 20), number("ydmz"), text("ydtr", 40), text("ydpz", 20), number("ydsl"),
+          number("yddj"), number("ydje"), number("ydfy"), dateText("yddate"), memo("ydmemo")},
+         {{"ydName"}, {"yddate"}}},
+        {QStringLiteral("flb"),
+         {id("flID"), text("flName", 20), text("flzl", 20), text("flcd", 50), number("flsl"), number("fldj"),
+          number("flje"), text("fldd", 50), date("fldate"), memo("flmemo")},
+         {{"fldate"}, {"flName"}}},
+        {QStringLiteral("nyb"),
+         {id("nyID"), text("nyName", 20), text("nyzl", 50), text("nycd", 50), text("nydw", 5), number("nysl"),
+          number("nydj"), number("nyje"), text("nydd", 50), date("nydate"), memo("nymemo")},
+         {{"nydate"}, {"nyName"}}},
+        {QStringLiteral("sfb"),
+         {id("sfID"), text("sfydid"), text("sfydName", 20), number("sfydmz"), text("sfydpz"), number("sfydsl"),
+          text("sfflid"), text("sfflName", 20), number("sfflsl"), number("sffldj"), number("sfflje"),
+          number("sfsl"), number("sfje"), dateText("sfdate"), memo("sfmemo")},
+         {{"sfdate"}, {"sfydName"}}},
+        {QStringLiteral("syb"),
+         {id("syID"), text("syydid"), text("syydName", 20), number("syydmz"), text("syydpz"), number("syydsl"),
+          text("synyid"), text("synyName", 20), number("synysl"), number("synydj"), number("synyje"),
+          number("sysl"), number("syje"), dateText("sydate"), memo("symemo")},
+         {{"sydate"}, {"syydName"}}},
+        {QStringLiteral("qtb"),
+         {id("qtid"), text("qtydid"), text("qtydName", 20), text("qtydpz"), number("qtydmz"), number("qtydsl"),
+          text("qtname", 20), text("qtny", 100), number("qtts"), number("qtfy"), date("qtstartdate"),
+          date("qtenddate"), memo("qtmemo")},
+         {{"qtstartdate"}, {"qtydName"}}},
+        {QStringLiteral("srb"),
+         {id("srid"), text("srydid"), text("srydName", 20), number("srydmz"), text("srydpz"), number("srydsl"),
+          text("srname", 20), number("srje"), date("srdate"), memo("srmemo")},
+         {{"srdate"}, {"srydName"}}},
+        {QStringLiteral("User"),
+         {text("User_ID"), text("User_Password"), text("User_Right"),
+          {QStringLiteral("User_Time"), T::DateTime, 0}},
+         {{"User_Time"}}},
+    };
+}
+
+// Declared types: text widths as declared sizes, numbers as REAL, dates as text in the program's forms.
+// Every text column compares without regard to letter case, as names and duplicate checks expect.
+QString declaredType(const Column &c, bool isKey)
+{
+    QString type;
+    switch (c.type) {
+    case T::Id: type = QStringLiteral("VARCHAR(16)"); break;
+    case T::Text: type = c.width > 0 ? QStringLiteral("VARCHAR(%1)").arg(c.width) : QStringLiteral("TEXT"); break;
+    case T::Number: return QStringLiteral("REAL");
+    case T::Date:
+    case T::DateText: type = QStringLiteral("VARCHAR(10)"); break;
+    case T::Memo: type = QStringLiteral("VARCHAR(%1)").arg(c.width); break;
+    case T::DateTime: type = QStringLiteral("VARCHAR(19)"); break;
+    }
+    if (isKey)
+        type += QStringLiteral(" NOT NULL PRIMARY KEY");
+    return type + QStringLiteral(" COLLATE NOCASE");
+}
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+} // namespace
+
+const QList<Table> &tables()
+{
+    static const QList<Table> all = buildTables();
+    return all;
+}
+
+const Table &table(const QString &name)
+{
+    for (const Table &t : tables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    qFatal("unknown table %s", qPrintable(name));
+}
+
+QStringList createStatements()
+{
+    QStringList statements;
+    for (const Table &t : tables()) {
+        QStringList defs;
+        for (int i = 0; i < t.columns.size(); ++i)
+            defs << quoted(t.columns[i].name) + QLatin1Char(' ') + declaredType(t.columns[i], i == 0);
+        statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), defs.join(QStringLiteral(", ")));
+        for (const QStringList &index : t.indexes) {
+            QStringList cols;
+            for (const QString &c : index)
+                cols << quoted(c);
+            statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                              .arg(quoted(QStringLiteral("ix_%1_%2").arg(t.name, index.join(QLatin1Char('_')))),
+                                   quoted(t.name), cols.join(QStringLiteral(", ")));
+        }
+    }
+    return statements;
+}
+
+QStringList columnNames(const QString &tableName)
+{
+    QStringList names;
+    for (const Column &c : table(tableName).columns)
+        names << c.name;
+    return names;
+}
+
+int columnWidth(const QString &tableName, int position)
+{
+    const Column &c = table(tableName).columns.at(position);
+    return (c.type == T::Text || c.type == T::Memo) ? c.width : 0;
+}
+
+} // namespace Schema

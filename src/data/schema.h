@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QList>
+
+// The eight tables of the database, described once. Column order is part of the contract: rows are
+// written with every column in table order, and callers read "select *" results by position.
+namespace Schema {
+
+enum class ColumnType {
+    Id,       // 16-character record ID made by NewRecordID
+    Text,     // text cut to its width (width 0: not cut)
+    Number,   // double; never empty after an insert
+    Date,     // a date, stored as yyyy-MM-dd text
+    DateText, // a date kept as the text the date field showed (yyyy-MM-dd from the picker)
+    Memo,     // long text cut to its width
+    DateTime, // yyyy-MM-dd HH:mm:ss
+};
+
+struct Column {
+    QString name;
+    ColumnType type;
+    int width = 0; // characters kept for Text and Memo; 0 means not cut
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+    QList<QStringList> indexes; // extra indexes, each a list of columns
+};
+
+const QList<Table> &tables();
+const Table &table(const QString &name); // case-insensitive; throws nothing, asserts on unknown name
+
+// SQL that creates the whole schema on an empty database.
+QStringList createStatements();
+
+// The column names of a table, in order.
+QStringList columnNames(const QString &tableName);
+
+// The width a text column is cut to (0 for other types and for texts that are not cut).
+int columnWidth(const QString &tableName, int position);
+
+} // namespace Schema

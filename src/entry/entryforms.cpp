@@ -1,0 +1,5 @@
+#include "entry/entryforms.h"
+
+void showEntryForm(Kind, QWidget *)
+{
+}

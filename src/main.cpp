@@ -1,0 +1,49 @@
+#include "data/database.h"
+#include "data/gateway.h"
+#include "shell/appsetup.h"
+#include "shell/frmfirstadmin.h"
+#include "shell/frmlogin.h"
+#include "shell/frmmain.h"
+#include "shell/uiservices.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    AppSetup::configureApplication(app);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("岚杉果园管理软件"));
+    parser.addHelpOption();
+    const QCommandLineOption databaseOption(QStringLiteral("database"),
+                                            QStringLiteral("使用指定的数据库文件。"), QStringLiteral("FILE"));
+    parser.addOption(databaseOption);
+    parser.process(app);
+
+    const QString path = parser.isSet(databaseOption) ? parser.value(databaseOption) : Database::defaultPath();
+    const Database::OpenResult opened = Database::open(path);
+    if (!opened.ok) {
+        Ui::message(nullptr, opened.error, Ui::Icon::Critical);
+        return 1;
+    }
+
+    // A database without any account asks for its first administrator.
+    const auto users = Module1::ExecuteSQL(QStringLiteral("select count(*) from \"User\""));
+    if (!users)
+        return 1;
+    if (users->number(0, 0) == 0) {
+        frmFirstAdmin first;
+        if (first.exec() != QDialog::Accepted)
+            return 0;
+    }
+
+    frmLogin login;
+    if (login.exec() != QDialog::Accepted)
+        return 0;
+
+    frmMain main;
+    main.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,6 @@
+#include "shell/frmmain.h"
+#include "shell/menuwiring.h"
+
+void wireMaintenanceMenus(frmMain &)
+{
+}

@@ -1,0 +1,43 @@
+#include "shell/appsetup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace AppSetup {
+
+void configureApplication(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("ZemvarOrchard"));
+    QApplication::setApplicationDisplayName(QString());
+    QApplication::setApplicationVersion(QStringLiteral("1.0.2"));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString &name : {QStringLiteral("qtbase_zh_CN"), QStringLiteral("qt_zh_CN")}) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(name, folder))
+            QApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+
+    QFont font = app.font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("AR PL UMing CN"), font.family()});
+    font.setPointSize(10);
+    app.setFont(font);
+}
+
+QFont songFont(int pointSize)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"),
+                      QStringLiteral("AR PL UMing CN")});
+    font.setPointSize(pointSize);
+    return font;
+}
+
+} // namespace AppSetup

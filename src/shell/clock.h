@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDateTime>
+#include <functional>
+
+// The program's clock and the random source of record IDs. Both are replaceable so that tests can set
+// the time and the drawn numbers.
+namespace Clock {
+QDateTime now();
+void setSource(std::function<QDateTime()> source); // an empty function restores the system clock
+} // namespace Clock
+
+namespace RandomSource {
+// A number uniform in [low, high].
+int between(int low, int high);
+void setSource(std::function<int(int low, int high)> source); // empty restores the system generator
+} // namespace RandomSource

@@ -1,0 +1,24 @@
+#include "shell/session.h"
+
+namespace {
+Session &instance()
+{
+    static Session s;
+    return s;
+}
+} // namespace
+
+Session &session()
+{
+    return instance();
+}
+
+void resetSession()
+{
+    instance() = Session{};
+}
+
+bool Session::isAdministrator() const
+{
+    return CurrentUserRight.trimmed() == AdministratorRight;
+}

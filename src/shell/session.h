@@ -1,0 +1,37 @@
+#pragma once
+
+#include "data/kind.h"
+
+#include <QString>
+#include <array>
+
+// The values shared between windows for the life of the process, kept in one place.
+struct Session {
+    // Set by the login: the user name and the right ("系统管理员" or "普通用户").
+    QString CurrentUserID;
+    QString CurrentUserRight;
+
+    // EntryModeYD … EntryModeSR: 1 the entry form adds records, 2 it modifies the record its SQL selects,
+    // 0 after the kind's browse form has closed.
+    std::array<int, KindCount> EntryMode{};
+    // BrowseOpenYD … BrowseOpenSR: true while the kind's browse form is loaded.
+    std::array<bool, KindCount> BrowseOpen{};
+    // The SQL of each entry form (frmAddYD.SQL …): the query selecting the record to modify.
+    std::array<QString, KindCount> EntrySQL;
+    // The SQL of each browse form (frmYDResult.SQL …): the last query of its query bar.
+    std::array<QString, KindCount> BrowseSQL;
+
+    int &entryMode(Kind kind) { return EntryMode[indexOf(kind)]; }
+    bool &browseOpen(Kind kind) { return BrowseOpen[indexOf(kind)]; }
+    QString &entrySQL(Kind kind) { return EntrySQL[indexOf(kind)]; }
+    QString &browseSQL(Kind kind) { return BrowseSQL[indexOf(kind)]; }
+
+    bool isAdministrator() const;
+};
+
+// The process's session; reset() gives tests a fresh one.
+Session &session();
+void resetSession();
+
+inline const QString AdministratorRight = QStringLiteral("系统管理员");
+inline const QString OrdinaryRight = QStringLiteral("普通用户");

@@ -1,0 +1,98 @@
+#include "shell/uiservices.h"
+
+#include "shell/frmdate.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace Ui {
+namespace {
+QtServices defaultServices;
+Services *current = &defaultServices;
+
+QMessageBox::Icon toQt(Icon icon)
+{
+    switch (icon) {
+    case Icon::None: return QMessageBox::NoIcon;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+Services &services()
+{
+    return *current;
+}
+
+void setServices(Services *services)
+{
+    current = services ? services : &defaultServices;
+}
+
+QMessageBox::StandardButton QtServices::message(QWidget *parent, const QString &text, Icon icon,
+                                                QMessageBox::StandardButtons buttons, const QString &title)
+{
+    QMessageBox box(toQt(icon), title.isEmpty() ? ApplicationTitle : title, text, buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString QtServices::pickDate(QWidget *parent, const QPoint &screenTopLeft, const QString &oriDate)
+{
+    frmDate picker(parent);
+    picker.OriDate = oriDate;
+    picker.initialise();
+    picker.move(screenTopLeft);
+    picker.exec();
+    return picker.OriDate;
+}
+
+int QtServices::execDialog(QDialog *dialog)
+{
+    return dialog->exec();
+}
+
+QString QtServices::saveFileName(QWidget *parent, const QString &caption, const QString &path,
+                                 const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, path, filter);
+}
+
+QString QtServices::openFileName(QWidget *parent, const QString &caption, const QString &path,
+                                 const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, path, filter);
+}
+
+QString QtServices::existingDirectory(QWidget *parent, const QString &caption, const QString &path)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, path);
+}
+
+bool QtServices::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+QString QtServices::startProgram(const QString &path, const QStringList &arguments)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QStringLiteral("找不到文件“%1”。").arg(path);
+    if (!file.isFile() || !file.isExecutable())
+        return QStringLiteral("文件“%1”不是可以运行的程序。").arg(path);
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(arguments);
+    if (!process.startDetached())
+        return QStringLiteral("无法启动“%1”：%2").arg(path, process.errorString());
+    return {};
+}
+
+} // namespace Ui

@@ -1,0 +1,72 @@
+#include "testdatabase.h"
+
+#include "data/database.h"
+#include "shell/clock.h"
+#include "shell/session.h"
+#include "users/password.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+TestDatabase::TestDatabase()
+{
+    resetSession();
+    Clock::setSource({});
+    RandomSource::setSource({});
+    const Database::OpenResult result = Database::open(path());
+    if (!result.ok)
+        qFatal("test database: %s", qPrintable(result.error));
+}
+
+TestDatabase::~TestDatabase()
+{
+    Database::close();
+    Clock::setSource({});
+    RandomSource::setSource({});
+}
+
+QString TestDatabase::path() const
+{
+    return m_dir.filePath(QStringLiteral("Duzudo.db"));
+}
+
+void TestDatabase::exec(const QString &sql, const QVariantList &parameters)
+{
+    QSqlQuery query(Database::connection());
+    query.prepare(sql);
+    for (int i = 0; i < parameters.size(); ++i)
+        query.bindValue(i, parameters[i]);
+    if (!query.exec())
+        qFatal("test database: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+}
+
+QList<QVariantList> TestDatabase::rows(const QString &sql, const QVariantList &parameters)
+{
+    QSqlQuery query(Database::connection());
+    query.prepare(sql);
+    for (int i = 0; i < parameters.size(); ++i)
+        query.bindValue(i, parameters[i]);
+    if (!query.exec())
+        qFatal("test database: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    QList<QVariantList> out;
+    while (query.next()) {
+        QVariantList row;
+        for (int c = 0; c < query.record().count(); ++c)
+            row << query.value(c);
+        out << row;
+    }
+    return out;
+}
+
+int TestDatabase::count(const QString &table)
+{
+    return rows(QStringLiteral("select count(*) from \"%1\"").arg(table)).value(0).value(0).toInt();
+}
+
+void TestDatabase::addUser(const QString &name, const QString &password, const QString &right, const QString &time)
+{
+    exec(QStringLiteral("insert into \"User\" values (?, ?, ?, ?)"),
+         {name, password.isNull() ? QVariant() : QVariant(Password::hash(password)), right, time});
+}
