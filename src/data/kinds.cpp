@@ -1,0 +1,136 @@
+#include "data/kinds.h"
+
+#include "data/schema.h"
+#include "shell/session.h"
+
+#include <array>
+
+namespace Kinds {
+namespace {
+
+struct Row {
+    Kind kind;
+    const char *nameColumn;
+    const char *dateColumn;
+    bool dateIsText;
+    const char *baseCaption;
+    const char *browseCaption;
+    bool hasStatsForm;
+};
+
+// The per-kind facts that are not already in the schema.
+const Row rows[KindCount] = {
+    {Kind::YD, "ydName", "yddate", true, "园地信息", "浏览园地信息", false},
+    {Kind::FL, "flName", "fldate", false, "肥料信息", "浏览肥料信息", true},
+    {Kind::NY, "nyName", "nydate", false, "农药信息", "浏览农药信息", true},
+    {Kind::SF, "sfydName", "sfdate", true, "施肥信息", "浏览施肥信息", false},
+    {Kind::SY, "syydName", "sydate", true, "用药信息", "浏览用药信息", false},
+    {Kind::QT, "qtname", "qtstartdate", false, "其他工作", "浏览其他工作", true},
+    {Kind::SR, "srname", "srdate", false, "收入信息", "浏览收入信息", true},
+};
+
+KindInfo build(const Row &row)
+{
+    KindInfo k;
+    k.kind = row.kind;
+    k.code = kindCode(row.kind);
+    k.table = kindTable(row.kind);
+    k.columns = Schema::columnNames(k.table);
+    k.idColumn = k.columns.first();
+    k.nameColumn = QString::fromUtf8(row.nameColumn);
+    k.dateColumn = QString::fromUtf8(row.dateColumn);
+    k.dateIsText = row.dateIsText;
+    k.baseCaption = QString::fromUtf8(row.baseCaption);
+    k.entryForm = QStringLiteral("frmAdd") + k.code;
+    k.browseForm = QStringLiteral("frm") + k.code + QStringLiteral("Result");
+    k.browseCaption = QString::fromUtf8(row.browseCaption);
+    if (row.hasStatsForm)
+        k.statsForm = QStringLiteral("frm") + k.code + QStringLiteral("TJB");
+
+    k.selectAll = QStringLiteral("select * from ") + k.table;
+    const QString order = row.kind == Kind::YD ? k.nameColumn : k.dateColumn;
+    k.browseLoad = k.selectAll + QStringLiteral(" order by ") + order;
+    k.selectById = k.selectAll + QStringLiteral(" where ") + k.idColumn + QStringLiteral("=?");
+    k.deleteById = QStringLiteral("delete from ") + k.table + QStringLiteral(" where ") + k.idColumn
+                   + QStringLiteral("=?");
+    QStringList marks;
+    for (int i = 0; i < k.columns.size(); ++i)
+        marks << QStringLiteral("?");
+    k.insertRow = QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(k.table, k.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+
+    if (row.kind == Kind::FL) {
+        k.kindList = fertilizerKinds();
+        k.kindColumn = QStringLiteral("flzl");
+    } else if (row.kind == Kind::NY) {
+        k.kindList = pesticideKinds();
+        k.kindColumn = QStringLiteral("nyzl");
+    }
+    return k;
+}
+
+} // namespace
+
+const KindInfo &info(Kind kind)
+{
+    static const std::array<KindInfo, KindCount> all = [] {
+        std::array<KindInfo, KindCount> a;
+        for (const Row &row : rows)
+            a[indexOf(row.kind)] = build(row);
+        return a;
+    }();
+    return all[indexOf(kind)];
+}
+
+std::optional<Kind> fromCode(const QString &codeOrTable)
+{
+    const QString wanted = codeOrTable.trimmed();
+    for (Kind kind : AllKinds)
+        if (wanted.compare(kindCode(kind), Qt::CaseInsensitive) == 0
+            || wanted.compare(kindTable(kind), Qt::CaseInsensitive) == 0)
+            return kind;
+    return std::nullopt;
+}
+
+const QStringList &fertilizerKinds()
+{
+    static const QStringList list{QStringLiteral("有机肥料"), QStringLiteral("无机肥料"),
+                                  QStringLiteral("微生物肥料"), QStringLiteral("混合肥料")};
+    return list;
+}
+
+const QStringList &pesticideKinds()
+{
+    static const QStringList list{QStringLiteral("杀虫剂"),   QStringLiteral("杀螨剂"),
+                                  QStringLiteral("杀菌剂"),   QStringLiteral("杀线虫剂"),
+                                  QStringLiteral("除草剂"),   QStringLiteral("杀鼠剂"),
+                                  QStringLiteral("杀软体动物剂"), QStringLiteral("植物生长调节剂")};
+    return list;
+}
+
+bool copiesPlot(Kind kind)
+{
+    return kind == Kind::SF || kind == Kind::SY || kind == Kind::QT || kind == Kind::SR;
+}
+
+bool copiesMaterial(Kind kind)
+{
+    return kind == Kind::SF || kind == Kind::SY;
+}
+
+std::optional<Kind> materialKind(Kind kind)
+{
+    if (kind == Kind::SF)
+        return Kind::FL;
+    if (kind == Kind::SY)
+        return Kind::NY;
+    return std::nullopt;
+}
+
+void requestModify(Kind kind, const QString &recordId)
+{
+    session().entryMode(kind) = 2;
+    session().entrySQL(kind) = recordId.trimmed();
+}
+
+} // namespace Kinds

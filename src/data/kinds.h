@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/kind.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What every part of the program knows about a record kind, described once: its table and columns, its
+// windows and captions, and the statements that read, insert and delete one record. Entry, browse,
+// statistics, export and reports all read these descriptions.
+//
+// Modifying a record (browse form → entry form): the opener sets session().entryMode(kind) to 2 and puts
+// the ID of the record (the trimmed text of the grid's column 0) into session().entrySQL(kind), then calls
+// showEntryForm(kind, parent). The entry form reads the record with KindInfo::selectById, the ID bound as
+// its one parameter. entrySQL therefore holds the record ID alone, never SQL text with a value in it; use
+// Kinds::requestModify to set both values.
+namespace Kinds {
+
+struct KindInfo {
+    Kind kind;
+    QString code;          // "FL"
+    QString table;         // "flb"
+    QString idColumn;      // "flID": column 0, the record ID
+    QStringList columns;   // every column in table order, column 0 first
+    QString nameColumn;    // "flName": the name column (SF/SY: the copied plot name; QT/SR: the work/income name)
+    QString dateColumn;    // "fldate": the record's (first) date column
+    bool dateIsText;       // true where the date column is a date-text column (yddate, sfdate, sydate)
+
+    QString baseCaption;   // "肥料信息": the entry form's caption before "添加"/"修改"
+    QString entryForm;     // "frmAddFL"
+    QString browseForm;    // "frmFLResult"
+    QString browseCaption; // "浏览肥料信息"
+    QString statsForm;     // "frmFLTJB"; empty for kinds without a statistics form
+
+    QString selectAll;     // "select * from flb": every record; the entry form hands it to the browse form
+    QString browseLoad;    // "select * from flb order by fldate": the browse form's load query
+    QString selectById;    // "select * from flb where flID=?": one record, its ID bound
+    QString deleteById;    // "delete from flb where flID=?": one record, its ID bound
+    QString insertRow;     // "insert into flb (flID, …) values (?, …)": a whole row, columns in table order
+
+    // The fixed kind list shown for this kind (fertilizer kinds for FL, pesticide kinds for NY), else empty.
+    QStringList kindList;
+    QString kindColumn;    // "flzl" / "nyzl"; empty for kinds without a kind list
+};
+
+const KindInfo &info(Kind kind);
+
+// The kind whose two-letter code (any letter case) or table name is given.
+std::optional<Kind> fromCode(const QString &codeOrTable);
+
+// The fixed kind lists, in their order.
+const QStringList &fertilizerKinds(); // 有机肥料, 无机肥料, 微生物肥料, 混合肥料
+const QStringList &pesticideKinds();  // 杀虫剂 … 植物生长调节剂
+
+// Whether a record of this kind copies a plot (SF, SY, QT, SR) and a bought material (SF, SY).
+bool copiesPlot(Kind kind);
+bool copiesMaterial(Kind kind);
+// The master kind whose purchases a record copies: FL for SF, NY for SY.
+std::optional<Kind> materialKind(Kind kind);
+
+// Prepares the opening of the kind's entry form for modifying the record with this ID: mode 2 and the ID
+// in session().entrySQL(kind) (trimmed).
+void requestModify(Kind kind, const QString &recordId);
+
+} // namespace Kinds
