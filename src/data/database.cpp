@@ -90,7 +90,6 @@ QString verify(const QString &path)
         const QString name = QStringLiteral("DuzudoVerify");
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open())
             problem = db.lastError().text();
         else

@@ -34,7 +34,7 @@ QString path();
 // The open connection, for the gateway.
 QSqlDatabase connection();
 
-// Checks an existing file without writing to it; returns an empty text when it is a database of this
+// Checks an existing file by reading it only (nothing is written to it); returns an empty text when it is a database of this
 // program, otherwise the reason it is not.
 QString verify(const QString &path);
 

@@ -19,6 +19,7 @@ frmDate::frmDate(QWidget *parent)
     Calendar1->setObjectName(QStringLiteral("Calendar1"));
     Calendar1->setGridVisible(true);
     Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    Calendar1->setDateRange(QDate(1601, 1, 1), QDate(9999, 12, 31));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Calendar1);

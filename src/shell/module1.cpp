@@ -53,9 +53,8 @@ void EnterToTab(int key)
 
 void installEnterToTab(QWidget *field)
 {
-    auto *filter = field->findChild<EnterToTabFilter *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!filter)
-        filter = new EnterToTabFilter(field);
+    // One filter serves every field; installing it twice on a field has no further effect.
+    static EnterToTabFilter *filter = new EnterToTabFilter(QCoreApplication::instance());
     field->installEventFilter(filter);
 }
 

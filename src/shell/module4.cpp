@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLayout>
-#include <QLocale>
 #include <QVariant>
 #include <QWidget>
 #include <cmath>
@@ -52,12 +51,11 @@ void SaveControlLayout(QWidget *form)
     form->setProperty(DesignHeightProperty, scaleHeight(form));
     QList<QWidget *> controls;
     collectControls(form, controls);
-    const QLocale locale;
     for (QWidget *c : controls) {
         const QRect g = c->geometry();
         QString tag;
         for (int v : {g.x(), g.y(), g.width(), g.height()})
-            tag += locale.toString(v * TwipsPerPixel) + QLatin1Char(' ');
+            tag += QString::number(v * TwipsPerPixel) + QLatin1Char(' ');
         c->setProperty(TagProperty, tag);
     }
 }
@@ -73,7 +71,6 @@ void ScaleControlLayout(QWidget *form)
 
     QList<QWidget *> controls;
     collectControls(form, controls);
-    const QLocale locale;
     // One array for the whole pass: a number that does not convert keeps the previous control's value.
     double numbers[5] = {0, 0, 0, 0, 0};
     for (QWidget *c : controls) {
@@ -86,7 +83,7 @@ void ScaleControlLayout(QWidget *form)
                 continue;
             }
             bool ok = false;
-            const double value = locale.toDouble(QStringView(tag).mid(start, space - start), &ok);
+            const double value = QStringView(tag).mid(start, space - start).toDouble(&ok);
             if (ok)
                 number = value;
             start = space + 1;
