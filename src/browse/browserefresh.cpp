@@ -1,7 +1,36 @@
 #include "browse/browserefresh.h"
 
-// Until the browse forms exist nothing is open, so nothing is refreshed.
+#include "browse/browseform.h"
+#include "data/kinds.h"
+#include "shell/session.h"
+#include "shell/uiservices.h"
+
+#include <QPointer>
+
 namespace BrowseRefresh {
-void afterAdd(Kind, QWidget *) {}
-void afterChange(Kind) {}
+
+void afterAdd(Kind kind, QWidget *entryForm)
+{
+    if (!session().browseOpen(kind))
+        return;
+    if (BrowseForm *open = BrowseForm::loadedForm(kind))
+        open->unload();
+    session().browseSQL(kind) = Kinds::info(kind).selectAll;
+    QPointer<BrowseForm> form = new BrowseForm(kind, entryForm);
+    form->load();
+    form->setWindowState(Qt::WindowMaximized);
+    Ui::services().execDialog(form);
+    // Closed by the user, or (in a scripted run) never shown: either way it is unloaded now.
+    if (form)
+        form->unload();
+}
+
+void afterChange(Kind kind)
+{
+    if (BrowseForm *open = BrowseForm::loadedForm(kind))
+        open->unload();
+    session().browseSQL(kind) = Kinds::info(kind).selectAll;
+    BrowseForm::showForm(kind);
+}
+
 } // namespace BrowseRefresh

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "data/browsekinds.h"
+#include "data/gateway.h"
+#include "data/kind.h"
+
+#include <QDialog>
+#include <array>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class RecordGridModel;
+
+// A browse form (frmYDResult … frmSRResult): a maximised window whose grid lists every record of its
+// kind, with a query bar under the grid that narrows the list to the records matching one condition. A
+// double-click on a row opens the record in the kind's entry form for modification. The seven forms are
+// this one class, each described by BrowseKinds::describe(kind).
+//
+// A form lives from load() to its unload (the close box, or an entry form that has it list every record
+// again). While it is loaded, session().browseOpen(kind) is true; the unload sets it false and the kind's
+// entry mode to 0. The form deletes itself after its unload.
+class BrowseForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit BrowseForm(Kind kind, QWidget *parent = nullptr);
+    ~BrowseForm() override;
+
+    // Shows the kind's browse form without modality: an open one is brought to the front unchanged,
+    // otherwise a new one is loaded and shown maximised.
+    static BrowseForm *showForm(Kind kind);
+    // The kind's loaded browse form, or nullptr.
+    static BrowseForm *loadedForm(Kind kind);
+
+    Kind kind() const { return m_kind; }
+    const BrowseKinds::Description &description() const { return m_description; }
+
+    // Saves the layout, prepares the kind list, builds the header and lists every record; the kind's open
+    // flag is set once the grid is filled.
+    void load();
+    // Closes the form: clears the open flag and the entry mode, and deletes the form once it is idle.
+    void unload();
+    bool isUnloaded() const { return m_unloaded; }
+
+    // The last statement of the query bar (frmXXResult.SQL).
+    QString SQL() const;
+
+    // The controls, by their names.
+    QTableView *msgList = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QComboBox *ComZL = nullptr; // fertilizer and pesticide forms only
+    QPushButton *CmdCheck = nullptr;
+    QPushButton *CmdCheckAll = nullptr;
+    // Option1 … Option5 by number; the options a form lacks are nullptr.
+    QRadioButton *option(int number) const;
+
+    RecordGridModel *gridModel() const { return m_model; }
+
+    // The grid procedures.
+    void SetGridHeader();
+    bool LoadAllRecords();
+    void FillGrid(RecordSet records);
+
+    // The buttons and the grid's double-click.
+    void CmdCheck_Click();
+    void CmdCheckAll_Click();
+    void msgList_DblClick(int row);
+
+    void done(int result) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void showKindList(bool show);
+    const BrowseKinds::QueryOption *selectedOption() const;
+    bool dateOptionSelected() const;
+    void Text1_GotFocus();
+    bool checkInput(const BrowseKinds::QueryOption *option);
+    void runQuery(const BrowseKinds::QueryOption &option);
+    bool currentRowIsRecord() const;
+    void makeFirstRowCurrent();
+    void failed(const QString &description);
+
+    Kind m_kind;
+    const BrowseKinds::Description &m_description;
+    RecordGridModel *m_model = nullptr;
+    std::array<QRadioButton *, 6> m_options{};
+    bool m_unloaded = false;
+    int m_busy = 0; // > 0 while a handler waits on a modal window; the form is not deleted meanwhile
+};

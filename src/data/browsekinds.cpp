@@ -1,0 +1,236 @@
+#include "data/browsekinds.h"
+
+#include "data/dates.h"
+#include "data/kinds.h"
+#include "data/numbers.h"
+#include "data/schema.h"
+
+#include <array>
+#include <vector>
+
+namespace BrowseKinds {
+namespace {
+
+struct ColumnRow {
+    const char *header;
+    int width;
+    int tableColumn;
+    const char *unit;
+};
+
+struct OptionRow {
+    int number;
+    const char *caption;
+    int left;
+    int width;
+    const char *column;
+    Match match;
+    const char *dateMessage; // date options only
+    bool mayBeEmpty;
+    int top;
+    int height;
+};
+
+constexpr int OptionWidth = 1215;
+constexpr int OptionTop = 360;
+constexpr int OptionHeight = 180;
+
+OptionRow text(int number, const char *caption, int left, const char *column, int width = OptionWidth)
+{
+    return {number, caption, left, width, column, Match::Contains, "", false, OptionTop, OptionHeight};
+}
+
+OptionRow anyText(int number, const char *caption, int left, const char *column)
+{
+    OptionRow row = text(number, caption, left, column);
+    row.mayBeEmpty = true;
+    return row;
+}
+
+OptionRow kindOption(int number, const char *caption, int left, const char *column)
+{
+    return {number, caption, left, OptionWidth, column, Match::Equals, "", false, OptionTop, OptionHeight};
+}
+
+OptionRow date(int number, const char *caption, int left, const char *column, const char *message,
+               int top = OptionTop, int height = OptionHeight)
+{
+    return {number, caption, left, OptionWidth, column, Match::Date, message, false, top, height};
+}
+
+struct FormRow {
+    Kind kind;
+    const char *menuName;
+    int designWidth;
+    int designHeight;
+    std::vector<ColumnRow> columns;
+    CheckOrder checkOrder;
+    std::vector<OptionRow> options;
+    int frame1Left, frame1Width, frame2Left, frame3Left;
+    bool trimDateContent;
+    bool focusContentOnNoRows;
+};
+
+const char *const D = "";
+
+// The grid's columns: header, width in twips (0 hidden), the table column shown, unit.
+std::vector<FormRow> formRows()
+{
+    return {
+        {Kind::YD, "result", 11910, 8520,
+         {{D, 0, 0, D}, {"园地名称", 1000, 1, D}, {"园地面积(亩)", 1200, 2, D}, {"土壤情况", 1000, 3, D},
+          {"种植品种", 1000, 4, D}, {"种植数量(棵)", 1200, 5, D}, {"购苗单价(元)", 1200, 6, D},
+          {"购苗金额(元)", 1200, 7, D}, {"种植费用(元)", 1200, 8, D}, {"种植日期", 1000, 9, D},
+          {"备注", 1500, 10, D}},
+         CheckOrder::ContentFirst,
+         {text(1, "按园地名称", 360, "ydName", 1455), text(2, "按种植品种", 2160, "ydpz"),
+          date(3, "按种植日期", 3720, "yddate", "种植日期应输入日期格式!")},
+         360, 5415, 6000, 8280, false, false},
+        {Kind::FL, "resultfl", 11910, 8625,
+         {{D, 0, 0, D}, {"肥料名称", 1500, 1, D}, {"所属类别", 1500, 2, D}, {"产地厂商", 1000, 3, D},
+          {"数量(kg)", 1000, 4, D}, {"单价(元)", 1200, 5, D}, {"总价(元)", 1200, 6, D}, {"购买地点", 1200, 7, D},
+          {"购买日期", 1200, 8, D}, {"备注", 1600, 9, D}},
+         CheckOrder::PerOption,
+         {text(1, "按肥料名称", 360, "flName", 1455), kindOption(2, "按所属类别", 2160, "flzl"),
+          date(3, "按购买日期", 3840, "fldate", "购买日期应输入日期格式!")},
+         360, 5415, 6000, 8280, false, false},
+        {Kind::NY, "resultny", 11910, 8625,
+         {{D, 0, 0, D}, {"农药名称", 1500, 1, D}, {"所属类别", 1350, 2, D}, {"产地厂商", 1000, 3, D},
+          {"计量单位", 1000, 4, D}, {"数量", 800, 5, D}, {"单价(元)", 1000, 6, D}, {"总价(元)", 1000, 7, D},
+          {"购买地点", 1200, 8, D}, {"购买日期", 1000, 9, D}, {"备注", 1600, 10, D}},
+         CheckOrder::PerOption,
+         {text(1, "按农药名称", 360, "nyName", 1455), kindOption(2, "按所属类别", 2160, "nyzl"),
+          date(3, "按购买日期", 3840, "nydate", "购买日期应输入日期格式!")},
+         360, 5415, 6000, 8280, true, false},
+        // Fertilizing and spraying show the variety (table column 4) before the area (table column 3).
+        {Kind::SF, "resultsf", 11910, 8625,
+         {{D, 0, 0, D}, {D, 0, 1, D}, {"园地名称", 1200, 2, D}, {"种植品种", 1200, 4, D},
+          {"园地面积", 1200, 3, "亩"}, {"种植数量", 1200, 5, "棵"}, {D, 0, 6, D}, {"肥料名称", 1200, 7, D},
+          {D, 0, 8, D}, {D, 0, 9, D}, {D, 0, 10, D}, {"施肥数量", DefaultWidth, 11, "公斤"},
+          {"施肥金额", DefaultWidth, 12, "元"}, {"施肥日期", 1000, 13, D}, {"备注", 2600, 14, D}},
+         CheckOrder::ContentFirst,
+         {text(1, "按园地名称", 120, "sfydName"), text(2, "按种植品种", 1440, "sfydpz"),
+          text(4, "按肥料名称", 2760, "sfflName"), date(3, "按施肥日期", 4080, "sfdate", "施肥日期应输入日期格式!")},
+         360, 5415, 6000, 8280, true, true},
+        {Kind::SY, "resultsy", 11475, 8625,
+         {{D, 0, 0, D}, {D, 0, 1, D}, {"园地名称", 1200, 2, D}, {"种植品种", 1200, 4, D},
+          {"园地面积", 1200, 3, "亩"}, {"种植数量", 1200, 5, "棵"}, {D, 0, 6, D}, {"农药名称", 1200, 7, D},
+          {D, 0, 8, D}, {D, 0, 9, D}, {D, 0, 10, D}, {"用药数量", 1500, 11, "  ml/g"},
+          {"用药金额", DefaultWidth, 12, "元"}, {"用药日期", 1000, 13, D}, {"备注", 2000, 14, D}},
+         CheckOrder::ContentFirst,
+         {text(1, "按园地名称", 120, "syydName"), text(2, "按种植品种", 1440, "syydpz"),
+          text(4, "按农药名称", 2760, "synyName"), date(3, "按用药日期", 4080, "sydate", "用药日期应输入日期格式!")},
+         360, 5415, 6000, 8280, true, true},
+        {Kind::QT, "resultqt", 12000, 8625,
+         {{D, 0, 0, D}, {D, 0, 1, D}, {"园地名称", 1500, 2, D}, {"种植品种", 1000, 3, D}, {"种植面积", 900, 4, D},
+          {"种植数量", 900, 5, D}, {"工作名称", 1200, 6, D}, {"工作内容", 1200, 7, D}, {"工作天数", 900, 8, D},
+          {"所需费用", 900, 9, D}, {"开始日期", 1000, 10, D}, {"结束日期", 1000, 11, D},
+          {"备注", DefaultWidth, 12, D}},
+         CheckOrder::OtherWork,
+         {text(1, "按园地名称", 120, "qtydName"), anyText(2, "按种植品种", 1350, "qtydpz"),
+          anyText(3, "按工作名称", 2580, "qtname"),
+          date(4, "按开始日期", 3810, "qtstartdate", "开始日期应输入日期格式!"),
+          date(5, "按结束日期", 5040, "qtenddate", "结束日期应输入日期格式!", 323, 255)},
+         150, 6375, 6550, 8640, true, false},
+        {Kind::SR, "resultsr", 11910, 8625,
+         {{D, 0, 0, D}, {D, 0, 1, D}, {"园地名称", 1200, 2, D}, {"园地面积", 1200, 3, "亩"},
+          {"种植品种", 1200, 4, D}, {"种植数量", 1200, 5, "棵"}, {"收入名称", 1200, 6, D},
+          {"收入金额", 1200, 7, D}, {"收入日期", 1200, 8, D}, {"备注", 3000, 9, D}},
+         CheckOrder::ContentFirst,
+         {text(1, "按园地名称", 120, "srydName"), text(2, "按种植品种", 1440, "srydpz"),
+          text(4, "按收入名称", 2760, "srname"), date(3, "按收入日期", 4080, "srdate", "收入日期应输入日期格式!")},
+         360, 5415, 6000, 8280, true, true},
+    };
+}
+
+constexpr int Frame2Width = 2055;
+constexpr int Frame3Width = 3255;
+
+const Schema::Column &schemaColumn(const QString &table, const QString &name)
+{
+    for (const Schema::Column &c : Schema::table(table).columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    qFatal("unknown column %s.%s", qPrintable(table), qPrintable(name));
+}
+
+Description build(const FormRow &row)
+{
+    const Kinds::KindInfo &info = Kinds::info(row.kind);
+    const QList<Schema::Column> &tableColumns = Schema::table(info.table).columns;
+
+    Description d;
+    d.kind = row.kind;
+    d.formName = info.browseForm;
+    d.caption = info.browseCaption;
+    d.menuName = QString::fromLatin1(row.menuName);
+    d.designWidth = row.designWidth;
+    d.designHeight = row.designHeight;
+    d.loadQuery = info.browseLoad;
+    d.queryPrefix = info.selectAll + QStringLiteral(" where ");
+    d.queryOrder = info.browseLoad.mid(info.browseLoad.indexOf(QStringLiteral(" order by ")));
+    for (const ColumnRow &c : row.columns)
+        d.columns.append({QString::fromUtf8(c.header), c.width, c.tableColumn, QString::fromUtf8(c.unit),
+                          tableColumns.at(c.tableColumn).type == Schema::ColumnType::Number});
+    d.checkOrder = row.checkOrder;
+    for (const OptionRow &o : row.options) {
+        const Schema::Column &column = schemaColumn(info.table, QString::fromLatin1(o.column));
+        d.options.append({o.number, QString::fromUtf8(o.caption), {o.left, o.top, o.width, o.height}, column.name,
+                          o.match, column.type == Schema::ColumnType::DateText, o.mayBeEmpty,
+                          QString::fromUtf8(o.dateMessage)});
+    }
+    d.frame1 = {row.frame1Left, FramesTop, row.frame1Width, FramesHeight};
+    d.frame2 = {row.frame2Left, FramesTop, Frame2Width, FramesHeight};
+    d.frame3 = {row.frame3Left, FramesTop, Frame3Width, FramesHeight};
+    d.trimDateContent = row.trimDateContent;
+    d.focusContentOnNoRows = row.focusContentOnNoRows;
+    d.kindList = info.kindList;
+    return d;
+}
+
+} // namespace
+
+const Description &describe(Kind kind)
+{
+    static const std::array<Description, KindCount> all = [] {
+        std::array<Description, KindCount> a;
+        for (const FormRow &row : formRows())
+            a[indexOf(row.kind)] = build(row);
+        return a;
+    }();
+    return all[indexOf(kind)];
+}
+
+Query buildQuery(const Description &kind, const QueryOption &option, const QString &content)
+{
+    Query q;
+    switch (option.match) {
+    case Match::Contains:
+        q.sql = kind.queryPrefix + option.column + QStringLiteral(" like ?") + kind.queryOrder;
+        q.parameters << QStringLiteral("%") + content + QStringLiteral("%");
+        break;
+    case Match::Equals:
+        q.sql = kind.queryPrefix + option.column + QStringLiteral(" = ?") + kind.queryOrder;
+        q.parameters << content;
+        break;
+    case Match::Date: {
+        q.sql = kind.queryPrefix + option.column + QStringLiteral(" = ?") + kind.queryOrder;
+        // A date-text column is compared with the text as the picker gave it; a date column with the date
+        // the text names, in the form dates are stored in.
+        const QDate date = Dates::parse(content);
+        q.parameters << ((option.dateIsText || !date.isValid()) ? content : Dates::toText(date));
+        break;
+    }
+    }
+    return q;
+}
+
+QString cellText(const GridColumn &column, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    const QString text = column.isNumber ? Numbers::toText(value.toDouble()) : value.toString();
+    return text + column.unit;
+}
+
+} // namespace BrowseKinds

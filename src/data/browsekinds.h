@@ -1,0 +1,99 @@
+#pragma once
+
+#include "data/kind.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+// How each record kind is listed and queried in its browse form (frmYDResult … frmSRResult): the
+// window's caption and design size, the grid's columns and the query bar's options. The seven browse
+// forms are one design; everything that differs between them is here. Sizes and positions are in twips
+// (15 to a pixel).
+namespace BrowseKinds {
+
+// A column width that the form leaves at the grid's default.
+inline constexpr int DefaultWidth = -1;
+
+struct GridColumn {
+    QString header;    // empty for the hidden columns
+    int width;         // twips; 0 hides the column (it still holds its value); DefaultWidth: not set
+    int tableColumn;   // position of the shown column in the kind's table
+    QString unit;      // appended to the value's text ("亩", "棵", "  ml/g", …)
+    bool isNumber;     // the table column holds a number (shown in its shortest form)
+};
+
+// How an option matches its column.
+enum class Match {
+    Contains, // the column contains the content (LIKE with % on both sides)
+    Equals,   // the column equals the content (the kind lists)
+    Date,     // the column holds the date the content names
+};
+
+// The order in which the query button tests its input and which messages it gives.
+enum class CheckOrder {
+    ContentFirst, // plots, fertilizing, spraying, income: an empty content is refused before the option
+    PerOption,    // fertilizer and pesticide purchases: each option tests its own content
+    OtherWork,    // other work: the work name and the variety take any content, even an empty one
+};
+
+struct Rect {
+    int left, top, width, height;
+};
+
+struct QueryOption {
+    int number;          // 1 … 5: the option's control is Option<number>
+    QString caption;     // "按园地名称"
+    Rect geometry;       // within Frame1
+    QString column;      // the column the option tests
+    Match match;
+    bool dateIsText;     // Date options: the column keeps the date as the text the picker gave
+    bool mayBeEmpty;     // the content may be empty (other work's variety and work name)
+    QString dateMessage; // Date options: the message for a content that is not a date
+};
+
+struct Description {
+    Kind kind;
+    QString formName;      // "frmFLResult"
+    QString caption;       // "浏览肥料信息"
+    QString menuName;      // the main window's entry that opens the form: "resultfl"
+    int designWidth;       // twips
+    int designHeight;
+    QString loadQuery;     // lists every record, in the form's order
+    QString queryPrefix;   // "select * from flb where ": the start of every query of the query bar
+    QString queryOrder;    // " order by fldate": the end of every query of the query bar
+    QList<GridColumn> columns;
+
+    CheckOrder checkOrder;
+    QList<QueryOption> options; // in the order the query button tests them
+    Rect frame1, frame2, frame3;
+    bool trimDateContent;     // the date content is trimmed before it is queried
+    bool focusContentOnNoRows; // "数据库中没有记录。" puts the focus back into the content box
+    QStringList kindList;     // the kinds the kind option chooses from; empty when it has none
+};
+
+const Description &describe(Kind kind);
+
+// The statement and the bound value of a query by one option with the given content (already trimmed as
+// the form wants it). The content is never part of the statement text.
+struct Query {
+    QString sql;
+    QVariantList parameters;
+};
+Query buildQuery(const Description &kind, const QueryOption &option, const QString &content);
+
+// The text a grid cell shows for a stored value: a number in its shortest form, anything else as stored,
+// followed by the column's unit. A cell without a value shows nothing.
+QString cellText(const GridColumn &column, const QVariant &value);
+
+// Common query-bar layout, the same on every form (twips, within their frames).
+inline constexpr Rect Text1Geometry{240, 300, 1575, 270};
+inline constexpr Rect ComZLGeometry{240, 285, 1575, 300};
+inline constexpr Rect CmdCheckGeometry{240, 240, 1230, 375};
+inline constexpr Rect CmdCheckAllGeometry{1800, 240, 1215, 375};
+inline constexpr int FramesTop = 7440;
+inline constexpr int FramesHeight = 735;
+inline constexpr int GridWidth = 12015;
+inline constexpr int GridHeight = 7335;
+
+} // namespace BrowseKinds
