@@ -1,5 +1,11 @@
 #include "entry/entryforms.h"
 
-void showEntryForm(Kind, QWidget *)
+#include "entry/entryform.h"
+#include "shell/uiservices.h"
+
+void showEntryForm(Kind kind, QWidget *parent)
 {
+    Entry::EntryForm form(kind, parent);
+    form.placeFor(parent);
+    Ui::services().execDialog(&form);
 }

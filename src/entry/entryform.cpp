@@ -1,0 +1,488 @@
+#include "entry/entryform.h"
+
+#include "browse/browserefresh.h"
+#include "data/dates.h"
+#include "data/gateway.h"
+#include "data/numbers.h"
+#include "entry/chooser.h"
+#include "entry/numericfilter.h"
+#include "entry/values.h"
+#include "shell/frmdate.h"
+#include "shell/module1.h"
+#include "shell/session.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace Entry {
+namespace {
+
+constexpr int TwipsPerPixel = 15;
+
+// A date field: a drop-down box with an empty list. Its list never opens; getting the focus opens the date
+// picker instead.
+class DateBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {}
+};
+
+bool isChooserElement(const QString &name)
+{
+    return name.startsWith(QLatin1String("Combo"));
+}
+
+} // namespace
+
+EntryForm::EntryForm(Kind kind, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , m_spec(spec(kind))
+    , m_info(Kinds::info(kind))
+    , m_modifying(session().entryMode(kind) == 2)
+{
+    setObjectName(m_info.entryForm);
+    setWindowTitle(m_info.baseCaption);
+    build();
+    if (m_modifying)
+        loadForModifying();
+    else
+        loadForAdding();
+}
+
+void EntryForm::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    int frameNumber = 0;
+    auto nameFrame = [&frameNumber](QWidget *frame) {
+        frame->setObjectName(QStringLiteral("Frame") + QString::number(++frameNumber));
+    };
+
+    // Plot and material choosers above the work frame.
+    if (m_spec.plot) {
+        auto *top = new QHBoxLayout;
+        m_plot = new Chooser(*m_spec.plot, m_spec.plotFrame == PlotFrame::Across ? 2 : 1, this);
+        nameFrame(m_plot);
+        top->addWidget(m_plot);
+        if (m_spec.material) {
+            m_material = new Chooser(*m_spec.material, 1, this);
+            nameFrame(m_material);
+            top->addWidget(m_material);
+        }
+        layout->addLayout(top);
+        for (Chooser *chooser : {m_plot, m_material}) {
+            if (!chooser)
+                continue;
+            for (int i = 0; i < 5; ++i)
+                m_fields.insert(chooser->element(i)->objectName(), chooser->element(i));
+        }
+        connect(m_plot, &Chooser::detailsLoaded, this, [this](bool found) {
+            m_plotFound = found;
+            updateSaveButton();
+        });
+        if (m_material)
+            connect(m_material, &Chooser::detailsLoaded, this, [this](bool found) {
+                m_materialFound = found;
+                updateSaveButton();
+            });
+    }
+
+    auto *work = new QGroupBox(m_spec.workFrameTitle, this);
+    nameFrame(work);
+    auto *grid = new QGridLayout(work);
+    for (const FieldSpec &f : m_spec.fields) {
+        QWidget *w = makeField(f, work);
+        auto *label = new QLabel(f.label, work);
+        label->setObjectName(QStringLiteral("lbl") + f.name);
+        label->setBuddy(w);
+        const int column = f.place == Place::Right ? 3 : 0;
+        grid->addWidget(label, f.row, column, f.type == FieldType::Memo ? Qt::AlignTop : Qt::Alignment());
+        grid->addWidget(w, f.row, column + 1, 1, f.place == Place::Full ? 5 : 1);
+        if (!f.unit.isEmpty()) {
+            auto *unit = new QLabel(f.unit, work);
+            unit->setObjectName(QStringLiteral("lblUnit") + f.name);
+            grid->addWidget(unit, f.row, column + 2);
+        }
+    }
+    grid->setColumnMinimumWidth(2, 36);
+    grid->setColumnMinimumWidth(5, 36);
+    layout->addWidget(work);
+
+    txtID = new QLineEdit(this);
+    txtID->setObjectName(QStringLiteral("txtID"));
+    txtID->setAccessibleName(QStringLiteral("记录编号"));
+    txtID->hide();
+    m_fields.insert(txtID->objectName(), txtID);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    CmdDel = new QPushButton(QStringLiteral("删除(&D)"), this);
+    CmdSave = new QPushButton(QStringLiteral("保存(&S)"), this);
+    CmdCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    CmdDel->setObjectName(QStringLiteral("CmdDel"));
+    CmdSave->setObjectName(QStringLiteral("CmdSave"));
+    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
+    for (QPushButton *b : {CmdDel, CmdSave, CmdCancel}) {
+        b->setAutoDefault(false); // no button is the default button
+        b->setMinimumWidth(90);
+        buttons->addWidget(b);
+        buttons->addSpacing(12);
+    }
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    connect(CmdSave, &QPushButton::clicked, this, &EntryForm::save);
+    connect(CmdDel, &QPushButton::clicked, this, &EntryForm::deleteRecord);
+    connect(CmdCancel, &QPushButton::clicked, this, &QDialog::reject); // Esc presses it too
+
+    if (m_spec.amount) {
+        for (const QString &factor : {m_spec.amount->factorA, m_spec.amount->factorB}) {
+            auto *line = qobject_cast<QLineEdit *>(field(factor));
+            if (!line)
+                continue; // a chooser's price does not recompute when another material is chosen
+            m_factorTexts.insert(factor, line->text());
+            connect(line, &QLineEdit::textChanged, this, [this, factor](const QString &text) {
+                if (m_factorTexts.value(factor) == text)
+                    return;
+                m_factorTexts.insert(factor, text);
+                recomputeAmount();
+            });
+        }
+    }
+}
+
+QWidget *EntryForm::makeField(const FieldSpec &f, QWidget *frame)
+{
+    QWidget *w = nullptr;
+    switch (f.type) {
+    case FieldType::Line: {
+        auto *line = new QLineEdit(frame);
+        if (f.maxLength > 0)
+            line->setMaxLength(f.maxLength);
+        if (f.rightAligned)
+            line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (f.filter != Filter::None)
+            new NumericFilter(f.filter, line);
+        line->setMinimumWidth(f.place == Place::Full ? 380 : 140);
+        w = line;
+        break;
+    }
+    case FieldType::KindList: {
+        auto *combo = new QComboBox(frame);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItems(m_info.kindList);
+        combo->setCurrentIndex(0);
+        combo->setMinimumWidth(140);
+        w = combo;
+        break;
+    }
+    case FieldType::Date: {
+        auto *combo = new DateBox(frame);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setMinimumWidth(140);
+        combo->installEventFilter(this);
+        m_neighbours.insert(combo, f.neighbour);
+        w = combo;
+        break;
+    }
+    case FieldType::Memo: {
+        auto *memo = new QPlainTextEdit(frame);
+        memo->setTabChangesFocus(true);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo->setFixedHeight(72);
+        const int maxLength = f.maxLength;
+        connect(memo, &QPlainTextEdit::textChanged, memo, [memo, maxLength] {
+            if (memo->document()->characterCount() - 1 <= maxLength)
+                return;
+            QTextCursor cursor(memo->document());
+            cursor.setPosition(maxLength);
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        });
+        w = memo;
+        break;
+    }
+    }
+    w->setObjectName(f.name);
+    if (f.enterMovesOn)
+        Module1::installEnterToTab(w);
+    m_fields.insert(f.name, w);
+    return w;
+}
+
+QString EntryForm::fieldText(const QString &name) const
+{
+    QWidget *w = field(name);
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return line->text();
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        return combo->currentText();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        return memo->toPlainText();
+    return {};
+}
+
+void EntryForm::setFieldText(const QString &name, const QString &text)
+{
+    QWidget *w = field(name);
+    if (auto *line = qobject_cast<QLineEdit *>(w)) {
+        NumericFilter::setTextUnfiltered(line, text);
+    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        if (isChooserElement(name)) {
+            Chooser *owner = name.startsWith(QLatin1String("Combo1")) ? m_plot : m_material;
+            owner->showValue(name.right(1).toInt(), text);
+        } else {
+            combo->setCurrentIndex(text.isEmpty() ? -1 : combo->findText(text));
+            combo->setEditText(text);
+        }
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
+        memo->setPlainText(text);
+    }
+}
+
+void EntryForm::loadForAdding()
+{
+    if (m_plot) {
+        if (!m_plot->loadNames() || (m_material && !m_material->loadNames())) {
+            CmdSave->setEnabled(false);
+            CmdDel->setEnabled(false);
+            return;
+        }
+    }
+    CmdDel->setEnabled(false);
+    setWindowTitle(m_info.baseCaption + QStringLiteral("添加"));
+}
+
+void EntryForm::loadForModifying()
+{
+    for (Chooser *chooser : {m_plot, m_material})
+        if (chooser)
+            chooser->makeReadOnly();
+    const auto record = Module1::ExecuteSQL(m_info.selectById, {session().entrySQL(kind()).trimmed()});
+    if (!record)
+        return;
+    if (record->RecordCount() == 0) {
+        if (m_spec.vanishedDisablesButtons) {
+            CmdSave->setEnabled(false);
+            CmdDel->setEnabled(false);
+        } else {
+            setWindowTitle(m_info.baseCaption + QStringLiteral("修改"));
+        }
+        return;
+    }
+    if (!m_spec.nameField.isEmpty())
+        if (auto *name = qobject_cast<QLineEdit *>(field(m_spec.nameField)))
+            name->setReadOnly(true);
+    txtID->setText(record->text(0, 0));
+    // Columns in table order: quantity and price come before the amount, so the stored amount replaces the
+    // one computed while they were filled.
+    for (const ColumnSource &source : m_spec.columns) {
+        const QVariant value = record->value(0, source.column);
+        setFieldText(source.widget, source.grouped ? Numbers::toGroupedTwoDecimals(value.toDouble())
+                                                   : displayText(value).trimmed());
+    }
+    setWindowTitle(m_info.baseCaption + QStringLiteral("修改"));
+}
+
+void EntryForm::updateSaveButton()
+{
+    CmdSave->setEnabled(m_plotFound && (!m_material || m_materialFound));
+}
+
+void EntryForm::recomputeAmount()
+{
+    const AmountRule &rule = *m_spec.amount;
+    const double product = Numbers::leadingNumber(fieldText(rule.factorA)) * Numbers::leadingNumber(fieldText(rule.factorB));
+    setFieldText(rule.target, Numbers::toText(product));
+}
+
+QVariantList EntryForm::rowValues() const
+{
+    QVariantList row;
+    row.reserve(m_info.columns.size());
+    row.append(QString());
+    for (const ColumnSource &source : m_spec.columns)
+        row.append(columnValue(m_info.table, source.column, fieldText(source.widget), source.grouped));
+    return row;
+}
+
+void EntryForm::setFocusTo(const QString &name)
+{
+    if (QWidget *w = field(name))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+bool EntryForm::validate()
+{
+    for (const ValidationStep &step : m_spec.validation) {
+        const QString text = fieldText(step.field);
+        bool failed = false;
+        switch (step.check) {
+        case Check::Empty: failed = text.isEmpty(); break;
+        case Check::NotDate: failed = !text.trimmed().isEmpty() && !Dates::isDate(text); break;
+        case Check::NotInKindList: failed = !m_info.kindList.contains(text.trimmed()); break;
+        }
+        if (failed) {
+            Ui::message(this, step.message, step.icon);
+            setFocusTo(step.field);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EntryForm::isDuplicate(const QVariantList &row)
+{
+    QStringList conditions;
+    QVariantList values;
+    for (int column : m_spec.duplicateColumns) {
+        conditions << m_info.columns.at(column) + QStringLiteral("=?");
+        values << row.at(column);
+    }
+    const QString sql = QStringLiteral("select %1 from %2 where %3 limit 1")
+                            .arg(m_info.idColumn, m_info.table, conditions.join(QStringLiteral(" and ")));
+    const auto found = Module1::ExecuteSQL(sql, values);
+    if (!found)
+        return true; // the look-up failed and has been reported: save nothing
+    if (found->RecordCount() == 0)
+        return false;
+    Ui::message(this, QStringLiteral("已经存在相同内容的记录！"), Ui::Icon::Exclamation);
+    setFocusTo(m_spec.duplicateFocus);
+    return true;
+}
+
+// Replaces the record: the row with the form's ID (none when adding) is deleted and the whole new row is
+// inserted with a new ID, both or neither.
+bool EntryForm::replaceRow(QVariantList row)
+{
+    Transaction transaction;
+    if (!transaction.isActive())
+        return false;
+    if (!Module1::ExecuteCommand(m_info.deleteById, {txtID->text().trimmed()}))
+        return false;
+    // Two IDs made in the same second can be equal; draw again rather than fail the save.
+    const QString exists = QStringLiteral("select %1 from %2 where %1=?").arg(m_info.idColumn, m_info.table);
+    for (;;) {
+        row[0] = Module1::NewRecordID();
+        const auto taken = Module1::ExecuteSQL(exists, {row[0]});
+        if (!taken)
+            return false;
+        if (taken->RecordCount() == 0)
+            break;
+    }
+    if (!Module1::ExecuteCommand(m_info.insertRow, row))
+        return false;
+    return transaction.commit();
+}
+
+void EntryForm::save()
+{
+    if (!validate())
+        return;
+    const QVariantList row = rowValues();
+    if (!m_modifying && isDuplicate(row))
+        return;
+    if (!replaceRow(row))
+        return;
+    if (m_modifying) {
+        Ui::message(this, QStringLiteral("修改成功！"), Ui::Icon::Exclamation);
+        accept();
+        session().browseSQL(kind()) = m_info.selectAll;
+        BrowseRefresh::afterChange(kind());
+        return;
+    }
+    Ui::message(this, QStringLiteral("保存成功！"), Ui::Icon::Exclamation);
+    emptyFields();
+    setFocusTo(m_spec.focusAfterAdd);
+    if (session().browseOpen(kind())) {
+        session().browseSQL(kind()) = m_info.selectAll;
+        BrowseRefresh::afterAdd(kind(), this);
+    }
+}
+
+void EntryForm::emptyFields()
+{
+    for (const QString &name : m_spec.emptyingOrder)
+        setFieldText(name, QString());
+}
+
+void EntryForm::deleteRecord()
+{
+    QString question = m_spec.deleteQuestion;
+    if (question.contains(QLatin1String("%1")))
+        question = question.arg(fieldText(m_spec.nameField).trimmed());
+    if (Ui::message(this, question, Ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (!Module1::ExecuteCommand(m_info.deleteById, {txtID->text().trimmed()}))
+        return;
+    accept();
+    BrowseRefresh::afterChange(kind());
+}
+
+void EntryForm::done(int result)
+{
+    session().entryMode(kind()) = 1;
+    QDialog::done(result);
+}
+
+QPoint EntryForm::pickerPosition(QWidget *dateBox) const
+{
+    // Left: the form's left + the field's left within its frame − 70 twips; top: the form's top + the
+    // field's top + its height − 1050 twips.
+    const QPoint form = frameGeometry().topLeft();
+    return QPoint(form.x() + dateBox->x() - 70 / TwipsPerPixel,
+                  form.y() + dateBox->y() + dateBox->height() - 1050 / TwipsPerPixel);
+}
+
+void EntryForm::openPicker(QWidget *dateBox)
+{
+    openDatePicker(dateBox, field(m_neighbours.value(dateBox)), pickerPosition(dateBox));
+}
+
+bool EntryForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && m_neighbours.contains(static_cast<QWidget *>(watched))
+        && !m_pickerPending) {
+        // The picker opens once the focus has settled, not inside the focus change itself.
+        auto *box = static_cast<QWidget *>(watched);
+        m_pickerPending = true;
+        QTimer::singleShot(0, this, [this, box] {
+            m_pickerPending = false;
+            openPicker(box);
+        });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void EntryForm::placeFor(QWidget *opener)
+{
+    adjustSize();
+    QRect area;
+    switch (m_spec.placement) {
+    case Placement::SystemDefault:
+        return;
+    case Placement::CentredOnScreen:
+        area = (opener ? opener->screen() : screen())->availableGeometry();
+        break;
+    case Placement::CentredOnOpener:
+        area = opener ? opener->window()->frameGeometry() : screen()->availableGeometry();
+        break;
+    }
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
+}
+
+} // namespace Entry

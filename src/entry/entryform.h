@@ -1,0 +1,84 @@
+#pragma once
+
+#include "data/kinds.h"
+#include "entry/entryspec.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QVariantList>
+
+class QLineEdit;
+class QPushButton;
+
+namespace Entry {
+
+class Chooser;
+
+// The entry form of one record kind (frmAddYD … frmAddSR), built from the kind's EntrySpec. It reads the
+// kind's mode from the session once, when it is made (2: modify the record whose ID session().entrySQL
+// holds; anything else: add), and keeps that mode while it is open.
+class EntryForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit EntryForm(Kind kind, QWidget *parent = nullptr);
+
+    Kind kind() const { return m_spec.kind; }
+    bool isModifying() const { return m_modifying; }
+
+    // A field or chooser element by its object name (txtName, ComDate, Combo1_1, …; txtID too).
+    QWidget *field(const QString &name) const { return m_fields.value(name); }
+    QString fieldText(const QString &name) const;
+    // Sets a field's text as the program does (past the key filters).
+    void setFieldText(const QString &name, const QString &text);
+
+    // The row the form would write, every column in table order, column 0 (the ID) left empty.
+    QVariantList rowValues() const;
+
+    // The buttons' actions.
+    void save();
+    void deleteRecord();
+
+    // Positions the form for its opener, as its kind opens: centred on the screen, where the window
+    // system puts it, or centred on the opener.
+    void placeFor(QWidget *opener);
+
+    // Where the date picker opens for a date field (screen pixels).
+    QPoint pickerPosition(QWidget *dateBox) const;
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    QWidget *makeField(const FieldSpec &f, QWidget *frame);
+    void loadForAdding();
+    void loadForModifying();
+    bool validate();
+    bool isDuplicate(const QVariantList &row);
+    bool replaceRow(QVariantList row);
+    void emptyFields();
+    void recomputeAmount();
+    void openPicker(QWidget *dateBox);
+    void updateSaveButton();
+    void setFocusTo(const QString &name);
+
+    const EntrySpec &m_spec;
+    const Kinds::KindInfo &m_info;
+    bool m_modifying = false;
+    QHash<QString, QWidget *> m_fields;
+    QHash<QWidget *, QString> m_neighbours; // date field → the field that takes the focus first
+    QHash<QString, QString> m_factorTexts;  // last seen text of each amount factor
+    Chooser *m_plot = nullptr;
+    Chooser *m_material = nullptr;
+    bool m_plotFound = false;
+    bool m_materialFound = false;
+    bool m_pickerPending = false;
+    QLineEdit *txtID = nullptr;
+    QPushButton *CmdDel = nullptr;
+    QPushButton *CmdSave = nullptr;
+    QPushButton *CmdCancel = nullptr;
+};
+
+} // namespace Entry

@@ -1,0 +1,361 @@
+#include "entry/entryspec.h"
+
+#include <array>
+
+namespace Entry {
+namespace {
+
+using Ui::Icon;
+
+const QString Memo = QStringLiteral("txtMemo");
+const QString MemoLabel = QStringLiteral("备    注:");
+
+FieldSpec text(const char *name, const char *label, int maxLength, int row, Place place)
+{
+    return {QString::fromUtf8(name), FieldType::Line, QString::fromUtf8(label), {}, maxLength, Filter::None, true,
+            false, row, place, {}};
+}
+
+FieldSpec number(const char *name, const char *label, const char *unit, int maxLength, Filter filter, int row,
+                 Place place, bool rightAligned)
+{
+    return {QString::fromUtf8(name), FieldType::Line, QString::fromUtf8(label), QString::fromUtf8(unit), maxLength,
+            filter,                  true,            rightAligned,             row, place, {}};
+}
+
+FieldSpec date(const char *name, const char *label, int row, Place place, const char *neighbour,
+               bool enterMovesOn = true)
+{
+    return {QString::fromUtf8(name), FieldType::Date, QString::fromUtf8(label), {}, 0, Filter::None, enterMovesOn,
+            false,                   row,             place,                    QString::fromUtf8(neighbour)};
+}
+
+FieldSpec kindList(const char *label, int row, Place place)
+{
+    return {QStringLiteral("ComZL"), FieldType::KindList, QString::fromUtf8(label), {}, 0, Filter::None, false,
+            false,                   row,                 place,                    {}};
+}
+
+FieldSpec memo(int row)
+{
+    return {Memo, FieldType::Memo, MemoLabel, {}, 500, Filter::None, true, false, row, Place::Full, {}};
+}
+
+ValidationStep empty(const char *field, const char *message)
+{
+    return {QString::fromUtf8(field), Check::Empty, QString::fromUtf8(message), Icon::Information};
+}
+
+ValidationStep notDate(const char *field, const char *message)
+{
+    return {QString::fromUtf8(field), Check::NotDate, QString::fromUtf8(message), Icon::Exclamation};
+}
+
+QList<ColumnSource> sources(std::initializer_list<const char *> widgets, int groupedColumn = -1)
+{
+    QList<ColumnSource> list;
+    int column = 1;
+    for (const char *w : widgets) {
+        list.append({column, QString::fromUtf8(w), column == groupedColumn});
+        ++column;
+    }
+    return list;
+}
+
+QStringList names(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *n : list)
+        out << QString::fromUtf8(n);
+    return out;
+}
+
+ChooserSpec plotChooser(const char *areaLabel)
+{
+    ChooserSpec c;
+    c.arrayName = QStringLiteral("Combo1");
+    c.title = QStringLiteral("园地信息");
+    c.idName = QStringLiteral("园地编号");
+    c.labels[1] = QStringLiteral("园地名称:");
+    c.labels[2] = QStringLiteral("种植品种:");
+    c.labels[3] = QString::fromUtf8(areaLabel);
+    c.labels[4] = QStringLiteral("果树数量:");
+    c.units[3] = QStringLiteral("亩");
+    c.units[4] = QStringLiteral("棵");
+    c.namesQuery = QStringLiteral("select DISTINCT ydName from ydb");
+    c.detailsQuery = QStringLiteral("select ydid,ydName,ydpz,ydmz,ydsl from ydb where ydName=?");
+    c.noRecordsMessage = QStringLiteral("请先进行园地信息登记！");
+    c.noDetailsMessage = QStringLiteral("请先建立园地信息！");
+    return c;
+}
+
+ChooserSpec fertilizerChooser()
+{
+    ChooserSpec c;
+    c.arrayName = QStringLiteral("Combo2");
+    c.title = QStringLiteral("肥料信息");
+    c.idName = QStringLiteral("肥料编号");
+    c.labels[1] = QStringLiteral("肥料名称:");
+    c.labels[2] = QStringLiteral("购肥单价:");
+    c.labels[3] = QStringLiteral("购肥总量:");
+    c.labels[4] = QStringLiteral("购肥总额:");
+    c.units[3] = QStringLiteral("公斤");
+    c.units[4] = QStringLiteral("元");
+    c.namesQuery = QStringLiteral("select DISTINCT flName from flb");
+    c.detailsQuery = QStringLiteral("select flid,flName,fldj,flsl,flje from flb where flName=?");
+    c.noRecordsMessage = QStringLiteral("请先进行肥料信息登记！");
+    c.noDetailsMessage = QStringLiteral("请先建立肥料信息！");
+    return c;
+}
+
+ChooserSpec pesticideChooser()
+{
+    ChooserSpec c;
+    c.arrayName = QStringLiteral("Combo2");
+    c.title = QStringLiteral("农药信息");
+    c.idName = QStringLiteral("农药编号");
+    c.labels[1] = QStringLiteral("农药名称:");
+    c.labels[2] = QStringLiteral("购药单价:");
+    c.labels[3] = QStringLiteral("购药总量:");
+    c.labels[4] = QStringLiteral("购药总额:");
+    c.namesQuery = QStringLiteral("select DISTINCT nyName from nyb");
+    c.detailsQuery = QStringLiteral("select nyid,nyName,nydj,nysl,nyje from nyb where nyName=?");
+    c.noRecordsMessage = QStringLiteral("请先进行农药信息登记！");
+    c.noDetailsMessage = QStringLiteral("请先建立农药信息！");
+    return c;
+}
+
+const QString MasterDeleteQuestion = QStringLiteral("是否要删除 %1 这条信息？");
+
+EntrySpec plots()
+{
+    EntrySpec s;
+    s.kind = Kind::YD;
+    s.placement = Placement::CentredOnScreen;
+    s.fields = {
+        text("txtName", "园地名称:", 20, 1, Place::Left),
+        number("txtMZ", "园地面积:", "(亩)", 20, Filter::Decimal, 1, Place::Right, true),
+        text("txtTR", "土壤情况:", 20, 2, Place::Left),
+        text("txtPZ", "种植品种:", 20, 2, Place::Right),
+        number("txtSL", "种植数量:", "(棵)", 10, Filter::Integer, 3, Place::Left, true),
+        number("txtDJ", "购苗单价:", "(元)", 10, Filter::Decimal, 3, Place::Right, true),
+        number("txtJE", "购苗金额:", "(元)", 20, Filter::Decimal, 4, Place::Left, true),
+        number("txtFY", "种植费用:", "(元)", 20, Filter::Decimal, 4, Place::Right, true),
+        date("ComDate", "种植日期:", 5, Place::Left, "txtMemo"),
+        memo(6),
+    };
+    s.columns = sources({"txtName", "txtMZ", "txtTR", "txtPZ", "txtSL", "txtDJ", "txtJE", "txtFY", "ComDate",
+                         "txtMemo"});
+    s.validation = {
+        empty("txtName", "请填写园地名称！"),
+        empty("txtPZ", "种植品种不能为空！"),
+        empty("ComDate", "请选择种植日期！"),
+        notDate("ComDate", "种植日期应输入日期格式!"),
+    };
+    s.duplicateColumns = {1, 4, 9, 10, 3}; // name, variety, date, remarks, soil
+    s.duplicateFocus = QStringLiteral("txtName");
+    s.emptyingOrder = names({"txtName", "ComDate", "txtMZ", "txtTR", "txtPZ", "txtSL", "txtDJ", "txtJE", "txtFY",
+                             "txtMemo"});
+    s.focusAfterAdd = QStringLiteral("txtName");
+    s.nameField = QStringLiteral("txtName");
+    s.deleteQuestion = MasterDeleteQuestion;
+    s.vanishedDisablesButtons = true;
+    s.amount = AmountRule{QStringLiteral("txtJE"), QStringLiteral("txtSL"), QStringLiteral("txtDJ")};
+    return s;
+}
+
+EntrySpec fertilizers()
+{
+    EntrySpec s;
+    s.kind = Kind::FL;
+    s.placement = Placement::SystemDefault;
+    s.fields = {
+        text("txtName", "肥料名称:", 20, 1, Place::Left),
+        kindList("所属类别:", 1, Place::Right),
+        text("txtCD", "产地厂商:", 20, 2, Place::Left),
+        number("txtSL", "数    量:", "(kg)", 10, Filter::Decimal, 2, Place::Right, true),
+        number("txtDJ", "单    价:", "(元)", 10, Filter::Decimal, 3, Place::Left, true),
+        number("txtJE", "金    额:", "(元)", 20, Filter::Decimal, 3, Place::Right, true),
+        text("txtDD", "购买地点:", 50, 4, Place::Left),
+        date("ComDate", "购买日期:", 4, Place::Right, "txtMemo"),
+        memo(5),
+    };
+    s.columns = sources({"txtName", "ComZL", "txtCD", "txtSL", "txtDJ", "txtJE", "txtDD", "ComDate", "txtMemo"});
+    s.validation = {
+        empty("txtName", "请填写肥料名称！"),
+        {QStringLiteral("ComZL"), Check::NotInKindList, QStringLiteral("请在列表中选择所属类别！"), Icon::Exclamation},
+        empty("ComDate", "请选择购买日期！"),
+        notDate("ComDate", "购买日期应输入日期格式!"),
+    };
+    s.duplicateColumns = {1, 2, 3, 7, 8, 9}; // name, kind, origin, place, date, remarks
+    s.duplicateFocus = QStringLiteral("txtName");
+    s.emptyingOrder = names({"txtName", "ComDate", "ComZL", "txtCD", "txtSL", "txtDJ", "txtJE", "txtDD", "txtMemo"});
+    s.focusAfterAdd = QStringLiteral("txtName");
+    s.nameField = QStringLiteral("txtName");
+    s.deleteQuestion = MasterDeleteQuestion;
+    s.vanishedDisablesButtons = true;
+    s.amount = AmountRule{QStringLiteral("txtJE"), QStringLiteral("txtSL"), QStringLiteral("txtDJ")};
+    return s;
+}
+
+EntrySpec pesticides()
+{
+    EntrySpec s;
+    s.kind = Kind::NY;
+    s.placement = Placement::SystemDefault;
+    s.fields = {
+        text("txtName", "农药名称:", 20, 1, Place::Left),
+        kindList("所属类别:", 1, Place::Right),
+        text("txtCD", "产地厂商:", 20, 2, Place::Left),
+        text("txtDW", "计量单位:", 5, 2, Place::Right),
+        number("txtSL", "购买数量:", "", 10, Filter::Decimal, 3, Place::Left, true),
+        number("txtDJ", "单    价:", "(元)", 10, Filter::Decimal, 3, Place::Right, true),
+        number("txtJE", "购买金额:", "(元)", 20, Filter::Decimal, 4, Place::Left, true),
+        text("txtDD", "购买地点:", 50, 4, Place::Right),
+        date("ComDate", "购买日期:", 5, Place::Left, "txtMemo"),
+        memo(6),
+    };
+    s.columns = sources({"txtName", "ComZL", "txtCD", "txtDW", "txtSL", "txtDJ", "txtJE", "txtDD", "ComDate",
+                         "txtMemo"});
+    s.validation = {
+        empty("txtName", "请填写农药名称！"),
+        {QStringLiteral("ComZL"), Check::NotInKindList, QStringLiteral("请在列表中选择所属类别！"), Icon::Exclamation},
+        empty("ComDate", "请选择购买日期！"),
+        notDate("ComDate", "购买日期应输入日期格式!"),
+    };
+    s.duplicateColumns = {1, 2, 4, 3, 8, 9, 10}; // name, kind, unit, origin, place, date, remarks
+    s.duplicateFocus = QStringLiteral("txtName");
+    s.emptyingOrder = names({"txtName", "ComDate", "ComZL", "txtCD", "txtSL", "txtDJ", "txtJE", "txtDD", "txtDW",
+                             "txtMemo"});
+    s.focusAfterAdd = QStringLiteral("txtName");
+    s.nameField = QStringLiteral("txtName");
+    s.deleteQuestion = MasterDeleteQuestion;
+    s.vanishedDisablesButtons = true;
+    s.amount = AmountRule{QStringLiteral("txtJE"), QStringLiteral("txtSL"), QStringLiteral("txtDJ")};
+    return s;
+}
+
+// Fertilizing and spraying: twins that differ in texts, the material and whether the value is computed.
+EntrySpec applications(Kind kind)
+{
+    const bool fertilizing = kind == Kind::SF;
+    EntrySpec s;
+    s.kind = kind;
+    s.placement = fertilizing ? Placement::CentredOnScreen : Placement::SystemDefault;
+    s.plotFrame = PlotFrame::Beside;
+    s.plot = plotChooser(fertilizing ? "施肥面积:" : "用药面积:");
+    s.material = fertilizing ? fertilizerChooser() : pesticideChooser();
+    s.workFrameTitle = fertilizing ? QStringLiteral("施肥信息") : QStringLiteral("用药信息");
+    s.fields = {
+        number("txtSL", fertilizing ? "施肥数量:" : "用药数量:", fertilizing ? "(kg)" : "(ml/g)", 8, Filter::Decimal, 1,
+               Place::Left, false),
+        number("txtJE", fertilizing ? "施肥总额:" : "用药总额:", "(元)", 15, Filter::Decimal, 1, Place::Right, false),
+        date("ComDate", fertilizing ? "施肥日期:" : "用药日期:", 2, Place::Left, "txtMemo"),
+        memo(3),
+    };
+    s.columns = sources({"Combo1_0", "Combo1_1", "Combo1_3", "Combo1_2", "Combo1_4", "Combo2_0", "Combo2_1",
+                         "Combo2_3", "Combo2_2", "Combo2_4", "txtSL", "txtJE", "ComDate", "txtMemo"},
+                        fertilizing ? 12 : -1);
+    s.validation = {
+        empty("Combo1_1", "请选择园地！"),
+        fertilizing ? empty("Combo2_1", "请选择肥料！") : empty("Combo2_1", "请选择农药！"),
+        fertilizing ? empty("txtSL", "施肥数量不能为空！") : empty("txtSL", "用药数量不能为空！"),
+        fertilizing ? empty("ComDate", "请选择施肥日期！") : empty("ComDate", "请选择用药日期！"),
+        fertilizing ? notDate("ComDate", "施肥日期应输入日期格式!") : notDate("ComDate", "用药日期应输入日期格式!"),
+    };
+    s.duplicateColumns = {2, 4, 7, 13, 14}; // plot name, variety, material name, date, remarks
+    s.duplicateFocus = QStringLiteral("Combo1_1");
+    s.emptyingOrder = names({"ComDate", "txtSL", "txtJE", "txtMemo"});
+    s.focusAfterAdd = QStringLiteral("txtSL");
+    s.deleteQuestion = fertilizing ? QStringLiteral("是否要删除当前这条施肥信息？")
+                                   : QStringLiteral("是否要删除当前这条用药信息？");
+    if (fertilizing)
+        s.amount = AmountRule{QStringLiteral("txtJE"), QStringLiteral("txtSL"), QStringLiteral("Combo2_2")};
+    return s;
+}
+
+EntrySpec otherWork()
+{
+    EntrySpec s;
+    s.kind = Kind::QT;
+    s.placement = Placement::SystemDefault;
+    s.plotFrame = PlotFrame::Across;
+    s.plot = plotChooser("园地面积:");
+    s.workFrameTitle = QStringLiteral("工作信息");
+    s.fields = {
+        text("txtName", "工作名称:", 20, 1, Place::Full),
+        text("txtNY", "工作内容:", 100, 2, Place::Full),
+        date("ComStartDate", "开始日期:", 3, Place::Left, "txtTS", false),
+        number("txtTS", "工作天数:", "", 10, Filter::Decimal, 3, Place::Right, false),
+        date("ComEndDate", "结束日期:", 4, Place::Left, "txtFY", false),
+        number("txtFY", "所需费用:", "", 10, Filter::Decimal, 4, Place::Right, false),
+        memo(5),
+    };
+    // Variety before area here, unlike the other plot records.
+    s.columns = sources({"Combo1_0", "Combo1_1", "Combo1_2", "Combo1_3", "Combo1_4", "txtName", "txtNY", "txtTS",
+                         "txtFY", "ComStartDate", "ComEndDate", "txtMemo"},
+                        9);
+    s.validation = {
+        empty("Combo1_1", "请选择园地！"),
+        empty("txtName", "工作名称不能为空！"),
+        empty("txtNY", "工作内容不能为空！"),
+        empty("ComStartDate", "请选择开始日期！"),
+        empty("txtTS", "工作天数不能为空！"),
+        empty("ComEndDate", "请选择结束日期！"),
+        notDate("ComStartDate", "开始日期应输入日期格式!"),
+        notDate("ComEndDate", "结束日期应输入日期格式!"),
+    };
+    s.duplicateColumns = {2, 3, 6, 10, 11, 12}; // plot name, variety, work name, start, end, remarks
+    s.duplicateFocus = QStringLiteral("txtName");
+    s.emptyingOrder = names({"ComStartDate", "ComEndDate", "txtName", "txtTS", "txtNY", "txtFY", "txtMemo"});
+    s.focusAfterAdd = QStringLiteral("txtName");
+    s.deleteQuestion = QStringLiteral("是否要删除当前这条工作信息？");
+    return s;
+}
+
+EntrySpec income()
+{
+    EntrySpec s;
+    s.kind = Kind::SR;
+    s.placement = Placement::CentredOnOpener;
+    s.plotFrame = PlotFrame::Across;
+    s.plot = plotChooser("园地面积:");
+    s.workFrameTitle = QStringLiteral("收入信息");
+    s.fields = {
+        text("txtName", "收入名称:", 20, 1, Place::Left),
+        number("txtJE", "收入金额:", "", 15, Filter::Decimal, 1, Place::Right, false),
+        date("ComDate", "收入日期:", 2, Place::Left, "txtMemo"),
+        memo(3),
+    };
+    s.columns = sources({"Combo1_0", "Combo1_1", "Combo1_3", "Combo1_2", "Combo1_4", "txtName", "txtJE", "ComDate",
+                         "txtMemo"});
+    s.validation = {
+        empty("Combo1_1", "请选择园地！"),
+        empty("txtName", "收入名称不能为空！"),
+        empty("txtJE", "收入金额不能为空！"),
+        empty("ComDate", "请选择收入日期！"),
+        notDate("ComDate", "收入日期应输入日期格式!"),
+    };
+    s.duplicateColumns = {2, 4, 6, 8, 9}; // plot name, variety, income name, date, remarks
+    s.duplicateFocus = QStringLiteral("txtName");
+    s.emptyingOrder = names({"ComDate", "txtName", "txtJE", "txtMemo"});
+    s.focusAfterAdd = QStringLiteral("txtName");
+    s.deleteQuestion = QStringLiteral("是否要删除当前这条收入信息？");
+    return s;
+}
+
+} // namespace
+
+const EntrySpec &spec(Kind kind)
+{
+    static const std::array<EntrySpec, KindCount> all{plots(),
+                                                      fertilizers(),
+                                                      pesticides(),
+                                                      applications(Kind::SF),
+                                                      applications(Kind::SY),
+                                                      otherWork(),
+                                                      income()};
+    return all[indexOf(kind)];
+}
+
+} // namespace Entry

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "data/kind.h"
+#include "shell/uiservices.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The entry forms (frmAddYD … frmAddSR) share one design; what differs between the kinds is described here
+// as data: the fields with their labels, units, lengths and key filters, the column each field writes, the
+// validation steps, the duplicate check, the emptying after an add, the captions and the messages.
+namespace Entry {
+
+enum class FieldType {
+    Line,     // one-line text box (QLineEdit)
+    KindList, // editable drop-down list holding the kind's fixed list (ComZL)
+    Date,     // drop-down date field that opens the date picker whenever it gets the focus
+    Memo,     // several lines with a vertical scroll bar
+};
+
+enum class Filter {
+    None,
+    Decimal, // digits; a point only when the field is not empty and holds none yet
+    Integer, // digits only
+};
+
+enum class Place { Left, Right, Full };
+
+struct FieldSpec {
+    QString name;       // object name: txtName, ComDate, …
+    FieldType type;
+    QString label;      // caption label, the field's buddy
+    QString unit;       // unit label after the field, e.g. "(亩)"; empty for none
+    int maxLength = 0;  // 0: no limit
+    Filter filter = Filter::None;
+    bool enterMovesOn = true; // Enter moves the focus on (EnterToTab)
+    bool rightAligned = false;
+    int row = 0;        // row within the form's work frame
+    Place place = Place::Left;
+    QString neighbour;  // date fields: the field that takes the focus before the picker opens
+};
+
+// Where a column's value comes from (and, in modify mode, where it is shown). The value is converted by
+// the column's type: texts trimmed and cut to their width, numbers read as the number the text begins
+// with, dates as date text.
+struct ColumnSource {
+    int column;
+    QString widget;       // txtName, Combo1_3, …
+    bool grouped = false; // shown "#,###.00" in modify mode; read back with group separators ignored
+};
+
+enum class Check {
+    Empty,         // the text is exactly empty
+    NotDate,       // the trimmed text is not empty and is not a date
+    NotInKindList, // the trimmed text is none of the kind's fixed list
+};
+
+struct ValidationStep {
+    QString field; // also the field that takes the focus
+    Check check;
+    QString message;
+    Ui::Icon icon;
+};
+
+enum class Placement { CentredOnScreen, SystemDefault, CentredOnOpener };
+
+// The plot frame of the forms that record work on a plot.
+enum class PlotFrame {
+    None,
+    Beside, // top left, beside the material frame: one field to a row
+    Across, // across the top: two fields to a row
+};
+
+// A look-up chooser: a control array of five drop-down fields. Element 0 (hidden) holds the IDs of the
+// records listed, element 1 the name chosen from every distinct name, elements 2 to 4 the details of the
+// records of that name.
+struct ChooserSpec {
+    QString arrayName;       // "Combo1", "Combo2"
+    QString title;           // frame caption
+    QString idName;          // accessible name of the hidden element 0
+    QString labels[5];       // caption labels of elements 1 to 4 ([0] unused)
+    QString units[5];        // unit words appended to the listed details of elements 2 to 4
+    QString namesQuery;      // "select DISTINCT ydName from ydb"
+    QString detailsQuery;    // "select ydid,ydName,ydpz,ydmz,ydsl from ydb where ydName=?": id, name, details 2 to 4
+    QString noRecordsMessage; // shown when namesQuery finds nothing
+    QString noDetailsMessage; // shown when detailsQuery finds nothing
+};
+
+struct AmountRule {
+    QString target;  // the amount field
+    QString factorA; // quantity
+    QString factorB; // unit price (a field, or a chooser element whose change does not recompute)
+};
+
+struct EntrySpec {
+    Kind kind;
+    Placement placement;
+    PlotFrame plotFrame = PlotFrame::None;
+    std::optional<ChooserSpec> plot;
+    std::optional<ChooserSpec> material;
+    QString workFrameTitle; // empty: a frame without caption
+    QList<FieldSpec> fields; // in reading order, which is also the Enter and Tab order
+    QList<ColumnSource> columns; // every column after the ID, in table order
+    QList<ValidationStep> validation;
+    QList<int> duplicateColumns; // compared with the values about to be written
+    QString duplicateFocus;
+    QStringList emptyingOrder;
+    QString focusAfterAdd;
+    QString nameField;       // read-only in modify mode (master forms)
+    QString deleteQuestion;  // "%1" stands for the trimmed name
+    bool vanishedDisablesButtons = false; // a record gone before modification disables Save and Delete
+    std::optional<AmountRule> amount;
+};
+
+const EntrySpec &spec(Kind kind);
+
+} // namespace Entry

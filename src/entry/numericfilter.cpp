@@ -1,0 +1,78 @@
+#include "entry/numericfilter.h"
+
+#include <QLineEdit>
+
+namespace Entry {
+
+NumericFilter::NumericFilter(Filter filter, QLineEdit *field)
+    : QValidator(field)
+    , m_filter(filter)
+    , m_last(field->text())
+{
+    connect(field, &QLineEdit::textChanged, this, [this](const QString &text) { m_last = text; });
+    field->setValidator(this);
+}
+
+bool NumericFilter::accepts(Filter filter, QChar typed, const QString &currentText)
+{
+    if (typed.isDigit() && typed.unicode() < 128)
+        return true;
+    if (filter == Filter::Decimal && typed == QLatin1Char('.')) {
+        const QString trimmed = currentText.trimmed();
+        return !trimmed.isEmpty() && !trimmed.contains(QLatin1Char('.'));
+    }
+    return false;
+}
+
+QString NumericFilter::acceptedPart(Filter filter, const QString &before, const QString &inserted,
+                                    const QString &after)
+{
+    QString accepted;
+    for (QChar c : inserted)
+        if (accepts(filter, c, before + accepted + after))
+            accepted += c;
+    return accepted;
+}
+
+QValidator::State NumericFilter::validate(QString &input, int &pos) const
+{
+    if (m_suspended || m_filter == Filter::None)
+        return Acceptable;
+    // What changed against the text before: a common beginning, a common end, and the part in between
+    // that is new.
+    const QString &old = m_last;
+    qsizetype prefix = 0;
+    const qsizetype shorter = qMin(old.size(), input.size());
+    while (prefix < shorter && old[prefix] == input[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == input[input.size() - 1 - suffix])
+        ++suffix;
+    const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
+    if (inserted.isEmpty())
+        return Acceptable;
+    const QString before = input.left(prefix);
+    const QString after = input.right(suffix);
+    const QString accepted = acceptedPart(m_filter, before, inserted, after);
+    if (accepted.isEmpty())
+        return Invalid; // the field takes it back: nothing was inserted
+    if (accepted.size() != inserted.size()) {
+        input = before + accepted + after;
+        pos = int(prefix + accepted.size());
+    }
+    return Acceptable;
+}
+
+void NumericFilter::setTextUnfiltered(QLineEdit *field, const QString &text)
+{
+    auto *filter = qobject_cast<NumericFilter *>(const_cast<QValidator *>(field->validator()));
+    if (filter)
+        filter->m_suspended = true;
+    field->setText(text);
+    if (filter) {
+        filter->m_suspended = false;
+        filter->m_last = field->text();
+    }
+}
+
+} // namespace Entry
