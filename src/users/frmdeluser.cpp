@@ -1,0 +1,168 @@
+#include "users/frmdeluser.h"
+
+#include "shell/session.h"
+#include "shell/uiservices.h"
+#include "users/userdialogs.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+// What the password box shows for an account that has a password: never the stored hash.
+const QString PasswordMask = QStringLiteral("******");
+
+enum Column { UserId = 0, UserPassword = 1, UserRight = 2 };
+} // namespace
+
+frmDelUser::frmDelUser(QWidget *parent)
+    : QDialog(parent, UserDialogs::fixedDialogFlags())
+    , txtName(new QLineEdit(this))
+    , txtPassword(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("frmDelUser"));
+    setWindowTitle(QStringLiteral("删除用户"));
+
+    auto *frame = new QGroupBox(QStringLiteral("用户信息"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    auto *form = new QFormLayout(frame);
+    txtName->setParent(frame);
+    txtPassword->setParent(frame);
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    txtName->setMaxLength(20);
+    UserDialogs::makePasswordBox(txtPassword, 10);
+    for (QLineEdit *box : {txtName, txtPassword}) {
+        box->setReadOnly(true);
+        box->setMinimumWidth(180);
+    }
+    UserDialogs::addField(form, QStringLiteral("用户名称："), txtName);
+    UserDialogs::addField(form, QStringLiteral("用户密码："), txtPassword);
+
+    struct Button {
+        const char *name;
+        QString caption;
+        void (frmDelUser::*handler)();
+    };
+    const Button buttons[] = {
+        {"firstCommand", QStringLiteral("第一条(&F)"), &frmDelUser::firstCommand_Click},
+        {"previousCommand", QStringLiteral("上一条(&B)"), &frmDelUser::previousCommand_Click},
+        {"nextCommand", QStringLiteral("下一条(&N)"), &frmDelUser::nextCommand_Click},
+        {"lastCommand", QStringLiteral("最后一条(&L)"), &frmDelUser::lastCommand_Click},
+        {"deleteCommand", QStringLiteral("删除(&D)"), &frmDelUser::deleteCommand_Click},
+        {"Command1", QStringLiteral("取消(&C)"), &QDialog::reject},
+    };
+    auto *grid = new QGridLayout;
+    int index = 0;
+    for (const Button &b : buttons) {
+        auto *button = new QPushButton(b.caption, this);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, b.handler);
+        // The four moves in the first row, delete and cancel under the last two of them.
+        const int row = index < 4 ? 0 : 1;
+        const int column = index < 4 ? index : index - 2;
+        grid->addWidget(button, row, column);
+        ++index;
+    }
+
+    UserDialogs::arrange(this, frame, grid);
+
+    // The database's own order: the order in which the accounts were added.
+    if (const auto users = Module1::ExecuteSQL(QStringLiteral("select * from \"User\" order by rowid")))
+        m_users = *users;
+    moveTo(0);
+    UserDialogs::centreOnScreen(this);
+}
+
+void frmDelUser::moveTo(int row)
+{
+    m_row = m_users.RecordCount() == 0 ? -1 : row;
+    viewData();
+}
+
+void frmDelUser::viewData()
+{
+    if (m_row < 0) {
+        txtName->clear();
+        txtPassword->clear();
+        return;
+    }
+    txtName->setText(m_users.text(m_row, UserId));
+    const QVariant stored = m_users.value(m_row, UserPassword);
+    txtPassword->setText(stored.isNull() || stored.toString().isEmpty() ? QString() : PasswordMask);
+}
+
+void frmDelUser::firstCommand_Click()
+{
+    moveTo(0);
+}
+
+void frmDelUser::lastCommand_Click()
+{
+    moveTo(m_users.RecordCount() - 1);
+}
+
+void frmDelUser::previousCommand_Click()
+{
+    moveTo(m_row > 0 ? m_row - 1 : m_users.RecordCount() - 1);
+}
+
+void frmDelUser::nextCommand_Click()
+{
+    moveTo(m_row + 1 < m_users.RecordCount() ? m_row + 1 : 0);
+}
+
+bool frmDelUser::isLastAdministrator(int row)
+{
+    if (m_users.text(row, UserRight).trimmed() != AdministratorRight)
+        return false;
+    const auto others = Module1::ExecuteSQL(
+        QStringLiteral("select count(*) from \"User\" where trim(User_Right) = ? and User_ID <> ?"),
+        {AdministratorRight, m_users.text(row, UserId)});
+    return others && others->number(0, 0) == 0;
+}
+
+void frmDelUser::deleteCommand_Click()
+{
+    if (m_row < 0)
+        return;
+    const int remembered = m_row;
+    const QString name = txtName->text();
+    if (Ui::message(this, QStringLiteral("是否删除用户  ") + name + QStringLiteral("  ？"), Ui::Icon::None,
+                    QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("删除当前记录"))
+        != QMessageBox::Ok) {
+        reject();
+        return;
+    }
+    if (remembered + 1 >= m_users.RecordCount()) {
+        Ui::message(this, QStringLiteral("已经是最后一条信息，不能删除！"), Ui::Icon::Exclamation);
+        moveTo(remembered);
+        return;
+    }
+    Transaction transaction;
+    if (!transaction.isActive())
+        return;
+    // Without an administrator nobody could manage accounts, back up or restore any more.
+    if (isLastAdministrator(remembered)) {
+        Ui::message(this, QStringLiteral("“%1”是最后一个系统管理员，不能删除！").arg(name), Ui::Icon::Exclamation);
+        return;
+    }
+    int deleted = 0;
+    if (!Module1::ExecuteCommand(QStringLiteral("delete from \"User\" where User_ID = ?"),
+                                 {m_users.text(remembered, UserId)}, &deleted)
+        || !transaction.commit())
+        return; // reported by the gateway; the dialog stays open
+    Ui::message(this, deleted > 0 ? QStringLiteral("已经删除。") : QStringLiteral("用户“%1”已经不存在。").arg(name),
+                Ui::Icon::Exclamation);
+    accept();
+}
+
+void frmDelUser::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A double-click on the dialog's background closes it.
+    QDialog::mouseDoubleClickEvent(event);
+    reject();
+}
