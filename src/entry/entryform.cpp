@@ -37,6 +37,15 @@ public:
     void showPopup() override {}
 };
 
+// A drop-down field whose text can be typed, whose list typing does not grow.
+QComboBox *editable(QComboBox *combo)
+{
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMinimumWidth(140);
+    return combo;
+}
+
 bool isChooserElement(const QString &name)
 {
     return name.startsWith(QLatin1String("Combo"));
@@ -178,20 +187,14 @@ QWidget *EntryForm::makeField(const FieldSpec &f, QWidget *frame)
         break;
     }
     case FieldType::KindList: {
-        auto *combo = new QComboBox(frame);
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
+        auto *combo = editable(new QComboBox(frame));
         combo->addItems(m_info.kindList);
         combo->setCurrentIndex(0);
-        combo->setMinimumWidth(140);
         w = combo;
         break;
     }
     case FieldType::Date: {
-        auto *combo = new DateBox(frame);
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setMinimumWidth(140);
+        auto *combo = editable(new DateBox(frame));
         combo->installEventFilter(this);
         m_neighbours.insert(combo, f.neighbour);
         w = combo;

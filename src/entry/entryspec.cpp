@@ -89,39 +89,28 @@ ChooserSpec plotChooser(const char *areaLabel)
     return c;
 }
 
-ChooserSpec fertilizerChooser()
+// The material chooser of the fertilizing (fertilizer purchases) and spraying (pesticide purchases) forms.
+ChooserSpec materialChooser(bool fertilizer)
 {
     ChooserSpec c;
     c.arrayName = QStringLiteral("Combo2");
-    c.title = QStringLiteral("肥料信息");
-    c.idName = QStringLiteral("肥料编号");
-    c.labels[1] = QStringLiteral("肥料名称:");
-    c.labels[2] = QStringLiteral("购肥单价:");
-    c.labels[3] = QStringLiteral("购肥总量:");
-    c.labels[4] = QStringLiteral("购肥总额:");
-    c.units[3] = QStringLiteral("公斤");
-    c.units[4] = QStringLiteral("元");
-    c.namesQuery = QStringLiteral("select DISTINCT flName from flb");
-    c.detailsQuery = QStringLiteral("select flid,flName,fldj,flsl,flje from flb where flName=?");
-    c.noRecordsMessage = QStringLiteral("请先进行肥料信息登记！");
-    c.noDetailsMessage = QStringLiteral("请先建立肥料信息！");
-    return c;
-}
-
-ChooserSpec pesticideChooser()
-{
-    ChooserSpec c;
-    c.arrayName = QStringLiteral("Combo2");
-    c.title = QStringLiteral("农药信息");
-    c.idName = QStringLiteral("农药编号");
-    c.labels[1] = QStringLiteral("农药名称:");
-    c.labels[2] = QStringLiteral("购药单价:");
-    c.labels[3] = QStringLiteral("购药总量:");
-    c.labels[4] = QStringLiteral("购药总额:");
-    c.namesQuery = QStringLiteral("select DISTINCT nyName from nyb");
-    c.detailsQuery = QStringLiteral("select nyid,nyName,nydj,nysl,nyje from nyb where nyName=?");
-    c.noRecordsMessage = QStringLiteral("请先进行农药信息登记！");
-    c.noDetailsMessage = QStringLiteral("请先建立农药信息！");
+    const QString material = fertilizer ? QStringLiteral("肥料") : QStringLiteral("农药");
+    const QString bought = fertilizer ? QStringLiteral("购肥") : QStringLiteral("购药");
+    const QString table = fertilizer ? QStringLiteral("fl") : QStringLiteral("ny");
+    c.title = material + QStringLiteral("信息");
+    c.idName = material + QStringLiteral("编号");
+    c.labels[1] = material + QStringLiteral("名称:");
+    c.labels[2] = bought + QStringLiteral("单价:");
+    c.labels[3] = bought + QStringLiteral("总量:");
+    c.labels[4] = bought + QStringLiteral("总额:");
+    if (fertilizer) {
+        c.units[3] = QStringLiteral("公斤");
+        c.units[4] = QStringLiteral("元");
+    }
+    c.namesQuery = QStringLiteral("select DISTINCT %1Name from %1b").arg(table);
+    c.detailsQuery = QStringLiteral("select %1id,%1Name,%1dj,%1sl,%1je from %1b where %1Name=?").arg(table);
+    c.noRecordsMessage = QStringLiteral("请先进行%1信息登记！").arg(material);
+    c.noDetailsMessage = QStringLiteral("请先建立%1信息！").arg(material);
     return c;
 }
 
@@ -244,7 +233,7 @@ EntrySpec applications(Kind kind)
     s.placement = fertilizing ? Placement::CentredOnScreen : Placement::SystemDefault;
     s.plotFrame = PlotFrame::Beside;
     s.plot = plotChooser(fertilizing ? "施肥面积:" : "用药面积:");
-    s.material = fertilizing ? fertilizerChooser() : pesticideChooser();
+    s.material = materialChooser(fertilizing);
     s.workFrameTitle = fertilizing ? QStringLiteral("施肥信息") : QStringLiteral("用药信息");
     s.fields = {
         number("txtSL", fertilizing ? "施肥数量:" : "用药数量:", fertilizing ? "(kg)" : "(ml/g)", 8, Filter::Decimal, 1,

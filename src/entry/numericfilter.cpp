@@ -68,6 +68,14 @@ void NumericFilter::setTextUnfiltered(QLineEdit *field, const QString &text)
     auto *filter = qobject_cast<NumericFilter *>(const_cast<QValidator *>(field->validator()));
     if (filter)
         filter->m_suspended = true;
+    // A stored value may be longer than the field lets the user type ("1,234,567.25" in a field of 10):
+    // it is shown whole, so that saving it unchanged stores it whole.
+    QVariant designLength = field->property("designMaxLength");
+    if (!designLength.isValid()) {
+        designLength = field->maxLength();
+        field->setProperty("designMaxLength", designLength);
+    }
+    field->setMaxLength(qMax(designLength.toInt(), int(text.size())));
     field->setText(text);
     if (filter) {
         filter->m_suspended = false;
