@@ -77,9 +77,6 @@ CalcWindow::CalcWindow(QWidget *parent)
     m_display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_display->setAccessibleName(QStringLiteral("计算结果"));
     m_display->setContextMenuPolicy(Qt::NoContextMenu);
-    QFont big = m_display->font();
-    big.setPointSize(20);
-    m_display->setFont(big);
     m_display->setMinimumHeight(48);
 
     m_expression->setObjectName(QStringLiteral("lblExpression"));
@@ -139,7 +136,12 @@ void CalcWindow::press(const QString &key)
 
 void CalcWindow::refresh()
 {
-    m_display->setText(m_calc.display());
+    // Long numbers (up to 15 digits with sign, point and exponent) get a smaller type so they fit.
+    const QString text = m_calc.display();
+    QFont font = m_display->font();
+    font.setPointSize(text.size() > 14 ? 14 : 20);
+    m_display->setFont(font);
+    m_display->setText(text);
     m_expression->setText(m_calc.expression());
     m_memory->setText(m_calc.hasMemory() ? QStringLiteral("M") : QString());
 }

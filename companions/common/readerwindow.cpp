@@ -157,13 +157,18 @@ void ReaderWindow::loadContents(const QString &contentsPath)
             item->setData(0, UrlRole, url);
             if (!m_home.isValid())
                 m_home = url;
-        } else {
-            QFont bold = item->font(0);
-            bold.setBold(true);
-            item->setFont(0, bold);
         }
         parents.resize(level);
         parents.append(item);
+    }
+    // Chapters (top-level topics with topics under them) stand out in bold.
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *chapter = m_tree->topLevelItem(i);
+        if (chapter->childCount() > 0) {
+            QFont bold = chapter->font(0);
+            bold.setBold(true);
+            chapter->setFont(0, bold);
+        }
     }
 }
 
