@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -44,6 +45,9 @@ int main(int argc, char *argv[])
         return 0;
 
     frmMain main;
+    // Without a window manager "maximised" means nothing: start at the whole available screen as well.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        main.setGeometry(screen->availableGeometry());
     main.showMaximized();
     return app.exec();
 }

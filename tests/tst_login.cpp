@@ -2,6 +2,7 @@
 #include "data/dates.h"
 #include "fakeui.h"
 #include "shell/clock.h"
+#include "shell/frmfirstadmin.h"
 #include "shell/frmlogin.h"
 #include "shell/session.h"
 #include "testdatabase.h"
@@ -191,6 +192,49 @@ private slots:
         QVERIFY(w.OK);
         QCOMPARE(session().CurrentUserID, QStringLiteral("o'k"));
         QVERIFY(ui->messages.isEmpty());
+    }
+
+    void firstAdministratorIsAskedFor_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no name") << "  " << "abc" << "abc" << "用户名称不能为空！";
+        QTest::newRow("no password") << "admin" << " " << " " << "用户密码不能为空！";
+        QTest::newRow("not the same twice") << "admin" << "abc" << "abd" << "两次输入的密码不相符！";
+        QTest::newRow("accepted, blanks removed") << " admin " << "abc " << " abc" << "";
+    }
+    void firstAdministratorIsAskedFor()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, message);
+        frmFirstAdmin first;
+        first.findChild<QLineEdit *>(QStringLiteral("txtName"))->setText(name);
+        first.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(password);
+        first.findChild<QLineEdit *>(QStringLiteral("txtConfirm"))->setText(confirmation);
+        first.CmdOK_Click();
+        if (!message.isEmpty()) {
+            QCOMPARE(ui->lastMessage().text, message);
+            QCOMPARE(db->count("User"), 0);
+            QCOMPARE(first.result(), 0);
+            return;
+        }
+        QVERIFY(ui->messages.isEmpty());
+        QCOMPARE(first.result(), int(QDialog::Accepted));
+        const auto rows = db->rows("select * from \"User\"");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0].toString(), QStringLiteral("admin"));
+        QCOMPARE(rows[0][2].toString(), QStringLiteral("系统管理员"));
+        QVERIFY(rows[0][1].toString().startsWith(QStringLiteral("$argon2id$")));
+        // The new account logs in with the password typed.
+        frmLogin login;
+        TestLogin::password(login)->setText(QStringLiteral("abc"));
+        login.cmdOK_Click();
+        QVERIFY(login.OK);
+        QCOMPARE(session().CurrentUserRight, QStringLiteral("系统管理员"));
     }
 
     void cancelEnds()

@@ -24,6 +24,12 @@ void configureApplication(QApplication &app)
             delete translator;
     }
 
+    // "宋体"/"SimSun" have no alias on Linux desktops: resolve them to a Song (Ming) face.
+    const QStringList song{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
+                           QStringLiteral("AR PL UMing TW")};
+    QFont::insertSubstitutions(QStringLiteral("宋体"), song);
+    QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
+
     QFont font = app.font();
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
                       QStringLiteral("AR PL UMing CN"), font.family()});

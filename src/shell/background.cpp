@@ -2,10 +2,17 @@
 
 #include <QPainter>
 
+// The pictures are compiled into the program's static library, which must register them itself.
+static void registerResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 BackgroundPicture::BackgroundPicture(QWidget *parent)
     : QWidget(parent)
-    , m_picture(QStringLiteral(":/background.png"))
 {
+    registerResources();
+    m_picture.load(QStringLiteral(":/background.png"));
     setObjectName(QStringLiteral("BackgroundPicture"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Dark); // the desktop's application-workspace colour

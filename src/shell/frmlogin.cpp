@@ -84,8 +84,10 @@ void frmLogin::loadUsers()
         return;
     for (int row = 0; row < users->RecordCount(); ++row)
         Combo1->addItem(users->text(row, 0));
-    if (Combo1->count() > 0)
+    if (Combo1->count() > 0) {
         Combo1->setCurrentIndex(0);
+        txtPassword->setFocus(); // the most recent user is already chosen: the password comes next
+    }
 }
 
 void frmLogin::cmdOK_Click()
