@@ -280,7 +280,15 @@ private slots:
         QCOMPARE(right->currentText(), QString()); // nothing preselected
         QCOMPARE(right->count(), 2);
         right->setCurrentIndex(0);
-        QVERIFY(dialog.cmdSave_Click());
+        // No default button: Enter in the list presses nothing, Enter on a button presses that button.
+        auto *save = child<QPushButton>(&dialog, QStringLiteral("cmdSave"));
+        QVERIFY(!save->isDefault());
+        right->setFocus();
+        QTest::keyClick(right, Qt::Key_Return);
+        QVERIFY(ui->messages.isEmpty());
+        save->setFocus();
+        QTest::keyClick(save, Qt::Key_Return);
+        QCOMPARE(ui->messageTexts(), QStringList{"添加记录成功！"});
         QCOMPARE(db->rows(QStringLiteral("select User_Right from \"User\" where User_ID = 'toolon'")).value(0).value(0),
                  QVariant(Admin));
     }
@@ -473,8 +481,14 @@ private slots:
         addAccount(QStringLiteral("B"), QString(), Ordinary);
         addAccount(QStringLiteral("C"), QString(), Ordinary);
         frmDelUser dialog;
-        for (const QString &button : presses)
-            child<QPushButton>(&dialog, button)->click();
+        showActive(&dialog);
+        QCOMPARE(focusName(&dialog), QStringLiteral("nextCommand"));
+        for (const QString &name : presses) {
+            // By the keyboard: Enter presses the button that has the focus.
+            auto *button = child<QPushButton>(&dialog, name);
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Return);
+        }
         QCOMPARE(box(&dialog, QStringLiteral("txtName"))->text(), shown);
     }
 

@@ -60,6 +60,7 @@ frmAdduser::frmAdduser(QWidget *parent)
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
     UserDialogs::arrange(this, frame, {cmdSave, cmdExit});
+    UserDialogs::makeNoDefault({cmdSave, cmdExit});
 
     connect(cmdSave, &QPushButton::clicked, this, &frmAdduser::cmdSave_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmAdduser::cmdExit_Click);
@@ -139,6 +140,8 @@ void frmAdduser::keyPressEvent(QKeyEvent *event)
         cmdExit->click();
         return;
     }
+    if (UserDialogs::pressFocusedButton(this, event))
+        return;
     QDialog::keyPressEvent(event);
 }
 

@@ -59,7 +59,7 @@ frmDelUser::frmDelUser(QWidget *parent)
     for (const Button &b : buttons) {
         auto *button = new QPushButton(b.caption, this);
         button->setObjectName(QString::fromLatin1(b.name));
-        button->setAutoDefault(false);
+        UserDialogs::makeNoDefault({button});
         connect(button, &QPushButton::clicked, this, b.handler);
         // The four moves in the first row, delete and cancel under the last two of them.
         const int row = index < 4 ? 0 : 1;
@@ -75,6 +75,7 @@ frmDelUser::frmDelUser(QWidget *parent)
         m_users = *users;
     moveTo(0);
     UserDialogs::centreOnScreen(this);
+    findChild<QPushButton *>(QStringLiteral("nextCommand"))->setFocus();
 }
 
 void frmDelUser::moveTo(int row)
@@ -158,6 +159,12 @@ void frmDelUser::deleteCommand_Click()
     Ui::message(this, deleted > 0 ? QStringLiteral("已经删除。") : QStringLiteral("用户“%1”已经不存在。").arg(name),
                 Ui::Icon::Exclamation);
     accept();
+}
+
+void frmDelUser::keyPressEvent(QKeyEvent *event)
+{
+    if (!UserDialogs::pressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void frmDelUser::mouseDoubleClickEvent(QMouseEvent *event)

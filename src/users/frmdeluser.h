@@ -23,6 +23,7 @@ public:
     int currentRow() const { return m_row; } // -1 when there is no account at all
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:

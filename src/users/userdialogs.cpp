@@ -3,6 +3,7 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +52,25 @@ void arrange(QWidget *dialog, QWidget *frame, QLayout *buttons)
     layout->addWidget(frame);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void makeNoDefault(std::initializer_list<QPushButton *> buttons)
+{
+    // An auto-default button would be made the dialog's default when it is shown.
+    for (QPushButton *button : buttons)
+        button->setAutoDefault(false);
+}
+
+bool pressFocusedButton(QWidget *dialog, const QKeyEvent *event)
+{
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        || (event->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    auto *button = qobject_cast<QPushButton *>(dialog->focusWidget());
+    if (!button || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
 }
 
 void makePasswordBox(QLineEdit *box, int maxLength)

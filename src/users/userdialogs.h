@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 class QFormLayout;
+class QKeyEvent;
 class QLabel;
 class QLayout;
 class QLineEdit;
@@ -27,6 +28,11 @@ QLabel *addField(QFormLayout *form, const QString &caption, QWidget *field);
 // Lays the dialog out: the frame above, the buttons below it on the right; the dialog keeps that size.
 void arrange(QWidget *dialog, QWidget *frame, std::initializer_list<QPushButton *> buttons);
 void arrange(QWidget *dialog, QWidget *frame, QLayout *buttons);
+
+// Buttons that Enter does not press unless they have the focus: the dialog then has no default button.
+// Call pressFocusedButton from the dialog's keyPressEvent; it tells whether it took the key.
+void makeNoDefault(std::initializer_list<QPushButton *> buttons);
+bool pressFocusedButton(QWidget *dialog, const QKeyEvent *event);
 
 // A text box of at most maxLength characters whose input shows as "*".
 void makePasswordBox(QLineEdit *box, int maxLength);
