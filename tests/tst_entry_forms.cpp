@@ -1,0 +1,515 @@
+// How the entry forms take keys, dates, amounts and look-ups, how they validate, and how the menus open them.
+#include "data/kinds.h"
+#include "entry/chooser.h"
+#include "entry/entryform.h"
+#include "entry/numericfilter.h"
+#include "entry/values.h"
+#include "fakeui.h"
+#include "shell/frmmain.h"
+#include "shell/session.h"
+#include "testdatabase.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using Entry::EntryForm;
+using Entry::Filter;
+
+Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Entry::Filter)
+Q_DECLARE_METATYPE(Ui::Icon)
+
+namespace {
+
+void insertRow(TestDatabase &db, Kind kind, const QVariantList &row)
+{
+    db.exec(Kinds::info(kind).insertRow, row);
+}
+
+void addPlot(TestDatabase &db, const QString &id, const QString &name, double area, const QString &variety, double trees)
+{
+    insertRow(db, Kind::YD, {id, name, area, "壤土", variety, trees, 0.0, 0.0, 0.0, "2024-03-01", ""});
+}
+
+void addFertilizer(TestDatabase &db, const QString &id, const QString &name, double price, double quantity)
+{
+    insertRow(db, Kind::FL, {id, name, "无机肥料", "", quantity, price, quantity * price, "", "2025-04-02", ""});
+}
+
+void addPesticide(TestDatabase &db, const QString &id, const QString &name, double price, double quantity)
+{
+    insertRow(db, Kind::NY, {id, name, "杀虫剂", "", "瓶", quantity, price, quantity * price, "", "2025-05-03", ""});
+}
+
+void put(EntryForm &form, const QString &name, const QString &text)
+{
+    QWidget *w = form.field(name);
+    QVERIFY2(w, qPrintable(name));
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        line->setText(text);
+    else if (auto *combo = qobject_cast<QComboBox *>(w))
+        combo->setEditText(text);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        memo->setPlainText(text);
+}
+
+QLineEdit *line(EntryForm &form, const QString &name)
+{
+    return qobject_cast<QLineEdit *>(form.field(name));
+}
+
+QComboBox *combo(EntryForm &form, const QString &name)
+{
+    return qobject_cast<QComboBox *>(form.field(name));
+}
+
+QPushButton *button(EntryForm &form, const char *name)
+{
+    return form.findChild<QPushButton *>(QString::fromLatin1(name));
+}
+
+QStringList items(QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+// Validation walk of a kind: before each save the field gets the bad text; the save must stop with the
+// message, icon and focus of that step; then the field gets the good text.
+struct Step {
+    const char *field;
+    const char *bad;
+    const char *good;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+class TestEntryForms : public QObject {
+    Q_OBJECT
+private slots:
+    void keyFilters_data()
+    {
+        QTest::addColumn<Filter>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("decimal digits and one point") << Filter::Decimal << "12.5" << "12.5";
+        QTest::newRow("decimal point into an empty field") << Filter::Decimal << ".5" << "5";
+        QTest::newRow("decimal second point") << Filter::Decimal << "1.2.3" << "1.23";
+        QTest::newRow("decimal letters, signs, blanks, commas") << Filter::Decimal << "a1-b 2,c+3e" << "123";
+        QTest::newRow("integer digits") << Filter::Integer << "120" << "120";
+        QTest::newRow("integer refuses the point") << Filter::Integer << "12.5" << "125";
+        QTest::newRow("integer refuses letters") << Filter::Integer << "3kx" << "3";
+    }
+    void keyFilters()
+    {
+        QFETCH(Filter, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QLineEdit typedInto;
+        new Entry::NumericFilter(filter, &typedInto);
+        QTest::keyClicks(&typedInto, typed);
+        QCOMPARE(typedInto.text(), shown);
+        QVERIFY(!typedInto.isReadOnly()); // a refused key leaves the field writable
+        QTest::keyClick(&typedInto, Qt::Key_Backspace);
+        QCOMPARE(typedInto.text(), shown.chopped(1));
+
+        // Pasted text goes through the same rule, character by character.
+        QLineEdit pastedInto;
+        new Entry::NumericFilter(filter, &pastedInto);
+        QGuiApplication::clipboard()->setText(typed);
+        pastedInto.paste();
+        QCOMPARE(pastedInto.text(), shown);
+    }
+
+    void pasteInTheMiddleKeepsThePointRule()
+    {
+        QLineEdit field;
+        new Entry::NumericFilter(Filter::Decimal, &field);
+        QTest::keyClicks(&field, "12.5");
+        field.setCursorPosition(1);
+        QGuiApplication::clipboard()->setText("3.4");
+        field.paste();
+        QCOMPARE(field.text(), QStringLiteral("1342.5")); // the pasted point is refused: the field has one
+    }
+
+    void asANumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ignoreGroups");
+        QTest::addColumn<double>("number");
+        QTest::newRow("plain") << "12.5" << false << 12.5;
+        QTest::newRow("area with unit") << "2.5亩" << false << 2.5;
+        QTest::newRow("trees with unit") << "30棵" << false << 30.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("no number") << "abc" << false << 0.0;
+        QTest::newRow("point first") << ".5" << false << 0.5;
+        QTest::newRow("grouped, groups ignored") << "1,234.50" << true << 1234.5;
+        QTest::newRow("grouped, groups not ignored") << "1,234.50" << false << 1.0;
+        QTest::newRow("zero grouped") << ".00" << true << 0.0;
+    }
+    void asANumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ignoreGroups);
+        QFETCH(double, number);
+        TestDatabase db;
+        QCOMPARE(Entry::columnValue("sfb", 12, text, ignoreGroups).toDouble(), number);
+    }
+
+    void amounts_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("fertilizer 12.5 × 4") << Kind::FL << "12.5" << "4" << "50";
+        QTest::newRow("pesticide 0.1 × 3") << Kind::NY << "0.1" << "3" << "0.3";
+        QTest::newRow("plot trees × price") << Kind::YD << "120" << "2.5" << "300";
+        QTest::newRow("large product, 15 digits, no groups") << Kind::FL << "9999999999" << "9999999999" << "9.999999998e+19";
+        QTest::newRow("nothing typed is 0") << Kind::FL << "" << "4" << "0";
+    }
+    void amounts()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(QString, amount);
+        TestDatabase db;
+        FakeUi ui;
+        EntryForm form(kind);
+        QTest::keyClicks(line(form, "txtDJ"), price);
+        QTest::keyClicks(line(form, "txtSL"), quantity);
+        QCOMPARE(form.fieldText("txtJE"), amount);
+        // A typed amount stands until quantity or price change again; a refused key is no change.
+        line(form, "txtJE")->clear();
+        QTest::keyClicks(line(form, "txtJE"), "77");
+        QTest::keyClicks(line(form, "txtSL"), "x");
+        QCOMPARE(form.fieldText("txtJE"), QStringLiteral("77"));
+        QTest::keyClick(line(form, "txtDJ"), Qt::Key_Backspace);
+        QVERIFY(form.fieldText("txtJE") != QStringLiteral("77"));
+    }
+
+    void fertilizingValueFollowsQuantityOnly()
+    {
+        TestDatabase db;
+        FakeUi ui;
+        addPlot(db, "2025010100000011", "东园", 2.5, "红富士", 120);
+        addFertilizer(db, "2025010100000021", "尿素", 2.5, 100);
+        addFertilizer(db, "2025010100000022", "钾肥", 8, 50);
+        EntryForm form(Kind::SF);
+        QCOMPARE(form.fieldText("Combo2_1"), QStringLiteral("尿素"));
+        QTest::keyClicks(line(form, "txtSL"), "10");
+        QCOMPARE(form.fieldText("txtJE"), QStringLiteral("25"));
+        QComboBox *material = combo(form, "Combo2_1");
+        material->setCurrentIndex(material->findText("钾肥"));
+        emit material->activated(material->currentIndex());
+        QCOMPARE(form.fieldText("Combo2_2"), QStringLiteral("8"));
+        QCOMPARE(form.fieldText("txtJE"), QStringLiteral("25"));
+        QTest::keyClicks(line(form, "txtSL"), "0");
+        QCOMPARE(form.fieldText("txtJE"), QStringLiteral("800"));
+    }
+
+    void sprayingValueIsTyped()
+    {
+        TestDatabase db;
+        FakeUi ui;
+        addPlot(db, "2025010100000011", "东园", 2.5, "红富士", 120);
+        addPesticide(db, "2025010100000031", "吡虫啉", 2.5, 10);
+        EntryForm form(Kind::SY);
+        QTest::keyClicks(line(form, "txtSL"), "10");
+        QCOMPARE(form.fieldText("txtJE"), QString());
+        QCOMPARE(items(combo(form, "Combo2_3")), QStringList{"10"}); // no unit words on spraying
+        QCOMPARE(form.findChild<QLabel *>("lblUnittxtSL")->text(), QStringLiteral("(ml/g)"));
+    }
+
+    void plotLookUp()
+    {
+        TestDatabase db;
+        FakeUi ui;
+        addPlot(db, "2025010100000011", "东园", 2.5, "红富士", 120);
+        addPlot(db, "2025010100000012", "东园", 4, "嘎啦", 60);
+        addPlot(db, "2025010100000013", "南园", 1, "国光", 30);
+        EntryForm form(Kind::QT);
+        QCOMPARE(items(combo(form, "Combo1_1")), (QStringList{"东园", "南园"}));
+        // Two plots named alike: both listed, the first returned chosen and recorded.
+        QCOMPARE(items(combo(form, "Combo1_0")), (QStringList{"2025010100000011", "2025010100000012"}));
+        QCOMPARE(items(combo(form, "Combo1_3")), (QStringList{"2.5亩", "4亩"}));
+        QCOMPARE(items(combo(form, "Combo1_4")), (QStringList{"120棵", "60棵"}));
+        for (const char *detail : {"Combo1_0", "Combo1_2", "Combo1_3", "Combo1_4"})
+            QVERIFY(!combo(form, detail)->isEnabled());
+        QVERIFY(combo(form, "Combo1_0")->isHidden());
+        const QVariantList row = form.rowValues();
+        QCOMPARE(row.mid(1, 5), (QVariantList{"2025010100000011", "东园", "红富士", 2.5, 120.0}));
+        // Choosing another name shows its plot.
+        combo(form, "Combo1_1")->setCurrentIndex(1);
+        emit combo(form, "Combo1_1")->activated(1);
+        QCOMPARE(form.rowValues().mid(1, 5), (QVariantList{"2025010100000013", "南园", "国光", 1.0, 30.0}));
+        QVERIFY(ui.messages.isEmpty());
+        QCOMPARE(form.windowTitle(), QStringLiteral("其他工作添加"));
+    }
+
+    void missingMasters_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("withPlot");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("fertilizing, no plot") << Kind::SF << false << "请先进行园地信息登记！";
+        QTest::newRow("spraying, no plot") << Kind::SY << false << "请先进行园地信息登记！";
+        QTest::newRow("other work, no plot") << Kind::QT << false << "请先进行园地信息登记！";
+        QTest::newRow("income, no plot") << Kind::SR << false << "请先进行园地信息登记！";
+        QTest::newRow("fertilizing, no fertilizer") << Kind::SF << true << "请先进行肥料信息登记！";
+        QTest::newRow("spraying, no pesticide") << Kind::SY << true << "请先进行农药信息登记！";
+    }
+    void missingMasters()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(bool, withPlot);
+        QFETCH(QString, message);
+        TestDatabase db;
+        FakeUi ui;
+        if (withPlot)
+            addPlot(db, "2025010100000011", "东园", 2.5, "红富士", 120);
+        EntryForm form(kind);
+        QCOMPARE(ui.messageTexts(), QStringList{message});
+        QCOMPARE(ui.lastMessage().icon, Ui::Icon::Exclamation);
+        QVERIFY(!button(form, "CmdSave")->isEnabled());
+        QVERIFY(!button(form, "CmdDel")->isEnabled());
+        QCOMPARE(form.windowTitle(), Kinds::info(kind).baseCaption);
+        QCOMPARE(form.fieldText("Combo1_1"), withPlot ? QStringLiteral("东园") : QString());
+    }
+
+    void modifyModeFixesPlotAndMaterial()
+    {
+        TestDatabase db;
+        FakeUi ui;
+        addPlot(db, "2025010100000011", "东园", 2.5, "红富士", 120);
+        addFertilizer(db, "2025010100000021", "尿素", 2.5, 100);
+        insertRow(db, Kind::SF, {"2025060100000010", "2025010100000011", "东园", 2.5, "红富士", 120.0, "2025010100000021",
+                                 "尿素", 100.0, 2.5, 250.0, 10.0, 25.0, "2025-06-01", ""});
+        Kinds::requestModify(Kind::SF, "2025060100000010");
+        EntryForm form(Kind::SF);
+        QVERIFY(ui.messages.isEmpty()); // no look-up of names in modify mode
+        QCOMPARE(items(combo(form, "Combo1_1")), QStringList{"东园"});
+        QCOMPARE(form.fieldText("Combo1_3"), QStringLiteral("2.5")); // no unit words
+        QCOMPARE(form.fieldText("Combo2_4"), QStringLiteral("250"));
+        for (const char *name : {"Combo1_1", "Combo1_2", "Combo1_3", "Combo1_4", "Combo2_1", "Combo2_2", "Combo2_3", "Combo2_4"})
+            QVERIFY2(combo(form, name)->lineEdit()->isReadOnly(), name);
+        QCOMPARE(form.fieldText("txtJE"), QStringLiteral("25.00"));
+    }
+
+    void validationOrder_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::newRow("YD") << Kind::YD
+                            << QList<Step>{{"txtName", "", "东园"}, {"txtPZ", "", "红富士"}, {"ComDate", "", "x"},
+                                           {"ComDate", "2025-02-30", "2025-02-28"}};
+        QTest::newRow("FL") << Kind::FL
+                            << QList<Step>{{"txtName", "", "尿素"}, {"ComZL", "复合肥", " 有机肥料 "}, {"ComDate", "", "x"},
+                                           {"ComDate", "下周", "2025-02-28"}};
+        QTest::newRow("NY") << Kind::NY
+                            << QList<Step>{{"txtName", "", " "}, {"ComZL", "", "杀螨剂"}, {"ComDate", "", "x"},
+                                           {"ComDate", "2025-13-01", "2025-02-28"}};
+        QTest::newRow("SF") << Kind::SF
+                            << QList<Step>{{"Combo1_1", "", "东园"}, {"Combo2_1", "", "尿素"}, {"txtSL", "", "3"},
+                                           {"ComDate", "", "x"}, {"ComDate", "x", "2025-02-28"}};
+        QTest::newRow("SY") << Kind::SY
+                            << QList<Step>{{"Combo1_1", "", "东园"}, {"Combo2_1", "", "吡虫啉"}, {"txtSL", "", "3"},
+                                           {"ComDate", "", "x"}, {"ComDate", "x", "2025-02-28"}};
+        QTest::newRow("QT") << Kind::QT
+                            << QList<Step>{{"Combo1_1", "", "东园"}, {"txtName", "", "修剪"}, {"txtNY", "", "剪枝"},
+                                           {"ComStartDate", "", "x"}, {"txtTS", "", "2"}, {"ComEndDate", "", "y"},
+                                           {"ComStartDate", "x", "2025-03-02"}, {"ComEndDate", "y", "2025-03-01"}};
+        QTest::newRow("SR") << Kind::SR
+                            << QList<Step>{{"Combo1_1", "", "东园"}, {"txtName", "", "卖果"}, {"txtJE", "", "0"},
+                                           {"ComDate", "", "x"}, {"ComDate", "x", "2025-02-28"}};
+    }
+    void validationOrder()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QList<Step>, steps);
+        TestDatabase db;
+        FakeUi ui;
+        addPlot(db, "2025010100000011", "东园", 2.5, "红富士", 120);
+        addFertilizer(db, "2025010100000021", "尿素", 2.5, 100);
+        addPesticide(db, "2025010100000031", "吡虫啉", 2.5, 10);
+        EntryForm form(kind);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QList<Entry::ValidationStep> &expected = Entry::spec(kind).validation;
+        QCOMPARE(steps.size(), expected.size());
+        for (int i = 0; i < steps.size(); ++i) {
+            put(form, steps[i].field, QString::fromUtf8(steps[i].bad));
+            ui.clear();
+            form.save();
+            QCOMPARE(ui.messageTexts(), QStringList{expected[i].message});
+            QCOMPARE(ui.lastMessage().icon, expected[i].icon);
+            QCOMPARE(QString::fromUtf8(steps[i].field), expected[i].field);
+            // The focus is put on the field (a date field hands it at once to its neighbour and opens the picker).
+            const bool date = QByteArray(steps[i].field).contains("Date");
+            if (!date) {
+                QCOMPARE(QApplication::focusWidget(), form.field(expected[i].field));
+            } else {
+                ui.pickedDates.enqueue(QString::fromUtf8(steps[i].bad));
+                QTRY_COMPARE(ui.datePicks.size(), 1);
+                ui.datePicks.clear();
+            }
+            put(form, steps[i].field, QString::fromUtf8(steps[i].good));
+        }
+        ui.clear();
+        form.save();
+        QCOMPARE(ui.messageTexts(), QStringList{"保存成功！"});
+        QCOMPARE(db.count(Kinds::info(kind).table), kind == Kind::YD || kind == Kind::FL || kind == Kind::NY ? 2 : 1);
+    }
+
+    void datePickerOpensOnFocus_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("dateField");
+        QTest::addColumn<QString>("neighbour");
+        QTest::newRow("plot date") << Kind::YD << "ComDate" << "txtMemo";
+        QTest::newRow("purchase date") << Kind::FL << "ComDate" << "txtMemo";
+        QTest::newRow("work start") << Kind::QT << "ComStartDate" << "txtTS";
+        QTest::newRow("work end") << Kind::QT << "ComEndDate" << "txtFY";
+    }
+    void datePickerOpensOnFocus()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, dateField);
+        QFETCH(QString, neighbour);
+        TestDatabase db;
+        FakeUi ui;
+        addPlot(db, "2025010100000011", "东园", 2.5, "红富士", 120);
+        EntryForm form(kind);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        put(form, dateField, "2025-01-02");
+        ui.pickedDates.enqueue("2025-03-04");
+        form.field(dateField)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(ui.datePicks.size(), 1);
+        QCOMPARE(ui.datePicks[0].oriDate, QStringLiteral("2025-01-02"));
+        QCOMPARE(ui.datePicks[0].position, form.pickerPosition(form.field(dateField)));
+        QCOMPARE(form.fieldText(dateField), QStringLiteral("2025-03-04"));
+        QCOMPARE(QApplication::focusWidget(), form.field(neighbour));
+        // Closing the picker without a choice leaves the text as it was.
+        form.field(dateField)->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(ui.datePicks.size(), 2);
+        QCOMPARE(form.fieldText(dateField), QStringLiteral("2025-03-04"));
+    }
+
+    void enterMovesOnAndBreaksMemoLines()
+    {
+        TestDatabase db;
+        FakeUi ui;
+        EntryForm form(Kind::FL);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.field("txtCD")->setFocus();
+        QTest::keyClick(form.field("txtCD"), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), form.field("txtSL"));
+        QTest::keyClicks(form.field("txtSL"), "5");
+        QTest::keyClick(form.field("txtSL"), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), form.field("txtDJ"));
+        QCOMPARE(form.fieldText("txtSL"), QStringLiteral("5"));
+        auto *memo = qobject_cast<QPlainTextEdit *>(form.field("txtMemo"));
+        memo->setFocus();
+        QTest::keyClicks(memo, "ab");
+        QTest::keyClick(memo, Qt::Key_Return);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("ab\n"));
+        QVERIFY(QApplication::focusWidget() != memo);
+        QCOMPARE(session().entryMode(Kind::FL), 0); // Enter pressed no button
+        QCOMPARE(form.result(), 0);
+        QVERIFY(form.isVisible());
+    }
+
+    void layoutNamesAndBuddies_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        for (Kind kind : AllKinds)
+            QTest::newRow(qPrintable(kindCode(kind))) << kind;
+    }
+    void layoutNamesAndBuddies()
+    {
+        QFETCH(Kind, kind);
+        TestDatabase db;
+        FakeUi ui;
+        EntryForm form(kind);
+        QCOMPARE(form.objectName(), Kinds::info(kind).entryForm);
+        QCOMPARE(button(form, "CmdDel")->text(), QStringLiteral("删除(&D)"));
+        QCOMPARE(button(form, "CmdSave")->text(), QStringLiteral("保存(&S)"));
+        QCOMPARE(button(form, "CmdCancel")->text(), QStringLiteral("取消(&C)"));
+        for (auto *b : form.findChildren<QPushButton *>())
+            QVERIFY(!b->autoDefault() && !b->isDefault());
+        for (const Entry::FieldSpec &f : Entry::spec(kind).fields) {
+            auto *label = form.findChild<QLabel *>("lbl" + f.name);
+            QVERIFY2(label && label->buddy() == form.field(f.name), qPrintable(f.name));
+            QCOMPARE(label->text(), f.label);
+            if (auto *l = qobject_cast<QLineEdit *>(form.field(f.name)))
+                QCOMPARE(l->maxLength(), f.maxLength > 0 ? f.maxLength : 32767);
+        }
+        if (Kinds::copiesPlot(kind))
+            for (int i = 1; i < 5; ++i)
+                QVERIFY(form.findChild<QLabel *>("lblCombo1_" + QString::number(i))->buddy() == form.field("Combo1_" + QString::number(i)));
+        if (!Kinds::info(kind).kindList.isEmpty()) {
+            QCOMPARE(items(combo(form, "ComZL")), Kinds::info(kind).kindList);
+            QCOMPARE(form.fieldText("ComZL"), Kinds::info(kind).kindList.first());
+        }
+        auto *memo = qobject_cast<QPlainTextEdit *>(form.field("txtMemo"));
+        memo->setPlainText(QString(600, QLatin1Char('x')));
+        QCOMPARE(memo->toPlainText().size(), 500);
+        form.reject();
+        QCOMPARE(session().entryMode(kind), 1);
+    }
+
+    void menusOpenTheFormsToAdd_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("AddTXL") << "AddTXL" << Kind::YD;
+        QTest::newRow("addfl") << "addfl" << Kind::FL;
+        QTest::newRow("addny") << "addny" << Kind::NY;
+        QTest::newRow("addsf") << "addsf" << Kind::SF;
+        QTest::newRow("addsy") << "addsy" << Kind::SY;
+        QTest::newRow("addqt") << "addqt" << Kind::QT;
+        QTest::newRow("addsr") << "addsr" << Kind::SR;
+    }
+    void menusOpenTheFormsToAdd()
+    {
+        QFETCH(QString, entry);
+        QFETCH(Kind, kind);
+        TestDatabase db;
+        FakeUi ui;
+        addPlot(db, "2025010100000011", "东园", 2.5, "红富士", 120);
+        addFertilizer(db, "2025010100000021", "尿素", 2.5, 100);
+        addPesticide(db, "2025010100000031", "吡虫啉", 2.5, 10);
+        session().CurrentUserID = "admin";
+        session().CurrentUserRight = AdministratorRight;
+        session().entryMode(kind) = 2; // left over: the menu opens to add all the same
+        frmMain main;
+        QString caption;
+        bool modal = false;
+        ui.onDialog = [&](QDialog *dialog) {
+            caption = dialog->windowTitle();
+            modal = dialog->parentWidget() == &main;
+            return int(QDialog::Rejected);
+        };
+        main.menuEntry(entry)->trigger();
+        QCOMPARE(ui.dialogsRun, QStringList{Kinds::info(kind).entryForm});
+        QCOMPARE(caption, Kinds::info(kind).baseCaption + "添加");
+        QVERIFY(modal);
+        QVERIFY(ui.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestEntryForms)
+#include "tst_entry_forms.moc"
