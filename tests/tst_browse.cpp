@@ -1,11 +1,14 @@
 // The seven browse forms: the grid and its columns, the query bar with its checks and messages, the date
 // picker of the date options, the double-click hand-over, the open flags and the menu entries.
 #include "browse/browseform.h"
+#include "browse/browserefresh.h"
 #include "browse/recordgridmodel.h"
 #include "data/browsekinds.h"
 #include "data/database.h"
 #include "data/kinds.h"
 #include "data/schema.h"
+#include "entry/entryform.h"
+#include "entry/entryforms.h"
 #include "fakeui.h"
 #include "shell/frmmain.h"
 #include "shell/session.h"
@@ -106,6 +109,8 @@ private:
                 values[s.third] = r.third;
             if (s.endDate)
                 values[s.endDate] = r.endDate;
+            if (kind == Kind::QT)
+                values[QStringLiteral("qtny")] = QStringLiteral("剪枝");
             idOfLetter[r.letter] = insert(kind, values);
         }
     }
@@ -817,6 +822,189 @@ private slots:
         frmMain main;
         for (const char *menu : {"result", "resultfl", "resultny", "resultsf", "resultsy", "resultqt", "resultsr"})
             QVERIFY(!main.menuEntry(menu)->isEnabled());
+    }
+    // ---- with the entry forms ----
+
+    void modifyingReloadsEveryRecord_data()
+    {
+        addKindColumn();
+        addEveryKind();
+    }
+    void modifyingReloadsEveryRecord()
+    {
+        QFETCH(Kind, kind);
+        insertRecords(kind);
+        QPointer<BrowseForm> before = open(kind);
+        const QString oldId = before->gridModel()->cellText(2, 0);
+        QString caption;
+        ui->onDialog = [&](QDialog *dialog) {
+            auto *entry = qobject_cast<Entry::EntryForm *>(dialog);
+            if (!entry)
+                return int(QDialog::Rejected);
+            caption = entry->windowTitle();
+            entry->setFieldText(QStringLiteral("txtMemo"), QStringLiteral("改过"));
+            entry->findChild<QPushButton *>(QStringLiteral("CmdSave"))->click();
+            return entry->result();
+        };
+        before->msgList_DblClick(2);
+        QCOMPARE(caption, Kinds::info(kind).baseCaption + QStringLiteral("修改"));
+        QCOMPARE(ui->messageTexts(), QStringList{QStringLiteral("修改成功！")});
+
+        // The old form is gone; a new one lists every record, the modified one under a new ID.
+        BrowseForm *after = BrowseForm::loadedForm(kind);
+        QVERIFY(after && after != before.data());
+        QVERIFY(before->isUnloaded() && !before->isVisible());
+        QVERIFY(after->isVisible() && !after->isModal());
+        QVERIFY(session().browseOpen(kind));
+        QCOMPARE(after->gridModel()->rowCount(), 4);
+        const int memo = after->gridModel()->columnCount() - 1;
+        int modified = -1;
+        for (int r = 0; r < 4; ++r) {
+            QVERIFY(after->gridModel()->cellText(r, 0) != oldId);
+            if (after->gridModel()->cellText(r, memo) == QStringLiteral("改过"))
+                modified = r;
+        }
+        QVERIFY(modified >= 0);
+        QCOMPARE(after->gridModel()->cellText(modified, 0).size(), 16);
+        QCOMPARE(db->rows(Kinds::info(kind).selectById, {oldId}).size(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(before.isNull());
+    }
+
+    void deletingReloadsWithoutTheRecord_data()
+    {
+        addKindColumn();
+        addEveryKind();
+    }
+    void deletingReloadsWithoutTheRecord()
+    {
+        QFETCH(Kind, kind);
+        insertRecords(kind);
+        QPointer<BrowseForm> before = open(kind);
+        // Narrowed first: the new form lists every record anyway.
+        before->option(1)->click();
+        before->Text1->setText(QStringLiteral("一号地"));
+        before->CmdCheck->click();
+        const QString deleted = before->gridModel()->cellText(1, 0);
+        ui->onDialog = [&](QDialog *dialog) {
+            if (auto *entry = qobject_cast<Entry::EntryForm *>(dialog))
+                entry->findChild<QPushButton *>(QStringLiteral("CmdDel"))->click();
+            return dialog->result();
+        };
+        ui->answers.enqueue(QMessageBox::Yes);
+        before->msgList_DblClick(1);
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->lastMessage().icon, Ui::Icon::Question);
+        BrowseForm *after = BrowseForm::loadedForm(kind);
+        QVERIFY(after && after != before.data());
+        QStringList expected = idsOf(letters(kind)).split(',');
+        expected.removeAll(deleted);
+        QCOMPARE(gridIds(after), expected.join(','));
+        QVERIFY(session().browseOpen(kind));
+    }
+
+    void cancellingTheEntryFormLeavesTheList()
+    {
+        insertRecords(Kind::QT);
+        BrowseForm *form = open(Kind::QT);
+        form->option(3)->click();
+        form->Text1->setText(QStringLiteral("一号"));
+        form->CmdCheck->click();
+        const QString narrowed = gridIds(form);
+        ui->onDialog = [](QDialog *dialog) {
+            dialog->findChild<QPushButton *>(QStringLiteral("CmdCancel"))->click();
+            return dialog->result();
+        };
+        form->msgList_DblClick(0);
+        QCOMPARE(BrowseForm::loadedForm(Kind::QT), form);
+        QCOMPARE(gridIds(form), narrowed);
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    void addingWhileTheFormIsOpenShowsItModally_data()
+    {
+        addKindColumn();
+        QTest::addColumn<QVariantMap>("fields");
+        QTest::newRow("YD") << Kind::YD
+                            << QVariantMap{{"txtName", "新园"}, {"txtPZ", "金冠"}, {"ComDate", "2024-06-01"}};
+        QTest::newRow("FL") << Kind::FL
+                            << QVariantMap{{"txtName", "新肥"}, {"ComZL", "有机肥料"}, {"ComDate", "2024-06-01"}};
+    }
+    void addingWhileTheFormIsOpenShowsItModally()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QVariantMap, fields);
+        insertRecords(kind);
+        QPointer<BrowseForm> nonModal = open(kind);
+        QPointer<BrowseForm> modal;
+        QString modalParent;
+        int listed = 0;
+        bool openWhileShown = false;
+        bool modalIsTheOpenForm = false;
+        ui->onDialog = [&](QDialog *dialog) {
+            if (auto *form = qobject_cast<Entry::EntryForm *>(dialog)) {
+                for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+                    form->setFieldText(it.key(), it.value().toString());
+                form->findChild<QPushButton *>(QStringLiteral("CmdSave"))->click();
+            } else if (auto *browse = qobject_cast<BrowseForm *>(dialog)) {
+                modal = browse;
+                modalParent = browse->parentWidget() ? browse->parentWidget()->objectName() : QString();
+                modalIsTheOpenForm = browse == nonModal.data();
+                listed = browse->gridModel()->rowCount();
+                openWhileShown = session().browseOpen(kind);
+            }
+            return int(QDialog::Rejected);
+        };
+        session().entryMode(kind) = 1;
+        showEntryForm(kind, nullptr);
+        QCOMPARE(ui->messageTexts(), QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(ui->dialogsRun, (QStringList{Kinds::info(kind).entryForm, Kinds::info(kind).browseForm}));
+        // The open form was replaced by a new one, shown modally over the entry form with the new record.
+        QVERIFY(!modalIsTheOpenForm);
+        QCOMPARE(modalParent, Kinds::info(kind).entryForm);
+        QCOMPARE(listed, 5);
+        QVERIFY(openWhileShown);
+        QVERIFY(nonModal.isNull() || nonModal->isUnloaded());
+        // Closed again when the user returned to the entry form.
+        QVERIFY(modal.isNull() || modal->isUnloaded());
+        QVERIFY(!session().browseOpen(kind));
+        QVERIFY(!BrowseForm::loadedForm(kind));
+    }
+
+    void addingWithoutAnOpenFormShowsNoList()
+    {
+        ui->onDialog = [&](QDialog *dialog) {
+            if (auto *form = qobject_cast<Entry::EntryForm *>(dialog)) {
+                form->setFieldText(QStringLiteral("txtName"), QStringLiteral("新园"));
+                form->setFieldText(QStringLiteral("txtPZ"), QStringLiteral("金冠"));
+                form->setFieldText(QStringLiteral("ComDate"), QStringLiteral("2024-06-01"));
+                form->findChild<QPushButton *>(QStringLiteral("CmdSave"))->click();
+            }
+            return int(QDialog::Rejected);
+        };
+        session().entryMode(Kind::YD) = 1;
+        showEntryForm(Kind::YD, nullptr);
+        QCOMPARE(ui->messageTexts(), QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(ui->dialogsRun, QStringList{QStringLiteral("frmAddYD")});
+        QVERIFY(!BrowseForm::loadedForm(Kind::YD));
+    }
+
+    void modalFormClosedByTheUserIsUnloaded()
+    {
+        // The real modal loop: the form is shown, the user closes it by its close box.
+        insertRecords(Kind::SR);
+        open(Kind::SR);
+        ui->onDialog = [](QDialog *dialog) {
+            QTimer::singleShot(0, dialog, [dialog] { dialog->close(); });
+            return dialog->exec();
+        };
+        QWidget owner;
+        BrowseRefresh::afterAdd(Kind::SR, &owner);
+        QCOMPARE(ui->dialogsRun, QStringList{QStringLiteral("frmSRResult")});
+        QVERIFY(!session().browseOpen(Kind::SR));
+        QCOMPARE(session().entryMode(Kind::SR), 0);
+        QVERIFY(!BrowseForm::loadedForm(Kind::SR));
+        QCOMPARE(session().browseSQL(Kind::SR), QStringLiteral("select * from srb"));
     }
 };
 
