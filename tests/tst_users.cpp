@@ -581,6 +581,19 @@ private slots:
         QCOMPARE(accountNames(), (QStringList{"A", "B"}));
     }
 
+    void deletingVanishedAccountSaysSo()
+    {
+        addAccount(QStringLiteral("A"), QStringLiteral(""), Ordinary);
+        addAccount(QStringLiteral("B"), QStringLiteral(""), Admin);
+        frmDelUser dialog;
+        showActive(&dialog);
+        db->exec(QStringLiteral("delete from \"User\" where User_ID = 'A'"));
+        child<QPushButton>(&dialog, QStringLiteral("deleteCommand"))->click();
+        QCOMPARE(ui->messageTexts().value(1), QStringLiteral("用户“A”已经不存在。"));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(accountNames(), QStringList{"B"});
+    }
+
     // ---- the menu entries ----
 
     void menuEntries_data()

@@ -116,16 +116,6 @@ void frmDelUser::nextCommand_Click()
     moveTo(m_row + 1 < m_users.RecordCount() ? m_row + 1 : 0);
 }
 
-bool frmDelUser::isLastAdministrator(int row)
-{
-    if (m_users.text(row, UserRight).trimmed() != AdministratorRight)
-        return false;
-    const auto others = Module1::ExecuteSQL(
-        QStringLiteral("select count(*) from \"User\" where trim(User_Right) = ? and User_ID <> ?"),
-        {AdministratorRight, m_users.text(row, UserId)});
-    return others && others->number(0, 0) == 0;
-}
-
 void frmDelUser::deleteCommand_Click()
 {
     if (m_row < 0)
@@ -143,19 +133,31 @@ void frmDelUser::deleteCommand_Click()
         moveTo(remembered);
         return;
     }
-    Transaction transaction;
-    if (!transaction.isActive())
-        return;
-    // Without an administrator nobody could manage accounts, back up or restore any more.
-    if (isLastAdministrator(remembered)) {
+    int deleted = 0;
+    bool lastAdministrator = false;
+    {
+        Transaction transaction;
+        if (!transaction.isActive())
+            return;
+        // Without an administrator nobody could manage accounts, back up or restore any more.
+        if (m_users.text(remembered, UserRight).trimmed() == AdministratorRight) {
+            const auto others = Module1::ExecuteSQL(
+                QStringLiteral("select count(*) from \"User\" where trim(User_Right) = ? and User_ID <> ?"),
+                {AdministratorRight, m_users.text(remembered, UserId)});
+            if (!others)
+                return; // reported by the gateway
+            lastAdministrator = others->number(0, 0) == 0;
+        }
+        if (!lastAdministrator
+            && (!Module1::ExecuteCommand(QStringLiteral("delete from \"User\" where User_ID = ?"),
+                                         {m_users.text(remembered, UserId)}, &deleted)
+                || !transaction.commit()))
+            return; // reported by the gateway; the dialog stays open
+    }
+    if (lastAdministrator) {
         Ui::message(this, QStringLiteral("“%1”是最后一个系统管理员，不能删除！").arg(name), Ui::Icon::Exclamation);
         return;
     }
-    int deleted = 0;
-    if (!Module1::ExecuteCommand(QStringLiteral("delete from \"User\" where User_ID = ?"),
-                                 {m_users.text(remembered, UserId)}, &deleted)
-        || !transaction.commit())
-        return; // reported by the gateway; the dialog stays open
     Ui::message(this, deleted > 0 ? QStringLiteral("已经删除。") : QStringLiteral("用户“%1”已经不存在。").arg(name),
                 Ui::Icon::Exclamation);
     accept();

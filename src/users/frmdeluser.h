@@ -29,7 +29,6 @@ protected:
 private:
     void moveTo(int row);
     void viewData();
-    bool isLastAdministrator(int row);
 
     QLineEdit *txtName;
     QLineEdit *txtPassword;
