@@ -7,6 +7,7 @@
 #include "shell/session.h"
 #include "shell/uiservices.h"
 #include "users/password.h"
+#include "users/userdialogs.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -27,12 +28,11 @@ frmFirstAdmin::frmFirstAdmin(QWidget *parent)
     txtName->setObjectName(QStringLiteral("txtName"));
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtConfirm->setObjectName(QStringLiteral("txtConfirm"));
-    for (QLineEdit *field : {txtName, txtPassword, txtConfirm}) {
-        field->setMaxLength(6);
+    txtName->setMaxLength(6);
+    UserDialogs::makePasswordBox(txtPassword, 6);
+    UserDialogs::makePasswordBox(txtConfirm, 6);
+    for (QLineEdit *field : {txtName, txtPassword, txtConfirm})
         field->setMinimumWidth(160);
-    }
-    txtPassword->setEchoMode(QLineEdit::Password);
-    txtConfirm->setEchoMode(QLineEdit::Password);
 
     auto *intro = new QLabel(QStringLiteral("这是一个新的数据库，还没有任何用户。\n请创建第一个系统管理员账户。"), this);
     auto *form = new QFormLayout;

@@ -6,6 +6,7 @@
 #include "shell/session.h"
 #include "shell/uiservices.h"
 #include "users/password.h"
+#include "users/userdialogs.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -40,8 +41,7 @@ frmLogin::frmLogin(QWidget *parent)
     Combo1->setEditable(false); // names are picked, never typed
     Combo1->setMinimumWidth(160);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setEchoMode(QLineEdit::Password);
-    txtPassword->setMaxLength(8);
+    UserDialogs::makePasswordBox(txtPassword, 8);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdOK->setDefault(true);
