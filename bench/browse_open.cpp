@@ -1,0 +1,207 @@
+// Opening the fertilizing browse form (frmSFResult) on 100,000 records, and one name query that finds
+// 10,000 of them, beside a plain read of the same rows through the raw SQLite C API in the same run.
+// Prints the times, their ratio and the peak memory of the process.
+// Targets: opening (read, grid filled, first paint) within 2× of the raw read; the query under 0.3 s;
+// peak memory under 250 MB.
+#include "browse/browseform.h"
+#include "browse/recordgridmodel.h"
+#include "data/database.h"
+#include "data/gateway.h"
+#include "fakeui.h"
+#include "shell/appsetup.h"
+#include "shell/session.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+#include <string>
+#include <sys/resource.h>
+#include <variant>
+#include <vector>
+
+namespace {
+
+constexpr int Rows = 100000;
+constexpr int Every = 10; // one plot name in ten holds the queried text
+
+// Records are entered as the work is done, so by default the dates rise with the order of insertion (about
+// 27 records a day over ten years). With scattered dates the date of each record has nothing to do with when
+// it was entered: the worst case for a list ordered by date.
+void fill(const QString &path, bool scattered)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "insert into sfb values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+    for (int i = 0; i < Rows; ++i) {
+        char id[17];
+        std::snprintf(id, sizeof id, "2025%012d", i);
+        const std::string plot = (i % Every == 0 ? "东山甲号地" : "西坡乙号地") + std::to_string(i % 500);
+        const QDate day = scattered ? QDate(2010 + i % 15, 1 + i % 12, 1 + i % 28)
+                                    : QDate(2015, 1, 1).addDays(i / 27);
+        const QByteArray date = day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        sqlite3_bind_text(insert, 1, id, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, "2024010100000011", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, plot.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 4, 2.5 + i % 7);
+        sqlite3_bind_text(insert, 5, "红富士", -1, SQLITE_STATIC);
+        sqlite3_bind_double(insert, 6, 30 + i % 50);
+        sqlite3_bind_text(insert, 7, "2024010100000022", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 8, "尿素", -1, SQLITE_STATIC);
+        sqlite3_bind_double(insert, 9, 500);
+        sqlite3_bind_double(insert, 10, 2.4);
+        sqlite3_bind_double(insert, 11, 1200);
+        sqlite3_bind_double(insert, 12, 12 + i % 9);
+        sqlite3_bind_double(insert, 13, 28.8 + i % 9);
+        sqlite3_bind_text(insert, 14, date.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 15, "春季追肥，沟施后浇水。", -1, SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The raw side reads every column of every row into values of its own, as a caller would.
+using Cell = std::variant<std::monostate, double, std::string>;
+
+size_t rawRead(sqlite3 *db, const char *sql, const char *parameter = nullptr)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (parameter)
+        sqlite3_bind_text(stmt, 1, parameter, -1, SQLITE_STATIC);
+    std::vector<Cell> cells;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_FLOAT:
+            case SQLITE_INTEGER: cells.emplace_back(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_NULL: cells.emplace_back(); break;
+            default:
+                cells.emplace_back(std::string(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                               size_t(sqlite3_column_bytes(stmt, c))));
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    return cells.size() / size_t(columns);
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+template <typename Work>
+double best(int rounds, Work &&work)
+{
+    double fastest = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        fastest = std::min(fastest, ms(t));
+    }
+    return fastest;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppSetup::configureApplication(app);
+    FakeUi ui; // any message would be recorded and printed, not shown
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Duzudo.db"));
+    if (!Database::open(path).ok)
+        return 1;
+    Database::close();
+    const bool scattered = QCoreApplication::arguments().contains(QStringLiteral("--scattered"));
+    fill(path, scattered);
+    if (!Database::open(path).ok)
+        return 1;
+    session().CurrentUserRight = AdministratorRight;
+
+    sqlite3 *raw = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &raw);
+    const char *loadQuery = "select * from sfb order by sfdate";
+    rawRead(raw, loadQuery); // the file into the page cache for both sides
+
+    size_t rawRows = 0;
+    const double rawTime = best(3, [&] { rawRows = rawRead(raw, loadQuery); });
+
+    size_t rawFound = 0;
+    const double rawQueryTime = best(3, [&] {
+        rawFound = rawRead(raw, "select * from sfb where sfydName like ? order by sfdate", "%甲号%");
+    });
+
+    int gatewayFound = 0;
+    const double gatewayQueryTime = best(3, [&] {
+        const auto rows = Module1::ExecuteSQL(QStringLiteral("select * from sfb where sfydName like ? order by sfdate"),
+                                              {QStringLiteral("%甲号%")});
+        gatewayFound = rows ? rows->RecordCount() : 0;
+    });
+
+    // Opening: the form is made, loads every record into its grid and paints itself once.
+    int shownRows = 0;
+    const double openTime = best(3, [&] {
+        BrowseForm *form = BrowseForm::showForm(Kind::SF);
+        form->grab();
+        shownRows = form->gridModel()->rowCount();
+        form->unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+
+    // The name query: 按园地名称 with a text that one record in ten holds.
+    BrowseForm *form = BrowseForm::showForm(Kind::SF);
+    form->grab();
+    form->option(1)->click();
+    form->Text1->setText(QStringLiteral("甲号"));
+    int foundRows = 0;
+    const double queryTime = best(3, [&] {
+        form->CmdCheck->click();
+        form->grab();
+        foundRows = form->gridModel()->rowCount();
+    });
+    form->unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+
+    std::printf("rows in sfb:                         %d (dates %s)\n", Rows,
+                scattered ? "scattered over the order of entry" : "rising with the order of entry");
+    std::printf("raw SQLite read (every cell):        %8.1f ms  (%zu rows)\n", rawTime, rawRows);
+    std::printf("open frmSFResult (read, fill, paint): %7.1f ms  (%d rows)  ratio %.2f  (target <= 2)\n",
+                openTime, shownRows, openTime / rawTime);
+    std::printf("name query 按园地名称 \"甲号\":          %7.1f ms  (%d rows)  (target < 300 ms)\n", queryTime,
+                foundRows);
+    std::printf("the same query, raw SQLite:           %7.1f ms  (%zu rows)\n", rawQueryTime, rawFound);
+    std::printf("the same query, gateway only:         %7.1f ms  (%d rows)\n", gatewayQueryTime, gatewayFound);
+    std::printf("peak memory (ru_maxrss):             %8.1f MB  (target < 250 MB)\n", peakMb);
+    for (const QString &m : ui.messageTexts())
+        std::printf("message: %s\n", qPrintable(m));
+    sqlite3_close(raw);
+    Database::close();
+    const bool ok = rawRows == size_t(Rows) && shownRows == Rows && foundRows == Rows / Every
+                    && openTime <= 2 * rawTime && queryTime < 300 && peakMb < 250;
+    std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
+    return ok ? 0 : 2;
+}
