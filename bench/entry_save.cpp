@@ -5,7 +5,7 @@
 #include "data/gateway.h"
 #include "data/kinds.h"
 #include "entry/entryform.h"
-#include "entry/entryspec.h"
+#include "entry/entryform_description.h"
 #include "fakeui.h"
 #include "shell/clock.h"
 #include "testdatabase.h"
@@ -138,7 +138,7 @@ void printPlans(TestDatabase &db)
         const Kinds::KindInfo &info = Kinds::info(kind);
         QStringList conditions;
         QVariantList values;
-        for (int column : Entry::spec(kind).duplicateColumns) {
+        for (int column : Entry::description(kind).duplicateColumns) {
             conditions << info.columns[column] + QStringLiteral("=?");
             values << QString();
         }

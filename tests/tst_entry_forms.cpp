@@ -346,7 +346,7 @@ private slots:
         EntryForm form(kind);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        const QList<Entry::ValidationStep> &expected = Entry::spec(kind).validation;
+        const QList<Entry::ValidationStep> &expected = Entry::description(kind).validation;
         QCOMPARE(steps.size(), expected.size());
         for (int i = 0; i < steps.size(); ++i) {
             put(form, steps[i].field, QString::fromUtf8(steps[i].bad));
@@ -450,7 +450,7 @@ private slots:
         QCOMPARE(button(form, "CmdCancel")->text(), QStringLiteral("取消(&C)"));
         for (auto *b : form.findChildren<QPushButton *>())
             QVERIFY(!b->autoDefault() && !b->isDefault());
-        for (const Entry::FieldSpec &f : Entry::spec(kind).fields) {
+        for (const Entry::FieldDescription &f : Entry::description(kind).fields) {
             auto *label = form.findChild<QLabel *>("lbl" + f.name);
             QVERIFY2(label && label->buddy() == form.field(f.name), qPrintable(f.name));
             QCOMPARE(label->text(), f.label);

@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(rows.size(), 1);
         compareRow(rows[0], ex.stored, info.table);
         // Emptied for the next record; the chosen plot and material stay.
-        for (const QString &name : Entry::spec(kind).emptyingOrder)
+        for (const QString &name : Entry::description(kind).emptyingOrder)
             QVERIFY2(form.fieldText(name).isEmpty(), qPrintable(name));
         if (Kinds::copiesPlot(kind))
             QCOMPARE(form.fieldText("Combo1_1"), QStringLiteral("东园"));
@@ -160,8 +160,8 @@ private slots:
         ui.clear();
         form.save();
         QCOMPARE(ui.messages.size(), 1);
-        for (const Entry::ValidationStep &step : Entry::spec(kind).validation) {
-            if (Entry::spec(kind).emptyingOrder.contains(step.field)) {
+        for (const Entry::ValidationStep &step : Entry::description(kind).validation) {
+            if (Entry::description(kind).emptyingOrder.contains(step.field)) {
                 QCOMPARE(ui.lastMessage().text, step.message);
                 break;
             }
@@ -243,7 +243,7 @@ private slots:
         if (duplicate) {
             QCOMPARE(ui.messageTexts(), QStringList{"已经存在相同内容的记录！"});
             QCOMPARE(ui.lastMessage().icon, Ui::Icon::Exclamation);
-            QCOMPARE(QApplication::focusWidget(), form.field(Entry::spec(kind).duplicateFocus));
+            QCOMPARE(QApplication::focusWidget(), form.field(Entry::description(kind).duplicateFocus));
             QCOMPARE(db.count(table), saved);
         } else {
             QCOMPARE(ui.messageTexts(), QStringList{"保存成功！"});
@@ -271,7 +271,7 @@ private slots:
             QCOMPARE(form.windowTitle(), info.baseCaption + "修改");
             QCOMPARE(form.fieldText("txtID"), id);
             QVERIFY(button(form, "CmdDel")->isEnabled());
-            if (!Entry::spec(kind).nameField.isEmpty())
+            if (!Entry::description(kind).nameField.isEmpty())
                 QVERIFY(qobject_cast<QLineEdit *>(form.field("txtName"))->isReadOnly());
             form.save();
             QCOMPARE(ui.messageTexts(), QStringList{"修改成功！"});
@@ -331,7 +331,7 @@ private slots:
         QVariantList row = example(kind).stored;
         row.prepend(QStringLiteral("2020020202020299"));
         int column = -1;
-        for (const Entry::ColumnSource &s : Entry::spec(kind).columns)
+        for (const Entry::ColumnSource &s : Entry::description(kind).columns)
             if (s.widget == field)
                 column = s.column;
         row[column] = stored;
@@ -428,7 +428,7 @@ private slots:
         QCOMPARE(form.windowTitle(), master ? info.baseCaption : info.baseCaption + "修改");
         QCOMPARE(button(form, "CmdSave")->isEnabled(), !master);
         QCOMPARE(button(form, "CmdDel")->isEnabled(), !master);
-        for (const Entry::ColumnSource &s : Entry::spec(kind).columns)
+        for (const Entry::ColumnSource &s : Entry::description(kind).columns)
             if (s.widget != "ComZL")
                 QVERIFY2(form.fieldText(s.widget).isEmpty(), qPrintable(s.widget));
         const int before = db.count(info.table);

@@ -10,26 +10,26 @@
 
 namespace Entry {
 
-Chooser::Chooser(const ChooserSpec &spec, int columns, QWidget *parent)
-    : QGroupBox(spec.title, parent)
-    , m_spec(spec)
+Chooser::Chooser(const ChooserDescription &description, int columns, QWidget *parent)
+    : QGroupBox(description.title, parent)
+    , m_description(description)
 {
     auto *grid = new QGridLayout(this);
     for (int i = 0; i < 5; ++i) {
         auto *box = new QComboBox(this);
-        box->setObjectName(spec.arrayName + QLatin1Char('_') + QString::number(i));
+        box->setObjectName(description.arrayName + QLatin1Char('_') + QString::number(i));
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setMinimumWidth(140);
         m_elements[i] = box;
     }
     m_elements[0]->hide();
-    m_elements[0]->setAccessibleName(spec.idName);
+    m_elements[0]->setAccessibleName(description.idName);
     // One field to a row: name, 2, 3, 4. Two to a row: name and element 3, then element 2 and element 4.
     static const int onePerRow[5][2] = {{0, 0}, {0, 0}, {1, 0}, {2, 0}, {3, 0}};
     static const int twoPerRow[5][2] = {{0, 0}, {0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (int i = 1; i < 5; ++i) {
-        auto *label = new QLabel(spec.labels[i], this);
+        auto *label = new QLabel(description.labels[i], this);
         label->setObjectName(QStringLiteral("lbl") + m_elements[i]->objectName());
         label->setBuddy(m_elements[i]);
         const int *place = columns == 2 ? twoPerRow[i] : onePerRow[i];
@@ -44,11 +44,11 @@ Chooser::Chooser(const ChooserSpec &spec, int columns, QWidget *parent)
 
 bool Chooser::loadNames()
 {
-    const auto names = Module1::ExecuteSQL(m_spec.namesQuery);
+    const auto names = Module1::ExecuteSQL(m_description.namesQuery);
     if (!names)
         return false;
     if (names->RecordCount() == 0) {
-        Ui::message(window(), m_spec.noRecordsMessage, Ui::Icon::Exclamation);
+        Ui::message(window(), m_description.noRecordsMessage, Ui::Icon::Exclamation);
         return false;
     }
     m_elements[1]->clear();
@@ -66,17 +66,17 @@ void Chooser::showDetails()
         m_elements[i]->setEnabled(false);
         m_elements[i]->clear();
     }
-    const auto details = Module1::ExecuteSQL(m_spec.detailsQuery, {m_elements[1]->currentText().trimmed()});
+    const auto details = Module1::ExecuteSQL(m_description.detailsQuery, {m_elements[1]->currentText().trimmed()});
     if (!details)
         return;
     if (details->RecordCount() == 0) {
-        Ui::message(window(), m_spec.noDetailsMessage, Ui::Icon::Exclamation);
+        Ui::message(window(), m_description.noDetailsMessage, Ui::Icon::Exclamation);
         emit detailsLoaded(false);
         return;
     }
     for (int row = 0; row < details->RecordCount(); ++row)
         for (int i : {0, 2, 3, 4})
-            m_elements[i]->addItem(displayText(details->value(row, i)) + m_spec.units[i]);
+            m_elements[i]->addItem(displayText(details->value(row, i)) + m_description.units[i]);
     for (int i : {0, 2, 3, 4})
         m_elements[i]->setCurrentIndex(0);
     emit detailsLoaded(true);

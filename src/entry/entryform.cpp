@@ -56,7 +56,7 @@ bool isChooserElement(const QString &name)
 EntryForm::EntryForm(Kind kind, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
-    , m_spec(spec(kind))
+    , m_description(description(kind))
     , m_info(Kinds::info(kind))
     , m_modifying(session().entryMode(kind) == 2)
 {
@@ -79,13 +79,13 @@ void EntryForm::build()
     };
 
     // Plot and material choosers above the work frame.
-    if (m_spec.plot) {
+    if (m_description.plot) {
         auto *top = new QHBoxLayout;
-        m_plot = new Chooser(*m_spec.plot, m_spec.plotFrame == PlotFrame::Across ? 2 : 1, this);
+        m_plot = new Chooser(*m_description.plot, m_description.plotFrame == PlotFrame::Across ? 2 : 1, this);
         nameFrame(m_plot);
         top->addWidget(m_plot);
-        if (m_spec.material) {
-            m_material = new Chooser(*m_spec.material, 1, this);
+        if (m_description.material) {
+            m_material = new Chooser(*m_description.material, 1, this);
             nameFrame(m_material);
             top->addWidget(m_material);
         }
@@ -107,10 +107,10 @@ void EntryForm::build()
             });
     }
 
-    auto *work = new QGroupBox(m_spec.workFrameTitle, this);
+    auto *work = new QGroupBox(m_description.workFrameTitle, this);
     nameFrame(work);
     auto *grid = new QGridLayout(work);
-    for (const FieldSpec &f : m_spec.fields) {
+    for (const FieldDescription &f : m_description.fields) {
         QWidget *w = makeField(f, work);
         auto *label = new QLabel(f.label, work);
         label->setObjectName(QStringLiteral("lbl") + f.name);
@@ -154,8 +154,8 @@ void EntryForm::build()
     connect(CmdDel, &QPushButton::clicked, this, &EntryForm::deleteRecord);
     connect(CmdCancel, &QPushButton::clicked, this, &QDialog::reject); // Esc presses it too
 
-    if (m_spec.amount) {
-        for (const QString &factor : {m_spec.amount->factorA, m_spec.amount->factorB}) {
+    if (m_description.amount) {
+        for (const QString &factor : {m_description.amount->factorA, m_description.amount->factorB}) {
             auto *line = qobject_cast<QLineEdit *>(field(factor));
             if (!line)
                 continue; // a chooser's price does not recompute when another material is chosen
@@ -170,7 +170,7 @@ void EntryForm::build()
     }
 }
 
-QWidget *EntryForm::makeField(const FieldSpec &f, QWidget *frame)
+QWidget *EntryForm::makeField(const FieldDescription &f, QWidget *frame)
 {
     QWidget *w = nullptr;
     switch (f.type) {
@@ -277,7 +277,7 @@ void EntryForm::loadForModifying()
     if (!record)
         return;
     if (record->RecordCount() == 0) {
-        if (m_spec.vanishedDisablesButtons) {
+        if (m_description.vanishedDisablesButtons) {
             CmdSave->setEnabled(false);
             CmdDel->setEnabled(false);
         } else {
@@ -285,13 +285,13 @@ void EntryForm::loadForModifying()
         }
         return;
     }
-    if (!m_spec.nameField.isEmpty())
-        if (auto *name = qobject_cast<QLineEdit *>(field(m_spec.nameField)))
+    if (!m_description.nameField.isEmpty())
+        if (auto *name = qobject_cast<QLineEdit *>(field(m_description.nameField)))
             name->setReadOnly(true);
     txtID->setText(record->text(0, 0));
     // Columns in table order: quantity and price come before the amount, so the stored amount replaces the
     // one computed while they were filled.
-    for (const ColumnSource &source : m_spec.columns) {
+    for (const ColumnSource &source : m_description.columns) {
         const QVariant value = record->value(0, source.column);
         setFieldText(source.widget, source.grouped ? Numbers::toGroupedTwoDecimals(value.toDouble())
                                                    : displayText(value).trimmed());
@@ -306,7 +306,7 @@ void EntryForm::updateSaveButton()
 
 void EntryForm::recomputeAmount()
 {
-    const AmountRule &rule = *m_spec.amount;
+    const AmountRule &rule = *m_description.amount;
     const double product = Numbers::leadingNumber(fieldText(rule.factorA)) * Numbers::leadingNumber(fieldText(rule.factorB));
     setFieldText(rule.target, Numbers::toText(product));
 }
@@ -316,7 +316,7 @@ QVariantList EntryForm::rowValues() const
     QVariantList row;
     row.reserve(m_info.columns.size());
     row.append(QString());
-    for (const ColumnSource &source : m_spec.columns)
+    for (const ColumnSource &source : m_description.columns)
         row.append(columnValue(m_info.table, source.column, fieldText(source.widget), source.grouped));
     return row;
 }
@@ -329,7 +329,7 @@ void EntryForm::setFocusTo(const QString &name)
 
 bool EntryForm::validate()
 {
-    for (const ValidationStep &step : m_spec.validation) {
+    for (const ValidationStep &step : m_description.validation) {
         const QString text = fieldText(step.field);
         bool failed = false;
         switch (step.check) {
@@ -350,7 +350,7 @@ bool EntryForm::isDuplicate(const QVariantList &row)
 {
     QStringList conditions;
     QVariantList values;
-    for (int column : m_spec.duplicateColumns) {
+    for (int column : m_description.duplicateColumns) {
         conditions << m_info.columns.at(column) + QStringLiteral("=?");
         values << row.at(column);
     }
@@ -362,7 +362,7 @@ bool EntryForm::isDuplicate(const QVariantList &row)
     if (found->RecordCount() == 0)
         return false;
     Ui::message(this, QStringLiteral("已经存在相同内容的记录！"), Ui::Icon::Exclamation);
-    setFocusTo(m_spec.duplicateFocus);
+    setFocusTo(m_description.duplicateFocus);
     return true;
 }
 
@@ -408,7 +408,7 @@ void EntryForm::save()
     }
     Ui::message(this, QStringLiteral("保存成功！"), Ui::Icon::Exclamation);
     emptyFields();
-    setFocusTo(m_spec.focusAfterAdd);
+    setFocusTo(m_description.focusAfterAdd);
     if (session().browseOpen(kind())) {
         session().browseSQL(kind()) = m_info.selectAll;
         BrowseRefresh::afterAdd(kind(), this);
@@ -417,15 +417,15 @@ void EntryForm::save()
 
 void EntryForm::emptyFields()
 {
-    for (const QString &name : m_spec.emptyingOrder)
+    for (const QString &name : m_description.emptyingOrder)
         setFieldText(name, QString());
 }
 
 void EntryForm::deleteRecord()
 {
-    QString question = m_spec.deleteQuestion;
+    QString question = m_description.deleteQuestion;
     if (question.contains(QLatin1String("%1")))
-        question = question.arg(fieldText(m_spec.nameField).trimmed());
+        question = question.arg(fieldText(m_description.nameField).trimmed());
     if (Ui::message(this, question, Ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     if (!Module1::ExecuteCommand(m_info.deleteById, {txtID->text().trimmed()}))
@@ -473,7 +473,7 @@ void EntryForm::placeFor(QWidget *opener)
 {
     adjustSize();
     QRect area;
-    switch (m_spec.placement) {
+    switch (m_description.placement) {
     case Placement::SystemDefault:
         return;
     case Placement::CentredOnScreen:

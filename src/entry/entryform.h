@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/kinds.h"
-#include "entry/entryspec.h"
+#include "entry/entryform_description.h"
 
 #include <QDialog>
 #include <QHash>
@@ -14,7 +14,7 @@ namespace Entry {
 
 class Chooser;
 
-// The entry form of one record kind (frmAddYD … frmAddSR), built from the kind's EntrySpec. It reads the
+// The entry form of one record kind (frmAddYD … frmAddSR), built from the kind's EntryDescription. It reads the
 // kind's mode from the session once, when it is made (2: modify the record whose ID session().entrySQL
 // holds; anything else: add), and keeps that mode while it is open.
 class EntryForm : public QDialog {
@@ -22,7 +22,7 @@ class EntryForm : public QDialog {
 public:
     explicit EntryForm(Kind kind, QWidget *parent = nullptr);
 
-    Kind kind() const { return m_spec.kind; }
+    Kind kind() const { return m_description.kind; }
     bool isModifying() const { return m_modifying; }
 
     // A field or chooser element by its object name (txtName, ComDate, Combo1_1, …; txtID too).
@@ -52,7 +52,7 @@ protected:
 
 private:
     void build();
-    QWidget *makeField(const FieldSpec &f, QWidget *frame);
+    QWidget *makeField(const FieldDescription &f, QWidget *frame);
     void loadForAdding();
     void loadForModifying();
     bool validate();
@@ -64,7 +64,7 @@ private:
     void updateSaveButton();
     void setFocusTo(const QString &name);
 
-    const EntrySpec &m_spec;
+    const EntryDescription &m_description;
     const Kinds::KindInfo &m_info;
     bool m_modifying = false;
     QHash<QString, QWidget *> m_fields;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entry/entryspec.h"
+#include "entry/entryform_description.h"
 
 #include <QValidator>
 

@@ -1,4 +1,4 @@
-#include "entry/entryspec.h"
+#include "entry/entryform_description.h"
 
 #include <array>
 
@@ -10,33 +10,33 @@ using Ui::Icon;
 const QString Memo = QStringLiteral("txtMemo");
 const QString MemoLabel = QStringLiteral("备    注:");
 
-FieldSpec text(const char *name, const char *label, int maxLength, int row, Place place)
+FieldDescription text(const char *name, const char *label, int maxLength, int row, Place place)
 {
     return {QString::fromUtf8(name), FieldType::Line, QString::fromUtf8(label), {}, maxLength, Filter::None, true,
             false, row, place, {}};
 }
 
-FieldSpec number(const char *name, const char *label, const char *unit, int maxLength, Filter filter, int row,
+FieldDescription number(const char *name, const char *label, const char *unit, int maxLength, Filter filter, int row,
                  Place place, bool rightAligned)
 {
     return {QString::fromUtf8(name), FieldType::Line, QString::fromUtf8(label), QString::fromUtf8(unit), maxLength,
             filter,                  true,            rightAligned,             row, place, {}};
 }
 
-FieldSpec date(const char *name, const char *label, int row, Place place, const char *neighbour,
+FieldDescription date(const char *name, const char *label, int row, Place place, const char *neighbour,
                bool enterMovesOn = true)
 {
     return {QString::fromUtf8(name), FieldType::Date, QString::fromUtf8(label), {}, 0, Filter::None, enterMovesOn,
             false,                   row,             place,                    QString::fromUtf8(neighbour)};
 }
 
-FieldSpec kindList(const char *label, int row, Place place)
+FieldDescription kindList(const char *label, int row, Place place)
 {
     return {QStringLiteral("ComZL"), FieldType::KindList, QString::fromUtf8(label), {}, 0, Filter::None, false,
             false,                   row,                 place,                    {}};
 }
 
-FieldSpec memo(int row)
+FieldDescription memo(int row)
 {
     return {Memo, FieldType::Memo, MemoLabel, {}, 500, Filter::None, true, false, row, Place::Full, {}};
 }
@@ -70,9 +70,9 @@ QStringList names(std::initializer_list<const char *> list)
     return out;
 }
 
-ChooserSpec plotChooser(const char *areaLabel)
+ChooserDescription plotChooser(const char *areaLabel)
 {
-    ChooserSpec c;
+    ChooserDescription c;
     c.arrayName = QStringLiteral("Combo1");
     c.title = QStringLiteral("园地信息");
     c.idName = QStringLiteral("园地编号");
@@ -90,9 +90,9 @@ ChooserSpec plotChooser(const char *areaLabel)
 }
 
 // The material chooser of the fertilizing (fertilizer purchases) and spraying (pesticide purchases) forms.
-ChooserSpec materialChooser(bool fertilizer)
+ChooserDescription materialChooser(bool fertilizer)
 {
-    ChooserSpec c;
+    ChooserDescription c;
     c.arrayName = QStringLiteral("Combo2");
     const QString material = fertilizer ? QStringLiteral("肥料") : QStringLiteral("农药");
     const QString bought = fertilizer ? QStringLiteral("购肥") : QStringLiteral("购药");
@@ -116,9 +116,9 @@ ChooserSpec materialChooser(bool fertilizer)
 
 const QString MasterDeleteQuestion = QStringLiteral("是否要删除 %1 这条信息？");
 
-EntrySpec plots()
+EntryDescription plots()
 {
-    EntrySpec s;
+    EntryDescription s;
     s.kind = Kind::YD;
     s.placement = Placement::CentredOnScreen;
     s.fields = {
@@ -153,9 +153,9 @@ EntrySpec plots()
     return s;
 }
 
-EntrySpec fertilizers()
+EntryDescription fertilizers()
 {
-    EntrySpec s;
+    EntryDescription s;
     s.kind = Kind::FL;
     s.placement = Placement::SystemDefault;
     s.fields = {
@@ -187,9 +187,9 @@ EntrySpec fertilizers()
     return s;
 }
 
-EntrySpec pesticides()
+EntryDescription pesticides()
 {
-    EntrySpec s;
+    EntryDescription s;
     s.kind = Kind::NY;
     s.placement = Placement::SystemDefault;
     s.fields = {
@@ -225,10 +225,10 @@ EntrySpec pesticides()
 }
 
 // Fertilizing and spraying: twins that differ in texts, the material and whether the value is computed.
-EntrySpec applications(Kind kind)
+EntryDescription applications(Kind kind)
 {
     const bool fertilizing = kind == Kind::SF;
-    EntrySpec s;
+    EntryDescription s;
     s.kind = kind;
     s.placement = fertilizing ? Placement::CentredOnScreen : Placement::SystemDefault;
     s.plotFrame = PlotFrame::Beside;
@@ -263,9 +263,9 @@ EntrySpec applications(Kind kind)
     return s;
 }
 
-EntrySpec otherWork()
+EntryDescription otherWork()
 {
-    EntrySpec s;
+    EntryDescription s;
     s.kind = Kind::QT;
     s.placement = Placement::SystemDefault;
     s.plotFrame = PlotFrame::Across;
@@ -302,9 +302,9 @@ EntrySpec otherWork()
     return s;
 }
 
-EntrySpec income()
+EntryDescription income()
 {
-    EntrySpec s;
+    EntryDescription s;
     s.kind = Kind::SR;
     s.placement = Placement::CentredOnOpener;
     s.plotFrame = PlotFrame::Across;
@@ -335,9 +335,9 @@ EntrySpec income()
 
 } // namespace
 
-const EntrySpec &spec(Kind kind)
+const EntryDescription &description(Kind kind)
 {
-    static const std::array<EntrySpec, KindCount> all{plots(),
+    static const std::array<EntryDescription, KindCount> all{plots(),
                                                       fertilizers(),
                                                       pesticides(),
                                                       applications(Kind::SF),

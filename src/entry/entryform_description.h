@@ -28,7 +28,7 @@ enum class Filter {
 
 enum class Place { Left, Right, Full };
 
-struct FieldSpec {
+struct FieldDescription {
     QString name;       // object name: txtName, ComDate, …
     FieldType type;
     QString label;      // caption label, the field's buddy
@@ -76,7 +76,7 @@ enum class PlotFrame {
 // A look-up chooser: a control array of five drop-down fields. Element 0 (hidden) holds the IDs of the
 // records listed, element 1 the name chosen from every distinct name, elements 2 to 4 the details of the
 // records of that name.
-struct ChooserSpec {
+struct ChooserDescription {
     QString arrayName;       // "Combo1", "Combo2"
     QString title;           // frame caption
     QString idName;          // accessible name of the hidden element 0
@@ -94,14 +94,14 @@ struct AmountRule {
     QString factorB; // unit price (a field, or a chooser element whose change does not recompute)
 };
 
-struct EntrySpec {
+struct EntryDescription {
     Kind kind;
     Placement placement;
     PlotFrame plotFrame = PlotFrame::None;
-    std::optional<ChooserSpec> plot;
-    std::optional<ChooserSpec> material;
+    std::optional<ChooserDescription> plot;
+    std::optional<ChooserDescription> material;
     QString workFrameTitle; // empty: a frame without caption
-    QList<FieldSpec> fields; // in reading order, which is also the Enter and Tab order
+    QList<FieldDescription> fields; // in reading order, which is also the Enter and Tab order
     QList<ColumnSource> columns; // every column after the ID, in table order
     QList<ValidationStep> validation;
     QList<int> duplicateColumns; // compared with the values about to be written
@@ -114,6 +114,6 @@ struct EntrySpec {
     std::optional<AmountRule> amount;
 };
 
-const EntrySpec &spec(Kind kind);
+const EntryDescription &description(Kind kind);
 
 } // namespace Entry
