@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QProcess>
 
 namespace Ui {
@@ -40,6 +41,10 @@ QMessageBox::StandardButton QtServices::message(QWidget *parent, const QString &
                                                 QMessageBox::StandardButtons buttons, const QString &title)
 {
     QMessageBox box(toQt(icon), title.isEmpty() ? ApplicationTitle : title, text, buttons, parent);
+    // A short message would make a box too narrow for its own title.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(240, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
