@@ -197,8 +197,12 @@ private slots:
         for (int c = 0; c < d.columns.size(); ++c) {
             const QString header = form->gridModel()->headerData(c, Qt::Horizontal).toString();
             QCOMPARE(form->msgList->isColumnHidden(c), header.isEmpty());
-            if (d.columns[c].width > 0)
-                QVERIFY(qAbs(form->msgList->columnWidth(c) * 15 - d.columns[c].width) < 15);
+            const int width = form->msgList->columnWidth(c) * 15;
+            if (d.columns[c].isDate) // at least the set width, and room for a whole date
+                QVERIFY(width >= d.columns[c].width - 15 && form->msgList->columnWidth(c)
+                            > form->msgList->fontMetrics().horizontalAdvance(QStringLiteral("2024-12-31")));
+            else if (d.columns[c].width > 0)
+                QVERIFY(qAbs(width - d.columns[c].width) < 15);
         }
         QCOMPARE(form->gridModel()->cellText(0, 0), idOfLetter[letters(kind).left(1)]);
     }
@@ -367,13 +371,18 @@ private slots:
                     return false;
             return t.size() == 4;
         };
+        // Within the window's width (the spraying form is narrower than its frames and grid).
+        const auto inside = [&d](BrowseKinds::Rect r) {
+            r.width = qMin(r.width, d.designWidth - r.left);
+            return r;
+        };
         QVERIFY(near(form.Frame1, d.frame1));
         QVERIFY(near(form.Frame2, d.frame2));
-        QVERIFY(near(form.Frame3, d.frame3));
+        QVERIFY(near(form.Frame3, inside(d.frame3)));
         QVERIFY(near(form.Text1, BrowseKinds::Text1Geometry));
         QVERIFY(near(form.CmdCheck, BrowseKinds::CmdCheckGeometry));
         QVERIFY(near(form.CmdCheckAll, BrowseKinds::CmdCheckAllGeometry));
-        QVERIFY(near(form.msgList, {0, 0, qMin(BrowseKinds::GridWidth, d.designWidth), BrowseKinds::GridHeight}));
+        QVERIFY(near(form.msgList, inside({0, 0, BrowseKinds::GridWidth, BrowseKinds::GridHeight})));
         for (const BrowseKinds::QueryOption &o : d.options) {
             QVERIFY(near(form.option(o.number), o.geometry));
             QCOMPARE(form.option(o.number)->text(), o.caption);

@@ -76,10 +76,15 @@ void BrowseForm::buildControls()
 {
     const Description &d = m_description;
 
+    // Controls keep within the window's width, so that no frame or scroll bar is cut off at its right edge.
+    const auto inside = [&d](Rect r) {
+        r.width = qMin(r.width, d.designWidth - r.left);
+        return pixels(r);
+    };
+
     msgList = new QTableView(this);
     msgList->setObjectName(QStringLiteral("msgList"));
-    // The grid keeps to the window's width, so its scroll bar stays in sight.
-    msgList->setGeometry(0, 0, px(qMin(GridWidth, d.designWidth)), px(GridHeight));
+    msgList->setGeometry(inside({0, 0, GridWidth, GridHeight}));
     msgList->setFont(AppSetup::songFont(9));
     m_model = new RecordGridModel(this);
     msgList->setModel(m_model);
@@ -99,7 +104,7 @@ void BrowseForm::buildControls()
 
     Frame1 = new QGroupBox(QStringLiteral("查询条件"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(pixels(d.frame1));
+    Frame1->setGeometry(inside(d.frame1));
     for (const QueryOption &o : d.options) {
         auto *button = new QRadioButton(o.caption, Frame1);
         button->setObjectName(QStringLiteral("Option%1").arg(o.number));
@@ -113,7 +118,7 @@ void BrowseForm::buildControls()
 
     Frame2 = new QGroupBox(QStringLiteral("查询内容"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(pixels(d.frame2));
+    Frame2->setGeometry(inside(d.frame2));
     Text1 = new QLineEdit(Frame2);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(pixels(Text1Geometry));
@@ -131,7 +136,7 @@ void BrowseForm::buildControls()
 
     Frame3 = new QGroupBox(QString(), this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
-    Frame3->setGeometry(pixels(d.frame3));
+    Frame3->setGeometry(inside(d.frame3));
     CmdCheck = new QPushButton(QStringLiteral("查询(&C)"), Frame3);
     CmdCheck->setObjectName(QStringLiteral("CmdCheck"));
     CmdCheck->setGeometry(pixels(CmdCheckGeometry));
@@ -247,11 +252,14 @@ bool BrowseForm::eventFilter(QObject *watched, QEvent *event)
 void BrowseForm::SetGridHeader()
 {
     m_model->setColumns(m_description.columns);
+    // The Song faces of this desktop set digits wider than the widths were made for: a date column is
+    // given at least the room of a whole date, so that no date is cut short.
+    const int dateWidth = msgList->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 10;
     for (int c = 0; c < m_description.columns.size(); ++c) {
         const GridColumn &column = m_description.columns[c];
         msgList->setColumnHidden(c, column.width == 0);
         if (column.width > 0)
-            msgList->setColumnWidth(c, px(column.width));
+            msgList->setColumnWidth(c, column.isDate ? qMax(px(column.width), dateWidth) : px(column.width));
     }
     makeFirstRowCurrent();
 }

@@ -169,9 +169,12 @@ Description build(const FormRow &row)
     d.loadQuery = info.browseLoad;
     d.queryPrefix = info.selectAll + QStringLiteral(" where ");
     d.queryOrder = info.browseLoad.mid(info.browseLoad.indexOf(QStringLiteral(" order by ")));
-    for (const ColumnRow &c : row.columns)
+    for (const ColumnRow &c : row.columns) {
+        const Schema::ColumnType type = tableColumns.at(c.tableColumn).type;
         d.columns.append({QString::fromUtf8(c.header), c.width, c.tableColumn, QString::fromUtf8(c.unit),
-                          tableColumns.at(c.tableColumn).type == Schema::ColumnType::Number});
+                          type == Schema::ColumnType::Number,
+                          type == Schema::ColumnType::Date || type == Schema::ColumnType::DateText});
+    }
     d.checkOrder = row.checkOrder;
     for (const OptionRow &o : row.options) {
         const Schema::Column &column = schemaColumn(info.table, QString::fromLatin1(o.column));

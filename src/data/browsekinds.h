@@ -21,6 +21,7 @@ struct GridColumn {
     int tableColumn;   // position of the shown column in the kind's table
     QString unit;      // appended to the value's text ("亩", "棵", "  ml/g", …)
     bool isNumber;     // the table column holds a number (shown in its shortest form)
+    bool isDate;       // the table column holds a date (or a date kept as text)
 };
 
 // How an option matches its column.
