@@ -692,6 +692,16 @@ private slots:
         QTest::keyClick(form->Text1, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), form->CmdCheck);
         QVERIFY(ui->messages.isEmpty());
+        // Enter on the focused button presses it.
+        QTest::keyClick(form->CmdCheck, Qt::Key_Return);
+        QCOMPARE(ui->messageTexts(), QStringList{QStringLiteral("请输入查询内容!")});
+        // Elsewhere Enter presses no button.
+        ui->clear();
+        form->msgList->setFocus();
+        QTest::keyClick(form->msgList, Qt::Key_Return);
+        form->option(1)->setFocus();
+        QTest::keyClick(form->option(1), Qt::Key_Return);
+        QVERIFY(ui->messages.isEmpty());
     }
 
     // ---- the double-click ----

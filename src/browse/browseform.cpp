@@ -234,10 +234,16 @@ void BrowseForm::resizeEvent(QResizeEvent *event)
 
 void BrowseForm::keyPressEvent(QKeyEvent *event)
 {
-    // A browse window closes by its close box only, not by Esc as a dialog would.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+    // A browse window closes by its close box only, not by Esc as a dialog would; and it has no default
+    // button: Enter presses a button only when the button has the focus (the button sees to that itself).
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
         return;
-    QDialog::keyPressEvent(event);
+    default:
+        QDialog::keyPressEvent(event);
+    }
 }
 
 bool BrowseForm::eventFilter(QObject *watched, QEvent *event)
