@@ -172,11 +172,9 @@ Transaction::Transaction()
         m_active = true;
         return;
     }
-    QSqlDatabase db = Database::connection();
-    if (!db.transaction()) {
-        Ui::message(nullptr, QStringLiteral("查询错误：") + db.lastError().text());
+    // BEGIN and COMMIT go through the gateway's prepared statements, so a save does not compile them again.
+    if (!Module1::ExecuteCommand(QStringLiteral("BEGIN")))
         return;
-    }
     transactionDepth = 1;
     transactionDoomed = false;
     m_active = true;
@@ -189,7 +187,7 @@ Transaction::~Transaction()
     if (--transactionDepth > 0)
         transactionDoomed = true;
     else if (Database::isOpen())
-        Database::connection().rollback();
+        Module1::ExecuteCommand(QStringLiteral("ROLLBACK"));
 }
 
 bool Transaction::commit()
@@ -199,15 +197,12 @@ bool Transaction::commit()
     m_active = false;
     if (--transactionDepth > 0)
         return true;
-    QSqlDatabase db = Database::connection();
     if (transactionDoomed) {
-        db.rollback();
+        Module1::ExecuteCommand(QStringLiteral("ROLLBACK"));
         return false;
     }
-    if (!db.commit()) {
-        const QString error = db.lastError().text();
-        db.rollback();
-        Ui::message(nullptr, QStringLiteral("查询错误：") + error);
+    if (!Module1::ExecuteCommand(QStringLiteral("COMMIT"))) { // reported by the gateway
+        Module1::ExecuteCommand(QStringLiteral("ROLLBACK"));
         return false;
     }
     return true;

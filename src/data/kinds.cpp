@@ -58,6 +58,7 @@ KindInfo build(const Row &row)
         marks << QStringLiteral("?");
     k.insertRow = QStringLiteral("insert into %1 (%2) values (%3)")
                       .arg(k.table, k.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    k.insertNewRow = k.insertRow + QStringLiteral(" on conflict do nothing");
 
     if (row.kind == Kind::FL) {
         k.kindList = fertilizerKinds();

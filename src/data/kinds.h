@@ -38,6 +38,7 @@ struct KindInfo {
     QString selectById;    // "select * from flb where flID=?": one record, its ID bound
     QString deleteById;    // "delete from flb where flID=?": one record, its ID bound
     QString insertRow;     // "insert into flb (flID, …) values (?, …)": a whole row, columns in table order
+    QString insertNewRow;  // the same, inserting nothing when the ID is taken already (0 rows affected)
 
     // The fixed kind list shown for this kind (fertilizer kinds for FL, pesticide kinds for NY), else empty.
     QStringList kindList;

@@ -164,7 +164,8 @@ void EntryForm::build()
                 if (m_factorTexts.value(factor) == text)
                     return;
                 m_factorTexts.insert(factor, text);
-                recomputeAmount();
+                if (!m_emptying) // emptied fields leave the amount empty, not a computed 0
+                    recomputeAmount();
             });
         }
     }
@@ -241,7 +242,8 @@ void EntryForm::setFieldText(const QString &name, const QString &text)
 {
     QWidget *w = field(name);
     if (auto *line = qobject_cast<QLineEdit *>(w)) {
-        NumericFilter::setTextUnfiltered(line, text);
+        if (line->text() != text)
+            NumericFilter::setTextUnfiltered(line, text);
     } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
         if (isChooserElement(name)) {
             Chooser *owner = name.startsWith(QLatin1String("Combo1")) ? m_plot : m_material;
@@ -375,29 +377,32 @@ bool EntryForm::replaceRow(QVariantList row)
         return false;
     if (!Module1::ExecuteCommand(m_info.deleteById, {txtID->text().trimmed()}))
         return false;
-    // Two IDs made in the same second can be equal; draw again rather than fail the save.
-    const QString exists = QStringLiteral("select %1 from %2 where %1=?").arg(m_info.idColumn, m_info.table);
+    // Two IDs made in the same second can be equal: when the new ID is taken the insert writes nothing,
+    // and a new ID is drawn rather than failing the save.
     for (;;) {
         row[0] = Module1::NewRecordID();
-        const auto taken = Module1::ExecuteSQL(exists, {row[0]});
-        if (!taken)
+        int inserted = 0;
+        if (!Module1::ExecuteCommand(m_info.insertNewRow, row, &inserted))
             return false;
-        if (taken->RecordCount() == 0)
+        if (inserted == 1)
             break;
     }
-    if (!Module1::ExecuteCommand(m_info.insertRow, row))
-        return false;
     return transaction.commit();
+}
+
+bool EntryForm::storeRecord()
+{
+    if (!validate())
+        return false;
+    const QVariantList row = rowValues();
+    if (!m_modifying && isDuplicate(row))
+        return false;
+    return replaceRow(row);
 }
 
 void EntryForm::save()
 {
-    if (!validate())
-        return;
-    const QVariantList row = rowValues();
-    if (!m_modifying && isDuplicate(row))
-        return;
-    if (!replaceRow(row))
+    if (!storeRecord())
         return;
     if (m_modifying) {
         Ui::message(this, QStringLiteral("修改成功！"), Ui::Icon::Exclamation);
@@ -417,8 +422,10 @@ void EntryForm::save()
 
 void EntryForm::emptyFields()
 {
+    m_emptying = true;
     for (const QString &name : m_description.emptyingOrder)
         setFieldText(name, QString());
+    m_emptying = false;
 }
 
 void EntryForm::deleteRecord()

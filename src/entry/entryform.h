@@ -36,6 +36,9 @@ public:
 
     // The buttons' actions.
     void save();
+    // The storing part of a save: validation, the duplicate check (when adding) and the replace. True when
+    // the record was stored; every refusal or failure has been shown. save() then reports and resets.
+    bool storeRecord();
     void deleteRecord();
 
     // Positions the form for its opener, as its kind opens: centred on the screen, where the window
@@ -75,6 +78,7 @@ private:
     bool m_plotFound = false;
     bool m_materialFound = false;
     bool m_pickerPending = false;
+    bool m_emptying = false; // the fields are being emptied after a save
     QLineEdit *txtID = nullptr;
     QPushButton *CmdDel = nullptr;
     QPushButton *CmdSave = nullptr;

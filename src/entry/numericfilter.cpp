@@ -75,7 +75,9 @@ void NumericFilter::setTextUnfiltered(QLineEdit *field, const QString &text)
         designLength = field->maxLength();
         field->setProperty("designMaxLength", designLength);
     }
-    field->setMaxLength(qMax(designLength.toInt(), int(text.size())));
+    const int wanted = qMax(designLength.toInt(), int(text.size()));
+    if (field->maxLength() != wanted)
+        field->setMaxLength(wanted);
     field->setText(text);
     if (filter) {
         filter->m_suspended = false;
