@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include "rawsqlite.h"
 #include <sqlite3.h>
 #include <string>
 #include <sys/resource.h>
@@ -72,31 +73,20 @@ void fill(const QString &path, bool scattered)
     sqlite3_close(db);
 }
 
-// The raw side reads every column of every row into values of its own, as a caller would.
-using Cell = std::variant<std::monostate, double, std::string>;
-
 size_t rawRead(sqlite3 *db, const char *sql, const char *parameter = nullptr)
 {
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     if (parameter)
         sqlite3_bind_text(stmt, 1, parameter, -1, SQLITE_STATIC);
-    std::vector<Cell> cells;
-    const int columns = sqlite3_column_count(stmt);
+    std::vector<RawCell> cells;
+    size_t rows = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_FLOAT:
-            case SQLITE_INTEGER: cells.emplace_back(sqlite3_column_double(stmt, c)); break;
-            case SQLITE_NULL: cells.emplace_back(); break;
-            default:
-                cells.emplace_back(std::string(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                                               size_t(sqlite3_column_bytes(stmt, c))));
-            }
-        }
+        readRawRow(stmt, cells);
+        ++rows;
     }
     sqlite3_finalize(stmt);
-    return cells.size() / size_t(columns);
+    return rows;
 }
 
 double ms(const QElapsedTimer &t)

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include "rawsqlite.h"
 #include <sqlite3.h>
 #include <string>
 #include <variant>
@@ -53,24 +54,6 @@ void fill(const QString &path)
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-}
-
-// The raw side reads every column of every row into values of its own, as a caller would.
-using Cell = std::variant<std::monostate, double, std::string>;
-
-void readRow(sqlite3_stmt *stmt, std::vector<Cell> &out)
-{
-    const int columns = sqlite3_column_count(stmt);
-    for (int c = 0; c < columns; ++c) {
-        switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_FLOAT:
-        case SQLITE_INTEGER: out.emplace_back(sqlite3_column_double(stmt, c)); break;
-        case SQLITE_NULL: out.emplace_back(); break;
-        default:
-            out.emplace_back(std::string(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                                         size_t(sqlite3_column_bytes(stmt, c))));
-        }
-    }
 }
 
 double ms(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
@@ -127,13 +110,13 @@ int main(int argc, char *argv[])
         rawFound = 0;
         sqlite3_stmt *byId = nullptr;
         sqlite3_prepare_v2(raw, "select * from ydb where ydID = ?", -1, &byId, nullptr);
-        std::vector<Cell> row;
+        std::vector<RawCell> row;
         for (const QString &id : ids) {
             const QByteArray key = id.toUtf8();
             sqlite3_bind_text(byId, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
             row.clear();
             while (sqlite3_step(byId) == SQLITE_ROW) {
-                readRow(byId, row);
+                readRawRow(byId, row);
                 ++rawFound;
             }
             sqlite3_reset(byId);
@@ -151,10 +134,10 @@ int main(int argc, char *argv[])
     const double rawRead = best([&] {
         sqlite3_stmt *everything = nullptr;
         sqlite3_prepare_v2(raw, "select * from ydb", -1, &everything, nullptr);
-        std::vector<Cell> cells;
+        std::vector<RawCell> cells;
         rawRows = 0;
         while (sqlite3_step(everything) == SQLITE_ROW) {
-            readRow(everything, cells);
+            readRawRow(everything, cells);
             ++rawRows;
         }
         sqlite3_finalize(everything);

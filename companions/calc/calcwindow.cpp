@@ -12,7 +12,7 @@
 
 namespace {
 
-struct ButtonSpec {
+struct KeypadButton {
     const char *key; // the caption, also what the calculator is fed
     const char *name;
     const char *tip;
@@ -23,42 +23,42 @@ struct ButtonSpec {
 };
 
 // The keypad, row by row.
-const ButtonSpec keypad[] = {
-    {"MC", "btnMemoryClear", "清除存储器", 0, 0, 1, ButtonSpec::Memory},
-    {"MR", "btnMemoryRecall", "读取存储器", 0, 1, 1, ButtonSpec::Memory},
-    {"M+", "btnMemoryAdd", "把显示的数加到存储器", 0, 2, 1, ButtonSpec::Memory},
-    {"M−", "btnMemorySubtract", "从存储器减去显示的数", 0, 3, 1, ButtonSpec::Memory},
-    {"%", "btnPercent", "百分比 (%)", 1, 0, 1, ButtonSpec::Function},
-    {"CE", "btnClearEntry", "清除当前输入 (Delete)", 1, 1, 1, ButtonSpec::Function},
-    {"C", "btnClear", "全部清除 (Esc)", 1, 2, 1, ButtonSpec::Function},
-    {"⌫", "btnBackspace", "退格 (Backspace)", 1, 3, 1, ButtonSpec::Function},
-    {"7", "btn7", nullptr, 2, 0, 1, ButtonSpec::Digit},
-    {"8", "btn8", nullptr, 2, 1, 1, ButtonSpec::Digit},
-    {"9", "btn9", nullptr, 2, 2, 1, ButtonSpec::Digit},
-    {"÷", "btnDivide", "除 (/)", 2, 3, 1, ButtonSpec::Operator},
-    {"4", "btn4", nullptr, 3, 0, 1, ButtonSpec::Digit},
-    {"5", "btn5", nullptr, 3, 1, 1, ButtonSpec::Digit},
-    {"6", "btn6", nullptr, 3, 2, 1, ButtonSpec::Digit},
-    {"×", "btnMultiply", "乘 (*)", 3, 3, 1, ButtonSpec::Operator},
-    {"1", "btn1", nullptr, 4, 0, 1, ButtonSpec::Digit},
-    {"2", "btn2", nullptr, 4, 1, 1, ButtonSpec::Digit},
-    {"3", "btn3", nullptr, 4, 2, 1, ButtonSpec::Digit},
-    {"−", "btnSubtract", "减 (-)", 4, 3, 1, ButtonSpec::Operator},
-    {"±", "btnNegate", "正负号 (F9)", 5, 0, 1, ButtonSpec::Function},
-    {"0", "btn0", nullptr, 5, 1, 1, ButtonSpec::Digit},
-    {".", "btnPoint", "小数点", 5, 2, 1, ButtonSpec::Digit},
-    {"+", "btnAdd", "加 (+)", 5, 3, 1, ButtonSpec::Operator},
-    {"=", "btnEquals", "等于 (Enter)", 6, 0, 4, ButtonSpec::Equals},
+const KeypadButton keypad[] = {
+    {"MC", "btnMemoryClear", "清除存储器", 0, 0, 1, KeypadButton::Memory},
+    {"MR", "btnMemoryRecall", "读取存储器", 0, 1, 1, KeypadButton::Memory},
+    {"M+", "btnMemoryAdd", "把显示的数加到存储器", 0, 2, 1, KeypadButton::Memory},
+    {"M−", "btnMemorySubtract", "从存储器减去显示的数", 0, 3, 1, KeypadButton::Memory},
+    {"%", "btnPercent", "百分比 (%)", 1, 0, 1, KeypadButton::Function},
+    {"CE", "btnClearEntry", "清除当前输入 (Delete)", 1, 1, 1, KeypadButton::Function},
+    {"C", "btnClear", "全部清除 (Esc)", 1, 2, 1, KeypadButton::Function},
+    {"⌫", "btnBackspace", "退格 (Backspace)", 1, 3, 1, KeypadButton::Function},
+    {"7", "btn7", nullptr, 2, 0, 1, KeypadButton::Digit},
+    {"8", "btn8", nullptr, 2, 1, 1, KeypadButton::Digit},
+    {"9", "btn9", nullptr, 2, 2, 1, KeypadButton::Digit},
+    {"÷", "btnDivide", "除 (/)", 2, 3, 1, KeypadButton::Operator},
+    {"4", "btn4", nullptr, 3, 0, 1, KeypadButton::Digit},
+    {"5", "btn5", nullptr, 3, 1, 1, KeypadButton::Digit},
+    {"6", "btn6", nullptr, 3, 2, 1, KeypadButton::Digit},
+    {"×", "btnMultiply", "乘 (*)", 3, 3, 1, KeypadButton::Operator},
+    {"1", "btn1", nullptr, 4, 0, 1, KeypadButton::Digit},
+    {"2", "btn2", nullptr, 4, 1, 1, KeypadButton::Digit},
+    {"3", "btn3", nullptr, 4, 2, 1, KeypadButton::Digit},
+    {"−", "btnSubtract", "减 (-)", 4, 3, 1, KeypadButton::Operator},
+    {"±", "btnNegate", "正负号 (F9)", 5, 0, 1, KeypadButton::Function},
+    {"0", "btn0", nullptr, 5, 1, 1, KeypadButton::Digit},
+    {".", "btnPoint", "小数点", 5, 2, 1, KeypadButton::Digit},
+    {"+", "btnAdd", "加 (+)", 5, 3, 1, KeypadButton::Operator},
+    {"=", "btnEquals", "等于 (Enter)", 6, 0, 4, KeypadButton::Equals},
 };
 
-const char *styleFor(ButtonSpec::Kind kind)
+const char *styleFor(KeypadButton::Kind kind)
 {
     switch (kind) {
-    case ButtonSpec::Digit: return "QPushButton { background: #ffffff; }";
-    case ButtonSpec::Operator: return "QPushButton { background: #e8eef7; color: #1c3f78; }";
-    case ButtonSpec::Function: return "QPushButton { background: #f1f1f1; color: #8a2a1a; }";
-    case ButtonSpec::Memory: return "QPushButton { background: #f1f1f1; color: #2a5a2a; }";
-    case ButtonSpec::Equals: return "QPushButton { background: #3a6fb5; color: white; font-weight: bold; }";
+    case KeypadButton::Digit: return "QPushButton { background: #ffffff; }";
+    case KeypadButton::Operator: return "QPushButton { background: #e8eef7; color: #1c3f78; }";
+    case KeypadButton::Function: return "QPushButton { background: #f1f1f1; color: #8a2a1a; }";
+    case KeypadButton::Memory: return "QPushButton { background: #f1f1f1; color: #2a5a2a; }";
+    case KeypadButton::Equals: return "QPushButton { background: #3a6fb5; color: white; font-weight: bold; }";
     }
     return "";
 }
@@ -92,18 +92,18 @@ CalcWindow::CalcWindow(QWidget *parent)
     grid->addWidget(m_memory, 0, 0);
     grid->addWidget(m_expression, 0, 1, 1, 3);
     grid->addWidget(m_display, 1, 0, 1, 4);
-    for (const ButtonSpec &spec : keypad) {
-        auto *button = new QPushButton(QString::fromUtf8(spec.key));
-        button->setObjectName(QString::fromLatin1(spec.name));
+    for (const KeypadButton &entry : keypad) {
+        auto *button = new QPushButton(QString::fromUtf8(entry.key));
+        button->setObjectName(QString::fromLatin1(entry.name));
         button->setFocusPolicy(Qt::NoFocus); // the keyboard goes to the window, not to a button
         button->setMinimumSize(56, 40);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        button->setStyleSheet(QString::fromLatin1(styleFor(spec.kind)));
-        if (spec.tip)
-            button->setToolTip(QString::fromUtf8(spec.tip));
+        button->setStyleSheet(QString::fromLatin1(styleFor(entry.kind)));
+        if (entry.tip)
+            button->setToolTip(QString::fromUtf8(entry.tip));
         const QString key = button->text();
         connect(button, &QPushButton::clicked, this, [this, key] { press(key); });
-        grid->addWidget(button, spec.row + 2, spec.column, 1, spec.columnSpan);
+        grid->addWidget(button, entry.row + 2, entry.column, 1, entry.columnSpan);
     }
 
     auto *copy = new QAction(QStringLiteral("复制"), this);

@@ -107,8 +107,12 @@ ChooserDescription materialChooser(bool fertilizer)
         c.units[3] = QStringLiteral("公斤");
         c.units[4] = QStringLiteral("元");
     }
-    c.namesQuery = QStringLiteral("select DISTINCT %1Name from %1b").arg(table);
-    c.detailsQuery = QStringLiteral("select %1id,%1Name,%1dj,%1sl,%1je from %1b where %1Name=?").arg(table);
+    // Column names follow the table's code ("fl": flName, flb); the chosen name is bound.
+    const QString t = table;
+    c.namesQuery = QStringLiteral("select DISTINCT ") + t + QStringLiteral("Name from ") + t + QStringLiteral("b");
+    c.detailsQuery = QStringLiteral("select ") + t + QStringLiteral("id,") + t + QStringLiteral("Name,") + t
+                     + QStringLiteral("dj,") + t + QStringLiteral("sl,") + t + QStringLiteral("je from ") + t
+                     + QStringLiteral("b where ") + t + QStringLiteral("Name=?");
     c.noRecordsMessage = QStringLiteral("请先进行%1信息登记！").arg(material);
     c.noDetailsMessage = QStringLiteral("请先建立%1信息！").arg(material);
     return c;

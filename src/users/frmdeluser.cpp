@@ -133,7 +133,7 @@ void frmDelUser::deleteCommand_Click()
         moveTo(remembered);
         return;
     }
-    int deleted = 0;
+    int removed = 0;
     bool lastAdministrator = false;
     {
         Transaction transaction;
@@ -150,7 +150,7 @@ void frmDelUser::deleteCommand_Click()
         }
         if (!lastAdministrator
             && (!Module1::ExecuteCommand(QStringLiteral("delete from \"User\" where User_ID = ?"),
-                                         {m_users.text(remembered, UserId)}, &deleted)
+                                         {m_users.text(remembered, UserId)}, &removed)
                 || !transaction.commit()))
             return; // reported by the gateway; the dialog stays open
     }
@@ -158,7 +158,7 @@ void frmDelUser::deleteCommand_Click()
         Ui::message(this, QStringLiteral("“%1”是最后一个系统管理员，不能删除！").arg(name), Ui::Icon::Exclamation);
         return;
     }
-    Ui::message(this, deleted > 0 ? QStringLiteral("已经删除。") : QStringLiteral("用户“%1”已经不存在。").arg(name),
+    Ui::message(this, removed > 0 ? QStringLiteral("已经删除。") : QStringLiteral("用户“%1”已经不存在。").arg(name),
                 Ui::Icon::Exclamation);
     accept();
 }
