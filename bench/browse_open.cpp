@@ -5,6 +5,7 @@
 // peak memory under 250 MB.
 #include "browse/browseform.h"
 #include "browse/recordgridmodel.h"
+#include "data/browsekinds.h"
 #include "data/database.h"
 #include "data/gateway.h"
 #include "fakeui.h"
@@ -136,15 +137,22 @@ int main(int argc, char *argv[])
     size_t rawRows = 0;
     const double rawTime = best(3, [&] { rawRows = rawRead(raw, loadQuery); });
 
+    // The very statement the form's name query runs.
+    const BrowseKinds::Description &sf = BrowseKinds::describe(Kind::SF);
+    const auto byName = std::find_if(sf.options.begin(), sf.options.end(),
+                                     [](const BrowseKinds::QueryOption &o) { return o.number == 1; });
+    const BrowseKinds::Query nameQuery = BrowseKinds::buildQuery(sf, *byName, QStringLiteral("甲号"));
+    const QByteArray nameSql = nameQuery.sql.toUtf8();
+    const QByteArray namePattern = nameQuery.parameters.at(0).toString().toUtf8();
+
     size_t rawFound = 0;
     const double rawQueryTime = best(3, [&] {
-        rawFound = rawRead(raw, "select * from sfb where sfydName like ? order by sfdate", "%甲号%");
+        rawFound = rawRead(raw, nameSql.constData(), namePattern.constData());
     });
 
     int gatewayFound = 0;
     const double gatewayQueryTime = best(3, [&] {
-        const auto rows = Module1::ExecuteSQL(QStringLiteral("select * from sfb where sfydName like ? order by sfdate"),
-                                              {QStringLiteral("%甲号%")});
+        const auto rows = Module1::ExecuteSQL(nameQuery.sql, nameQuery.parameters);
         gatewayFound = rows ? rows->RecordCount() : 0;
     });
 

@@ -169,6 +169,8 @@ Description build(const FormRow &row)
     d.loadQuery = info.browseLoad;
     d.queryPrefix = info.selectAll + QStringLiteral(" where ");
     d.queryOrder = info.browseLoad.mid(info.browseLoad.indexOf(QStringLiteral(" order by ")));
+    // Names compare without regard to letter case, which an expression would lose: plots keep the column.
+    d.scanOrder = row.kind == Kind::YD ? d.queryOrder : d.queryOrder + QStringLiteral(" || ''");
     for (const ColumnRow &c : row.columns) {
         const Schema::ColumnType type = tableColumns.at(c.tableColumn).type;
         d.columns.append({QString::fromUtf8(c.header), c.width, c.tableColumn, QString::fromUtf8(c.unit),
@@ -209,11 +211,11 @@ Query buildQuery(const Description &kind, const QueryOption &option, const QStri
     Query q;
     switch (option.match) {
     case Match::Contains:
-        q.sql = kind.queryPrefix + option.column + QStringLiteral(" like ?") + kind.queryOrder;
+        q.sql = kind.queryPrefix + option.column + QStringLiteral(" like ?") + kind.scanOrder;
         q.parameters << QStringLiteral("%") + content + QStringLiteral("%");
         break;
     case Match::Equals:
-        q.sql = kind.queryPrefix + option.column + QStringLiteral(" = ?") + kind.queryOrder;
+        q.sql = kind.queryPrefix + option.column + QStringLiteral(" = ?") + kind.scanOrder;
         q.parameters << content;
         break;
     case Match::Date: {

@@ -63,6 +63,10 @@ struct Description {
     QString loadQuery;     // lists every record, in the form's order
     QString queryPrefix;   // "select * from flb where ": the start of every query of the query bar
     QString queryOrder;    // " order by fldate": the end of every query of the query bar
+    // The end of the queries that test a column without an index ("like", kinds): the same order, given as
+    // an expression so that the database filters the table in one pass and sorts what matched, instead of
+    // walking the date index and fetching every row to test it. Dates sort the same as texts.
+    QString scanOrder;     // " order by fldate || ''" (plots keep their name order)
     QList<GridColumn> columns;
 
     CheckOrder checkOrder;
