@@ -120,6 +120,19 @@ ChooserDescription materialChooser(bool fertilizer)
 
 const QString MasterDeleteQuestion = QStringLiteral("是否要删除 %1 这条信息？");
 
+// What the three master forms (plots, fertilizers, pesticides) share: the name field leads, a duplicate and
+// a finished add put the focus there, the amount is quantity × price, a vanished record disables the buttons.
+EntryDescription masterForm(EntryDescription s)
+{
+    s.duplicateFocus = QStringLiteral("txtName");
+    s.focusAfterAdd = QStringLiteral("txtName");
+    s.nameField = QStringLiteral("txtName");
+    s.deleteQuestion = MasterDeleteQuestion;
+    s.vanishedDisablesButtons = true;
+    s.amount = AmountRule{QStringLiteral("txtJE"), QStringLiteral("txtSL"), QStringLiteral("txtDJ")};
+    return s;
+}
+
 EntryDescription plots()
 {
     EntryDescription s;
@@ -146,15 +159,9 @@ EntryDescription plots()
         notDate("ComDate", "种植日期应输入日期格式!"),
     };
     s.duplicateColumns = {1, 4, 9, 10, 3}; // name, variety, date, remarks, soil
-    s.duplicateFocus = QStringLiteral("txtName");
     s.emptyingOrder = names({"txtName", "ComDate", "txtMZ", "txtTR", "txtPZ", "txtSL", "txtDJ", "txtJE", "txtFY",
                              "txtMemo"});
-    s.focusAfterAdd = QStringLiteral("txtName");
-    s.nameField = QStringLiteral("txtName");
-    s.deleteQuestion = MasterDeleteQuestion;
-    s.vanishedDisablesButtons = true;
-    s.amount = AmountRule{QStringLiteral("txtJE"), QStringLiteral("txtSL"), QStringLiteral("txtDJ")};
-    return s;
+    return masterForm(s);
 }
 
 EntryDescription fertilizers()
@@ -181,14 +188,8 @@ EntryDescription fertilizers()
         notDate("ComDate", "购买日期应输入日期格式!"),
     };
     s.duplicateColumns = {1, 2, 3, 7, 8, 9}; // name, kind, origin, place, date, remarks
-    s.duplicateFocus = QStringLiteral("txtName");
     s.emptyingOrder = names({"txtName", "ComDate", "ComZL", "txtCD", "txtSL", "txtDJ", "txtJE", "txtDD", "txtMemo"});
-    s.focusAfterAdd = QStringLiteral("txtName");
-    s.nameField = QStringLiteral("txtName");
-    s.deleteQuestion = MasterDeleteQuestion;
-    s.vanishedDisablesButtons = true;
-    s.amount = AmountRule{QStringLiteral("txtJE"), QStringLiteral("txtSL"), QStringLiteral("txtDJ")};
-    return s;
+    return masterForm(s);
 }
 
 EntryDescription pesticides()
@@ -217,15 +218,9 @@ EntryDescription pesticides()
         notDate("ComDate", "购买日期应输入日期格式!"),
     };
     s.duplicateColumns = {1, 2, 4, 3, 8, 9, 10}; // name, kind, unit, origin, place, date, remarks
-    s.duplicateFocus = QStringLiteral("txtName");
     s.emptyingOrder = names({"txtName", "ComDate", "ComZL", "txtCD", "txtSL", "txtDJ", "txtJE", "txtDD", "txtDW",
                              "txtMemo"});
-    s.focusAfterAdd = QStringLiteral("txtName");
-    s.nameField = QStringLiteral("txtName");
-    s.deleteQuestion = MasterDeleteQuestion;
-    s.vanishedDisablesButtons = true;
-    s.amount = AmountRule{QStringLiteral("txtJE"), QStringLiteral("txtSL"), QStringLiteral("txtDJ")};
-    return s;
+    return masterForm(s);
 }
 
 // Fertilizing and spraying: twins that differ in texts, the material and whether the value is computed.
