@@ -4,6 +4,7 @@
 #include "entry/entryform.h"
 #include "entry/numericfilter.h"
 #include "entry/values.h"
+#include "entrytest.h"
 #include "fakeui.h"
 #include "shell/frmmain.h"
 #include "shell/session.h"
@@ -25,12 +26,10 @@ Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(Entry::Filter)
 Q_DECLARE_METATYPE(Ui::Icon)
 
-namespace {
+using EntryTest::insertRow;
+using EntryTest::put;
 
-void insertRow(TestDatabase &db, Kind kind, const QVariantList &row)
-{
-    db.exec(Kinds::info(kind).insertRow, row);
-}
+namespace {
 
 void addPlot(TestDatabase &db, const QString &id, const QString &name, double area, const QString &variety, double trees)
 {
@@ -45,18 +44,6 @@ void addFertilizer(TestDatabase &db, const QString &id, const QString &name, dou
 void addPesticide(TestDatabase &db, const QString &id, const QString &name, double price, double quantity)
 {
     insertRow(db, Kind::NY, {id, name, "杀虫剂", "", "瓶", quantity, price, quantity * price, "", "2025-05-03", ""});
-}
-
-void put(EntryForm &form, const QString &name, const QString &text)
-{
-    QWidget *w = form.field(name);
-    QVERIFY2(w, qPrintable(name));
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        line->setText(text);
-    else if (auto *combo = qobject_cast<QComboBox *>(w))
-        combo->setEditText(text);
-    else if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
-        memo->setPlainText(text);
 }
 
 QLineEdit *line(EntryForm &form, const QString &name)

@@ -2,6 +2,7 @@
 #include "data/kinds.h"
 #include "data/schema.h"
 #include "entry/entryform.h"
+#include "entrytest.h"
 #include "fakeui.h"
 #include "shell/clock.h"
 #include "shell/session.h"
@@ -15,16 +16,14 @@
 
 using Entry::EntryForm;
 
+using EntryTest::insertRow;
+using EntryTest::put;
+
 namespace {
 
 const QString PlotId = QStringLiteral("2025010108000011");
 const QString FertilizerId = QStringLiteral("2025010108000022");
 const QString PesticideId = QStringLiteral("2025010108000033");
-
-void insertRow(TestDatabase &db, Kind kind, const QVariantList &row)
-{
-    db.exec(Kinds::info(kind).insertRow, row);
-}
 
 // One plot, one fertilizer purchase and one pesticide purchase, for the forms that copy them.
 void seedMasters(TestDatabase &db)
@@ -32,19 +31,6 @@ void seedMasters(TestDatabase &db)
     insertRow(db, Kind::YD, {PlotId, "东园", 2.5, "沙壤土", "红富士", 120.0, 3.5, 420.0, 800.0, "2024-03-01", ""});
     insertRow(db, Kind::FL, {FertilizerId, "尿素", "无机肥料", "山东", 12.5, 4.0, 50.0, "农资店", "2025-04-02", ""});
     insertRow(db, Kind::NY, {PesticideId, "吡虫啉", "杀虫剂", "江苏", "瓶", 10.0, 2.5, 25.0, "店", "2025-05-03", ""});
-}
-
-// Sets a field's text the way typing or pasting would reach it (key filters apply).
-void put(EntryForm &form, const QString &name, const QString &text)
-{
-    QWidget *w = form.field(name);
-    QVERIFY2(w, qPrintable(name));
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        line->setText(text);
-    else if (auto *combo = qobject_cast<QComboBox *>(w))
-        combo->setEditText(text);
-    else if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
-        memo->setPlainText(text);
 }
 
 void putAll(EntryForm &form, const QStringList &namesAndTexts)
@@ -97,6 +83,16 @@ Example example(Kind kind)
                 {PlotId, "东园", 2.5, "红富士", 120.0, "卖果", 1500.0, "2025-10-01", "批发"}};
     }
     return {};
+}
+
+// Stores the kind's example record under a fixed ID, past the forms, and returns the ID.
+QString storeExample(TestDatabase &db, Kind kind)
+{
+    const QString id = QStringLiteral("2020020202020299");
+    QVariantList row = example(kind).stored;
+    row.prepend(id);
+    insertRow(db, kind, row);
+    return id;
 }
 
 void compareRow(const QVariantList &actual, const QVariantList &expected, const QString &table)
@@ -260,10 +256,7 @@ private slots:
         FakeUi ui;
         seedMasters(db);
         const Kinds::KindInfo &info = Kinds::info(kind);
-        const QString id = QStringLiteral("2020020202020299");
-        QVariantList row = example(kind).stored;
-        row.prepend(id);
-        insertRow(db, kind, row);
+        const QString id = storeExample(db, kind);
         Kinds::requestModify(kind, " " + id + " ");
         {
             EntryForm form(kind);
@@ -393,10 +386,7 @@ private slots:
         FakeUi ui;
         seedMasters(db);
         const Kinds::KindInfo &info = Kinds::info(kind);
-        const QString id = QStringLiteral("2020020202020299");
-        QVariantList row = example(kind).stored;
-        row.prepend(id);
-        insertRow(db, kind, row);
+        const QString id = storeExample(db, kind);
         const int before = db.count(info.table);
         Kinds::requestModify(kind, id);
         EntryForm form(kind);
