@@ -179,8 +179,8 @@ void printPlans(TestDatabase &db)
         const Kinds::KindInfo &info = Kinds::info(kind);
         QStringList conditions;
         QVariantList values;
-        for (int column : Entry::description(kind).duplicateColumns) {
-            conditions << info.columns[column] + QStringLiteral("=?");
+        for (const Schema::ColumnRef &column : Entry::description(kind).duplicateColumns) {
+            conditions << column.name + QStringLiteral("=?");
             values << QString();
         }
         const QString sql = QStringLiteral("EXPLAIN QUERY PLAN select %1 from %2 where %3 limit 1")

@@ -14,6 +14,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     AppSetup::configureApplication(app);
+    Ui::reportDatabaseFailures();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("岚杉果园管理软件"));

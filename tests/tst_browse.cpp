@@ -150,6 +150,12 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Browse and entry forms meet through the record notices, as they do once the main window is built.
+        Entry::followModifyRequests();
+        BrowseRefresh::followRecordChanges();
+    }
     void init()
     {
         ui = std::make_unique<FakeUi>();
@@ -920,6 +926,7 @@ private slots:
         expected.removeAll(deleted);
         QCOMPARE(gridIds(after), expected.join(','));
         QVERIFY(session().browseOpen(kind));
+        QCOMPARE(session().browseSQL(kind), Kinds::info(kind).selectAll); // the narrowing query is gone
     }
 
     void cancellingTheEntryFormLeavesTheList()

@@ -283,7 +283,7 @@ private slots:
         addFertilizer(db, "2025010100000021", "尿素", 2.5, 100);
         insertRow(db, Kind::SF, {"2025060100000010", "2025010100000011", "东园", 2.5, "红富士", 120.0, "2025010100000021",
                                  "尿素", 100.0, 2.5, 250.0, 10.0, 25.0, "2025-06-01", ""});
-        Kinds::requestModify(Kind::SF, "2025060100000010");
+        session().requestModify(Kind::SF, "2025060100000010");
         EntryForm form(Kind::SF);
         QVERIFY(ui.messages.isEmpty()); // no look-up of names in modify mode
         QCOMPARE(items(combo(form, "Combo1_1")), QStringList{"东园"});

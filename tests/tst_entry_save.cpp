@@ -1,5 +1,6 @@
 // Saving, modifying and deleting records through the entry forms, against a real database file.
 #include "data/kinds.h"
+#include "data/recordnotices.h"
 #include "data/schema.h"
 #include "entry/entryform.h"
 #include "entrytest.h"
@@ -257,7 +258,7 @@ private slots:
         seedMasters(db);
         const Kinds::KindInfo &info = Kinds::info(kind);
         const QString id = storeExample(db, kind);
-        Kinds::requestModify(kind, " " + id + " ");
+        session().requestModify(kind, " " + id + " ");
         {
             EntryForm form(kind);
             QVERIFY(form.isModifying());
@@ -266,10 +267,13 @@ private slots:
             QVERIFY(button(form, "CmdDel")->isEnabled());
             if (!Entry::description(kind).nameField.isEmpty())
                 QVERIFY(qobject_cast<QLineEdit *>(form.field("txtName"))->isReadOnly());
+            QSignalSpy notices(&RecordNotices::instance(), &RecordNotices::recordsChanged);
             form.save();
             QCOMPARE(ui.messageTexts(), QStringList{"修改成功！"});
             QCOMPARE(form.result(), int(QDialog::Accepted));
-            QCOMPARE(session().browseSQL(kind), info.selectAll);
+            QCOMPARE(notices.size(), 1);
+            QCOMPARE(notices[0][0].value<Kind>(), kind);
+            QCOMPARE(notices[0][1].value<RecordNotices::Change>(), RecordNotices::Change::Modified);
         }
         QCOMPARE(session().entryMode(kind), 1);
         const auto rows = db.rows(info.selectAll + " where " + info.idColumn + " not in (?, ?, ?)",
@@ -286,7 +290,7 @@ private slots:
         seedMasters(db);
         insertRow(db, Kind::SF, {"2025060100000010", PlotId, "东园", 2.5, "红富士", 120.0, FertilizerId, "尿素", 12.5, 4.0,
                                  50.0, 10.0, 40.0, "2025-06-01", ""});
-        Kinds::requestModify(Kind::YD, PlotId);
+        session().requestModify(Kind::YD, PlotId);
         EntryForm form(Kind::YD);
         put(form, "txtMZ", "4");
         form.save();
@@ -326,10 +330,10 @@ private slots:
         int column = -1;
         for (const Entry::ColumnSource &s : Entry::description(kind).columns)
             if (s.widget == field)
-                column = s.column;
+                column = s.column.position;
         row[column] = stored;
         insertRow(db, kind, row);
-        Kinds::requestModify(kind, row[0].toString());
+        session().requestModify(kind, row[0].toString());
         EntryForm form(kind);
         QCOMPARE(form.fieldText(field), shown);
         form.save();
@@ -351,7 +355,7 @@ private slots:
         seedMasters(db);
         db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON ydb BEGIN SELECT RAISE(ABORT, 'refused'); END")
                     .arg(failingStatement));
-        Kinds::requestModify(Kind::YD, PlotId);
+        session().requestModify(Kind::YD, PlotId);
         EntryForm form(Kind::YD);
         put(form, "txtMZ", "9");
         form.save();
@@ -388,7 +392,7 @@ private slots:
         const Kinds::KindInfo &info = Kinds::info(kind);
         const QString id = storeExample(db, kind);
         const int before = db.count(info.table);
-        Kinds::requestModify(kind, id);
+        session().requestModify(kind, id);
         EntryForm form(kind);
         ui.answers.enqueue(yes ? QMessageBox::Yes : QMessageBox::No);
         form.deleteRecord();
@@ -409,7 +413,7 @@ private slots:
         FakeUi ui;
         seedMasters(db);
         const Kinds::KindInfo &info = Kinds::info(kind);
-        Kinds::requestModify(kind, "2000010100000010");
+        session().requestModify(kind, "2000010100000010");
         EntryForm form(kind);
         QVERIFY(ui.messages.isEmpty());
         const bool master = !Kinds::copiesPlot(kind);

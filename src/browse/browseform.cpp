@@ -3,7 +3,7 @@
 #include "browse/recordgridmodel.h"
 #include "data/dates.h"
 #include "data/kinds.h"
-#include "entry/entryforms.h"
+#include "data/recordnotices.h"
 #include "shell/appsetup.h"
 #include "shell/frmdate.h"
 #include "shell/module1.h"
@@ -314,12 +314,12 @@ void BrowseForm::msgList_DblClick(int row)
 {
     if (!m_model->holdsRecords() || row < 0 || row >= m_model->rowCount())
         return;
-    Kinds::requestModify(m_kind, m_model->cellText(row, 0));
+    session().requestModify(m_kind, m_model->cellText(row, 0));
     // The entry form may unload this form and show a new one; this one is deleted only after the
     // handler has returned.
     QPointer<BrowseForm> self(this);
     ++m_busy;
-    showEntryForm(m_kind, this);
+    emit RecordNotices::instance().modifyRequested(m_kind, this);
     if (!self)
         return;
     if (--m_busy == 0 && m_unloaded)

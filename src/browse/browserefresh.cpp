@@ -2,6 +2,7 @@
 
 #include "browse/browseform.h"
 #include "data/kinds.h"
+#include "data/recordnotices.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
 
@@ -31,6 +32,22 @@ void afterChange(Kind kind)
         open->unload();
     session().browseSQL(kind) = Kinds::info(kind).selectAll;
     BrowseForm::showForm(kind);
+}
+
+void followRecordChanges()
+{
+    static bool following = false;
+    if (following)
+        return;
+    following = true;
+    RecordNotices &notices = RecordNotices::instance();
+    QObject::connect(&notices, &RecordNotices::recordsChanged, &notices,
+                     [](Kind kind, RecordNotices::Change change, QObject *origin) {
+                         if (change == RecordNotices::Change::Added)
+                             afterAdd(kind, qobject_cast<QWidget *>(origin));
+                         else
+                             afterChange(kind);
+                     });
 }
 
 } // namespace BrowseRefresh

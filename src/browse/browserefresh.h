@@ -4,8 +4,13 @@
 
 class QWidget;
 
-// How an entry form has a kind's browse form list every record again after a save or a deletion.
+// How a kind's browse form lists every record again after an entry form has saved or deleted one.
 namespace BrowseRefresh {
+
+// Has the browse forms follow the record notices (RecordNotices::recordsChanged): an add runs afterAdd
+// over the window that added, a modification or a deletion runs afterChange. Called once the main window
+// is built; calling it again changes nothing.
+void followRecordChanges();
 
 // After an add while the kind's browse form is open: the browse form is loaded anew and shown modally over
 // the entry form, which stays open underneath. Does nothing when the browse form is not open.

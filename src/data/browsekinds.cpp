@@ -14,7 +14,7 @@ namespace {
 struct ColumnRow {
     const char *header;
     int width;
-    int tableColumn;
+    const char *column;
     const char *unit;
 };
 
@@ -78,54 +78,56 @@ std::vector<FormRow> formRows()
 {
     return {
         {Kind::YD, "result", 11910, 8520,
-         {{D, 0, 0, D}, {"园地名称", 1000, 1, D}, {"园地面积(亩)", 1200, 2, D}, {"土壤情况", 1000, 3, D},
-          {"种植品种", 1000, 4, D}, {"种植数量(棵)", 1200, 5, D}, {"购苗单价(元)", 1200, 6, D},
-          {"购苗金额(元)", 1200, 7, D}, {"种植费用(元)", 1200, 8, D}, {"种植日期", 1000, 9, D},
-          {"备注", 1500, 10, D}},
+         {{D, 0, "ydID", D}, {"园地名称", 1000, "ydName", D}, {"园地面积(亩)", 1200, "ydmz", D}, {"土壤情况", 1000, "ydtr", D},
+          {"种植品种", 1000, "ydpz", D}, {"种植数量(棵)", 1200, "ydsl", D}, {"购苗单价(元)", 1200, "yddj", D},
+          {"购苗金额(元)", 1200, "ydje", D}, {"种植费用(元)", 1200, "ydfy", D}, {"种植日期", 1000, "yddate", D},
+          {"备注", 1500, "ydmemo", D}},
          CheckOrder::ContentFirst,
          {text(1, "按园地名称", 360, "ydName", 1455), text(2, "按种植品种", 2160, "ydpz"),
           date(3, "按种植日期", 3720, "yddate", "种植日期应输入日期格式!")},
          360, 5415, 6000, 8280, false, false},
         {Kind::FL, "resultfl", 11910, 8625,
-         {{D, 0, 0, D}, {"肥料名称", 1500, 1, D}, {"所属类别", 1500, 2, D}, {"产地厂商", 1000, 3, D},
-          {"数量(kg)", 1000, 4, D}, {"单价(元)", 1200, 5, D}, {"总价(元)", 1200, 6, D}, {"购买地点", 1200, 7, D},
-          {"购买日期", 1200, 8, D}, {"备注", 1600, 9, D}},
+         {{D, 0, "flID", D}, {"肥料名称", 1500, "flName", D}, {"所属类别", 1500, "flzl", D}, {"产地厂商", 1000, "flcd", D},
+          {"数量(kg)", 1000, "flsl", D}, {"单价(元)", 1200, "fldj", D}, {"总价(元)", 1200, "flje", D},
+          {"购买地点", 1200, "fldd", D}, {"购买日期", 1200, "fldate", D}, {"备注", 1600, "flmemo", D}},
          CheckOrder::PerOption,
          {text(1, "按肥料名称", 360, "flName", 1455), kindOption(2, "按所属类别", 2160, "flzl"),
           date(3, "按购买日期", 3840, "fldate", "购买日期应输入日期格式!")},
          360, 5415, 6000, 8280, false, false},
         {Kind::NY, "resultny", 11910, 8625,
-         {{D, 0, 0, D}, {"农药名称", 1500, 1, D}, {"所属类别", 1350, 2, D}, {"产地厂商", 1000, 3, D},
-          {"计量单位", 1000, 4, D}, {"数量", 800, 5, D}, {"单价(元)", 1000, 6, D}, {"总价(元)", 1000, 7, D},
-          {"购买地点", 1200, 8, D}, {"购买日期", 1000, 9, D}, {"备注", 1600, 10, D}},
+         {{D, 0, "nyID", D}, {"农药名称", 1500, "nyName", D}, {"所属类别", 1350, "nyzl", D}, {"产地厂商", 1000, "nycd", D},
+          {"计量单位", 1000, "nydw", D}, {"数量", 800, "nysl", D}, {"单价(元)", 1000, "nydj", D}, {"总价(元)", 1000, "nyje", D},
+          {"购买地点", 1200, "nydd", D}, {"购买日期", 1000, "nydate", D}, {"备注", 1600, "nymemo", D}},
          CheckOrder::PerOption,
          {text(1, "按农药名称", 360, "nyName", 1455), kindOption(2, "按所属类别", 2160, "nyzl"),
           date(3, "按购买日期", 3840, "nydate", "购买日期应输入日期格式!")},
          360, 5415, 6000, 8280, true, false},
-        // Fertilizing and spraying show the variety (table column 4) before the area (table column 3).
+        // Fertilizing and spraying show the variety before the area, which comes first in their tables.
         {Kind::SF, "resultsf", 11910, 8625,
-         {{D, 0, 0, D}, {D, 0, 1, D}, {"园地名称", 1200, 2, D}, {"种植品种", 1200, 4, D},
-          {"园地面积", 1200, 3, "亩"}, {"种植数量", 1200, 5, "棵"}, {D, 0, 6, D}, {"肥料名称", 1200, 7, D},
-          {D, 0, 8, D}, {D, 0, 9, D}, {D, 0, 10, D}, {"施肥数量", DefaultWidth, 11, "公斤"},
-          {"施肥金额", DefaultWidth, 12, "元"}, {"施肥日期", 1000, 13, D}, {"备注", 2600, 14, D}},
+         {{D, 0, "sfID", D}, {D, 0, "sfydid", D}, {"园地名称", 1200, "sfydName", D}, {"种植品种", 1200, "sfydpz", D},
+          {"园地面积", 1200, "sfydmz", "亩"}, {"种植数量", 1200, "sfydsl", "棵"}, {D, 0, "sfflid", D},
+          {"肥料名称", 1200, "sfflName", D}, {D, 0, "sfflsl", D}, {D, 0, "sffldj", D}, {D, 0, "sfflje", D},
+          {"施肥数量", DefaultWidth, "sfsl", "公斤"}, {"施肥金额", DefaultWidth, "sfje", "元"}, {"施肥日期", 1000, "sfdate", D},
+          {"备注", 2600, "sfmemo", D}},
          CheckOrder::ContentFirst,
          {text(1, "按园地名称", 120, "sfydName"), text(2, "按种植品种", 1440, "sfydpz"),
           text(4, "按肥料名称", 2760, "sfflName"), date(3, "按施肥日期", 4080, "sfdate", "施肥日期应输入日期格式!")},
          360, 5415, 6000, 8280, true, true},
         {Kind::SY, "resultsy", 11475, 8625,
-         {{D, 0, 0, D}, {D, 0, 1, D}, {"园地名称", 1200, 2, D}, {"种植品种", 1200, 4, D},
-          {"园地面积", 1200, 3, "亩"}, {"种植数量", 1200, 5, "棵"}, {D, 0, 6, D}, {"农药名称", 1200, 7, D},
-          {D, 0, 8, D}, {D, 0, 9, D}, {D, 0, 10, D}, {"用药数量", 1500, 11, "  ml/g"},
-          {"用药金额", DefaultWidth, 12, "元"}, {"用药日期", 1000, 13, D}, {"备注", 2000, 14, D}},
+         {{D, 0, "syID", D}, {D, 0, "syydid", D}, {"园地名称", 1200, "syydName", D}, {"种植品种", 1200, "syydpz", D},
+          {"园地面积", 1200, "syydmz", "亩"}, {"种植数量", 1200, "syydsl", "棵"}, {D, 0, "synyid", D},
+          {"农药名称", 1200, "synyName", D}, {D, 0, "synysl", D}, {D, 0, "synydj", D}, {D, 0, "synyje", D},
+          {"用药数量", 1500, "sysl", "  ml/g"}, {"用药金额", DefaultWidth, "syje", "元"}, {"用药日期", 1000, "sydate", D},
+          {"备注", 2000, "symemo", D}},
          CheckOrder::ContentFirst,
          {text(1, "按园地名称", 120, "syydName"), text(2, "按种植品种", 1440, "syydpz"),
           text(4, "按农药名称", 2760, "synyName"), date(3, "按用药日期", 4080, "sydate", "用药日期应输入日期格式!")},
          360, 5415, 6000, 8280, true, true},
         {Kind::QT, "resultqt", 12000, 8625,
-         {{D, 0, 0, D}, {D, 0, 1, D}, {"园地名称", 1500, 2, D}, {"种植品种", 1000, 3, D}, {"种植面积", 900, 4, D},
-          {"种植数量", 900, 5, D}, {"工作名称", 1200, 6, D}, {"工作内容", 1200, 7, D}, {"工作天数", 900, 8, D},
-          {"所需费用", 900, 9, D}, {"开始日期", 1000, 10, D}, {"结束日期", 1000, 11, D},
-          {"备注", DefaultWidth, 12, D}},
+         {{D, 0, "qtid", D}, {D, 0, "qtydid", D}, {"园地名称", 1500, "qtydName", D}, {"种植品种", 1000, "qtydpz", D},
+          {"种植面积", 900, "qtydmz", D}, {"种植数量", 900, "qtydsl", D}, {"工作名称", 1200, "qtname", D},
+          {"工作内容", 1200, "qtny", D}, {"工作天数", 900, "qtts", D}, {"所需费用", 900, "qtfy", D},
+          {"开始日期", 1000, "qtstartdate", D}, {"结束日期", 1000, "qtenddate", D}, {"备注", DefaultWidth, "qtmemo", D}},
          CheckOrder::OtherWork,
          {text(1, "按园地名称", 120, "qtydName"), anyText(2, "按种植品种", 1350, "qtydpz"),
           anyText(3, "按工作名称", 2580, "qtname"),
@@ -133,9 +135,9 @@ std::vector<FormRow> formRows()
           date(5, "按结束日期", 5040, "qtenddate", "结束日期应输入日期格式!", 323, 255)},
          150, 6375, 6550, 8640, true, false},
         {Kind::SR, "resultsr", 11910, 8625,
-         {{D, 0, 0, D}, {D, 0, 1, D}, {"园地名称", 1200, 2, D}, {"园地面积", 1200, 3, "亩"},
-          {"种植品种", 1200, 4, D}, {"种植数量", 1200, 5, "棵"}, {"收入名称", 1200, 6, D},
-          {"收入金额", 1200, 7, D}, {"收入日期", 1200, 8, D}, {"备注", 3000, 9, D}},
+         {{D, 0, "srid", D}, {D, 0, "srydid", D}, {"园地名称", 1200, "srydName", D}, {"园地面积", 1200, "srydmz", "亩"},
+          {"种植品种", 1200, "srydpz", D}, {"种植数量", 1200, "srydsl", "棵"}, {"收入名称", 1200, "srname", D},
+          {"收入金额", 1200, "srje", D}, {"收入日期", 1200, "srdate", D}, {"备注", 3000, "srmemo", D}},
          CheckOrder::ContentFirst,
          {text(1, "按园地名称", 120, "srydName"), text(2, "按种植品种", 1440, "srydpz"),
           text(4, "按收入名称", 2760, "srname"), date(3, "按收入日期", 4080, "srdate", "收入日期应输入日期格式!")},
@@ -148,10 +150,7 @@ constexpr int Frame3Width = 3255;
 
 const Schema::Column &schemaColumn(const QString &table, const QString &name)
 {
-    for (const Schema::Column &c : Schema::table(table).columns)
-        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    qFatal("unknown column %s.%s", qPrintable(table), qPrintable(name));
+    return Schema::table(table).columns.at(Schema::column(table, name).position);
 }
 
 Description build(const FormRow &row)
@@ -172,8 +171,9 @@ Description build(const FormRow &row)
     // Names compare without regard to letter case, which an expression would lose: plots keep the column.
     d.scanOrder = row.kind == Kind::YD ? d.queryOrder : d.queryOrder + QStringLiteral(" || ''");
     for (const ColumnRow &c : row.columns) {
-        const Schema::ColumnType type = tableColumns.at(c.tableColumn).type;
-        d.columns.append({QString::fromUtf8(c.header), c.width, c.tableColumn, QString::fromUtf8(c.unit),
+        const Schema::ColumnRef column = Schema::column(info.table, QString::fromLatin1(c.column));
+        const Schema::ColumnType type = tableColumns.at(column.position).type;
+        d.columns.append({QString::fromUtf8(c.header), c.width, column.name, column.position, QString::fromUtf8(c.unit),
                           type == Schema::ColumnType::Number,
                           type == Schema::ColumnType::Date || type == Schema::ColumnType::DateText});
     }

@@ -18,7 +18,8 @@ inline constexpr int DefaultWidth = -1;
 struct GridColumn {
     QString header;    // empty for the hidden columns
     int width;         // twips; 0 hides the column (it still holds its value); DefaultWidth: not set
-    int tableColumn;   // position of the shown column in the kind's table
+    QString column;    // the table column shown ("flName")
+    int tableColumn;   // its position in the kind's table, found once in the schema
     QString unit;      // appended to the value's text ("亩", "棵", "  ml/g", …)
     bool isNumber;     // the table column holds a number (shown in its shortest form)
     bool isDate;       // the table column holds a date (or a date kept as text)

@@ -1,7 +1,6 @@
 #include "data/gateway.h"
 
 #include "data/database.h"
-#include "shell/uiservices.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -18,9 +17,40 @@ RecordSet::RecordSet(QStringList columnNames, QVector<QVariant> cells)
 namespace Module1 {
 namespace {
 
+FailureHandler &failureHandler()
+{
+    static FailureHandler handler;
+    return handler;
+}
+
+// The transaction in progress: how deeply it is nested, and whether a statement in it has failed (it then
+// rolls back, and its first failure is the only one the user hears of).
+struct TransactionState {
+    int depth = 0;
+    bool doomed = false; // an inner transaction gave up or a statement failed: the outer one must not commit
+    bool failureReported = false;
+};
+
+TransactionState &transaction()
+{
+    static TransactionState state;
+    return state;
+}
+
 void reportFailure(const QString &description)
 {
-    Ui::message(nullptr, QStringLiteral("查询错误：") + description, Ui::Icon::None, QMessageBox::Ok);
+    TransactionState &t = transaction();
+    if (t.depth > 0) {
+        t.doomed = true;
+        if (t.failureReported)
+            return;
+        t.failureReported = true;
+    }
+    const QString text = QStringLiteral("查询错误：") + description;
+    if (const FailureHandler &handler = failureHandler())
+        handler(text);
+    else
+        qWarning("%s", qPrintable(text));
 }
 
 QString describe(const QSqlError &error)
@@ -71,8 +101,14 @@ struct Outcome {
     int rowsAffected = 0;
 };
 
-Outcome run(const QString &sql, const QVariantList &parameters)
+// Runs one statement. A failure is reported unless silent (a rollback, which only tidies up after a
+// failure already reported).
+Outcome run(const QString &sql, const QVariantList &parameters, bool silent = false)
 {
+    const auto reportFailure = [silent](const QString &description) {
+        if (!silent)
+            Module1::reportFailure(description);
+    };
     Outcome outcome;
     const bool query = isQuery(sql);
     const QString text = query ? sql.trimmed() : sql;
@@ -125,7 +161,18 @@ Outcome run(const QString &sql, const QVariantList &parameters)
     return outcome;
 }
 
+void rollBack()
+{
+    if (Database::isOpen())
+        run(QStringLiteral("ROLLBACK"), {}, true);
+}
+
 } // namespace
+
+void setFailureHandler(FailureHandler handler)
+{
+    failureHandler() = std::move(handler);
+}
 
 bool isQuery(const QString &sql)
 {
@@ -155,28 +202,24 @@ void clearStatementCache()
 
 } // namespace Module1
 
-namespace {
-int transactionDepth = 0;
-bool transactionDoomed = false; // an inner transaction gave up: the outer one must not commit
-}
-
 Transaction::Transaction()
 {
+    using namespace Module1;
+    TransactionState &t = transaction();
     if (!Database::isOpen()) {
-        Ui::message(nullptr, QStringLiteral("查询错误：数据库没有打开。"));
+        reportFailure(QStringLiteral("数据库没有打开。"));
         return;
     }
     // A transaction inside another one joins it.
-    if (transactionDepth > 0) {
-        ++transactionDepth;
+    if (t.depth > 0) {
+        ++t.depth;
         m_active = true;
         return;
     }
     // BEGIN and COMMIT go through the gateway's prepared statements, so a save does not compile them again.
-    if (!Module1::ExecuteCommand(QStringLiteral("BEGIN")))
+    if (!ExecuteCommand(QStringLiteral("BEGIN")))
         return;
-    transactionDepth = 1;
-    transactionDoomed = false;
+    t = TransactionState{1, false, false};
     m_active = true;
 }
 
@@ -184,10 +227,13 @@ Transaction::~Transaction()
 {
     if (!m_active)
         return;
-    if (--transactionDepth > 0)
-        transactionDoomed = true;
-    else if (Database::isOpen())
-        Module1::ExecuteCommand(QStringLiteral("ROLLBACK"));
+    Module1::TransactionState &t = Module1::transaction();
+    if (--t.depth > 0) {
+        t.doomed = true;
+        return;
+    }
+    Module1::rollBack();
+    t = {};
 }
 
 bool Transaction::commit()
@@ -195,15 +241,16 @@ bool Transaction::commit()
     if (!m_active)
         return false;
     m_active = false;
-    if (--transactionDepth > 0)
+    Module1::TransactionState &t = Module1::transaction();
+    if (t.depth > 1) {
+        --t.depth;
         return true;
-    if (transactionDoomed) {
-        Module1::ExecuteCommand(QStringLiteral("ROLLBACK"));
-        return false;
     }
-    if (!Module1::ExecuteCommand(QStringLiteral("COMMIT"))) { // reported by the gateway
-        Module1::ExecuteCommand(QStringLiteral("ROLLBACK"));
-        return false;
-    }
-    return true;
+    // COMMIT runs while the transaction still counts as open, so that its failure is reported only when
+    // nothing before it was.
+    const bool committed = !t.doomed && Module1::ExecuteCommand(QStringLiteral("COMMIT"));
+    if (!committed)
+        Module1::rollBack();
+    t = {};
+    return committed;
 }

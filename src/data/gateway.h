@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 // The rows a query returned, read by position. Row and column numbers start at 0.
@@ -28,12 +29,22 @@ private:
 
 // The one door to the database. Every value reaches SQL as a bound parameter ("?" in the statement text),
 // never spliced into the text.
+//
+// Module1 is shared by two folders: src/data (this header) owns the gateway, src/shell/module1.h owns the
+// Enter key and the record IDs. Nothing here needs widgets: failures reach the user through the handler
+// the program installs.
 namespace Module1 {
+
+// Receives the text of every failure to report ("查询错误：" followed by the database's description). The
+// program shows it in a message box; without a handler the text goes to the log.
+using FailureHandler = std::function<void(const QString &text)>;
+void setFailureHandler(FailureHandler handler);
 
 // A statement whose first word (the text before the first space) is "select" in any letter case is a
 // query: it returns its rows. Any other statement is run as a command and returns nothing. A failure
-// shows one message, "查询错误：" followed by the database's description, and returns nothing; nothing
-// is ever thrown.
+// reports "查询错误：" followed by the database's description, and returns nothing; nothing is ever
+// thrown. Inside a transaction only the first failure is reported: the transaction is then bound to roll
+// back, and whatever else the same action tries fails without a second message.
 std::optional<RecordSet> ExecuteSQL(const QString &sql, const QVariantList &parameters = {});
 
 // Runs a command through the same door and tells whether it went through (a failure has been reported
@@ -50,7 +61,9 @@ void clearStatementCache();
 
 // Runs several statements as one: everything done through the gateway between construction and
 // commit() is kept together, and a transaction that is not committed is rolled back when it goes out of
-// scope. A failure to begin or commit is reported like any gateway failure.
+// scope. A failure to begin or commit is reported like any gateway failure. After a failed statement
+// commit() rolls back and returns false; the rollback itself never reports (the database may have ended
+// the transaction already, as SQLite does on a full disk).
 class Transaction {
 public:
     Transaction();

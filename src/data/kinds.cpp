@@ -1,7 +1,6 @@
 #include "data/kinds.h"
 
 #include "data/schema.h"
-#include "shell/session.h"
 
 #include <array>
 
@@ -126,12 +125,6 @@ std::optional<Kind> materialKind(Kind kind)
     if (kind == Kind::SY)
         return Kind::NY;
     return std::nullopt;
-}
-
-void requestModify(Kind kind, const QString &recordId)
-{
-    session().entryMode(kind) = 2;
-    session().entrySQL(kind) = recordId.trimmed();
 }
 
 } // namespace Kinds

@@ -10,11 +10,9 @@
 // windows and captions, and the statements that read, insert and delete one record. Entry, browse,
 // statistics, export and reports all read these descriptions.
 //
-// Modifying a record (browse form → entry form): the opener sets session().entryMode(kind) to 2 and puts
-// the ID of the record (the trimmed text of the grid's column 0) into session().entrySQL(kind), then calls
-// showEntryForm(kind, parent). The entry form reads the record with KindInfo::selectById, the ID bound as
-// its one parameter. entrySQL therefore holds the record ID alone, never SQL text with a value in it; use
-// Kinds::requestModify to set both values.
+// Modifying a record (browse form → entry form): the opener calls session().requestModify(kind, id) and
+// asks for the kind's entry form; the entry form reads the record with KindInfo::selectById, the ID bound as
+// its one parameter. The session therefore holds the record ID alone, never SQL text with a value in it.
 namespace Kinds {
 
 struct KindInfo {
@@ -59,9 +57,5 @@ bool copiesPlot(Kind kind);
 bool copiesMaterial(Kind kind);
 // The master kind whose purchases a record copies: FL for SF, NY for SY.
 std::optional<Kind> materialKind(Kind kind);
-
-// Prepares the opening of the kind's entry form for modifying the record with this ID: mode 2 and the ID
-// in session().entrySQL(kind) (trimmed).
-void requestModify(Kind kind, const QString &recordId);
 
 } // namespace Kinds

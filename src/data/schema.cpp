@@ -129,4 +129,29 @@ int columnWidth(const QString &tableName, int position)
     return (c.type == T::Text || c.type == T::Memo) ? c.width : 0;
 }
 
+int position(const QString &tableName, const QString &columnName)
+{
+    const QList<Column> &all = table(tableName).columns;
+    for (int i = 0; i < all.size(); ++i)
+        if (all[i].name.compare(columnName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+ColumnRef column(const QString &tableName, const QString &columnName)
+{
+    const int at = position(tableName, columnName);
+    if (at < 0)
+        qFatal("unknown column %s.%s", qPrintable(tableName), qPrintable(columnName));
+    return {table(tableName).columns.at(at).name, at};
+}
+
+QList<ColumnRef> columns(const QString &tableName, const QStringList &columnNames)
+{
+    QList<ColumnRef> refs;
+    for (const QString &name : columnNames)
+        refs.append(column(tableName, name));
+    return refs;
+}
+
 } // namespace Schema

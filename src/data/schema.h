@@ -42,4 +42,18 @@ QStringList columnNames(const QString &tableName);
 // The width a text column is cut to (0 for other types and for texts that are not cut).
 int columnWidth(const QString &tableName, int position);
 
+// The position of a column in its table, names compared without regard to letter case; -1 when the table
+// has no column of that name.
+int position(const QString &tableName, const QString &columnName);
+
+// A column that a description names, with its position found in the schema once, when the description is
+// built. A name the table lacks stops the program at once (every test reads every description), so a
+// mistake never reads or writes the wrong column silently.
+struct ColumnRef {
+    QString name;     // as the schema spells it
+    int position = -1;
+};
+ColumnRef column(const QString &tableName, const QString &columnName);
+QList<ColumnRef> columns(const QString &tableName, const QStringList &columnNames);
+
 } // namespace Schema

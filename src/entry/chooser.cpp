@@ -2,6 +2,7 @@
 
 #include "data/gateway.h"
 #include "entry/values.h"
+#include "shell/uiservices.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,15 +1,16 @@
 #include "entry/entryform.h"
 
-#include "browse/browserefresh.h"
 #include "data/dates.h"
 #include "data/gateway.h"
 #include "data/numbers.h"
+#include "data/recordnotices.h"
 #include "entry/chooser.h"
 #include "entry/numericfilter.h"
 #include "entry/values.h"
 #include "shell/frmdate.h"
 #include "shell/module1.h"
 #include "shell/session.h"
+#include "shell/uiservices.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -294,7 +295,7 @@ void EntryForm::loadForModifying()
     // Columns in table order: quantity and price come before the amount, so the stored amount replaces the
     // one computed while they were filled.
     for (const ColumnSource &source : m_description.columns) {
-        const QVariant value = record->value(0, source.column);
+        const QVariant value = record->value(0, source.column.position);
         setFieldText(source.widget, source.grouped ? Numbers::toGroupedTwoDecimals(value.toDouble())
                                                    : displayText(value).trimmed());
     }
@@ -318,8 +319,9 @@ QVariantList EntryForm::rowValues() const
     QVariantList row;
     row.reserve(m_info.columns.size());
     row.append(QString());
+    // The sources name every column after the ID once, in table order (checked with the description).
     for (const ColumnSource &source : m_description.columns)
-        row.append(columnValue(m_info.table, source.column, fieldText(source.widget), source.grouped));
+        row.append(columnValue(m_info.table, source.column.position, fieldText(source.widget), source.grouped));
     return row;
 }
 
@@ -352,9 +354,9 @@ bool EntryForm::isDuplicate(const QVariantList &row)
 {
     QStringList conditions;
     QVariantList values;
-    for (int column : m_description.duplicateColumns) {
-        conditions << m_info.columns.at(column) + QStringLiteral("=?");
-        values << row.at(column);
+    for (const Schema::ColumnRef &column : m_description.duplicateColumns) {
+        conditions << column.name + QStringLiteral("=?");
+        values << row.at(column.position);
     }
     const QString sql = QStringLiteral("select %1 from %2 where %3 limit 1")
                             .arg(m_info.idColumn, m_info.table, conditions.join(QStringLiteral(" and ")));
@@ -407,17 +409,14 @@ void EntryForm::save()
     if (m_modifying) {
         Ui::message(this, QStringLiteral("修改成功！"), Ui::Icon::Exclamation);
         accept();
-        session().browseSQL(kind()) = m_info.selectAll;
-        BrowseRefresh::afterChange(kind());
+        emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Modified, this);
         return;
     }
     Ui::message(this, QStringLiteral("保存成功！"), Ui::Icon::Exclamation);
     emptyFields();
     setFocusTo(m_description.focusAfterAdd);
-    if (session().browseOpen(kind())) {
-        session().browseSQL(kind()) = m_info.selectAll;
-        BrowseRefresh::afterAdd(kind(), this);
-    }
+    // The form stays open for the next record; a browse form may be shown over it.
+    emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Added, this);
 }
 
 void EntryForm::emptyFields()
@@ -438,7 +437,7 @@ void EntryForm::deleteRecord()
     if (!Module1::ExecuteCommand(m_info.deleteById, {txtID->text().trimmed()}))
         return;
     accept();
-    BrowseRefresh::afterChange(kind());
+    emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Deleted, this);
 }
 
 void EntryForm::done(int result)

@@ -1,6 +1,9 @@
 #include "entry/entryform_description.h"
 
+#include "data/kinds.h"
+
 #include <array>
+#include <utility>
 
 namespace Entry {
 namespace {
@@ -51,15 +54,22 @@ ValidationStep notDate(const char *field, const char *message)
     return {QString::fromUtf8(field), Check::NotDate, QString::fromUtf8(message), Icon::Exclamation};
 }
 
-QList<ColumnSource> sources(std::initializer_list<const char *> widgets, int groupedColumn = -1)
+// Table column → the field or chooser element its value comes from; groupedColumn names the one column
+// shown with group separators, if any.
+QList<ColumnSource> sources(Kind kind, std::initializer_list<std::pair<QString, QString>> columnWidgets,
+                            const QString &groupedColumn = {})
 {
     QList<ColumnSource> list;
-    int column = 1;
-    for (const char *w : widgets) {
-        list.append({column, QString::fromUtf8(w), column == groupedColumn});
-        ++column;
+    for (const auto &[column, widget] : columnWidgets) {
+        const Schema::ColumnRef ref = Schema::column(kindTable(kind), column);
+        list.append({ref, widget, ref.name.compare(groupedColumn, Qt::CaseInsensitive) == 0});
     }
     return list;
+}
+
+QList<Schema::ColumnRef> columns(Kind kind, const QStringList &names)
+{
+    return Schema::columns(kindTable(kind), names);
 }
 
 QStringList names(std::initializer_list<const char *> list)
@@ -68,6 +78,19 @@ QStringList names(std::initializer_list<const char *> list)
     for (const char *n : list)
         out << QString::fromUtf8(n);
     return out;
+}
+
+// A chooser's look-ups over the records of one kind: every distinct name, then the ID, the name and the three
+// details (elements 2 to 4) of the records of the chosen name, which is bound.
+void lookUps(ChooserDescription &c, Kind source, const QStringList &details)
+{
+    const Kinds::KindInfo &k = Kinds::info(source);
+    QStringList selected{k.idColumn, k.nameColumn};
+    for (const Schema::ColumnRef &detail : Schema::columns(k.table, details))
+        selected << detail.name;
+    c.namesQuery = QStringLiteral("select DISTINCT %1 from %2").arg(k.nameColumn, k.table);
+    c.detailsQuery = QStringLiteral("select %1 from %2 where %3=?")
+                         .arg(selected.join(QLatin1Char(',')), k.table, k.nameColumn);
 }
 
 ChooserDescription plotChooser(const char *areaLabel)
@@ -82,8 +105,7 @@ ChooserDescription plotChooser(const char *areaLabel)
     c.labels[4] = QStringLiteral("果树数量:");
     c.units[3] = QStringLiteral("亩");
     c.units[4] = QStringLiteral("棵");
-    c.namesQuery = QStringLiteral("select DISTINCT ydName from ydb");
-    c.detailsQuery = QStringLiteral("select ydid,ydName,ydpz,ydmz,ydsl from ydb where ydName=?");
+    lookUps(c, Kind::YD, {QStringLiteral("ydpz"), QStringLiteral("ydmz"), QStringLiteral("ydsl")});
     c.noRecordsMessage = QStringLiteral("请先进行园地信息登记！");
     c.noDetailsMessage = QStringLiteral("请先建立园地信息！");
     return c;
@@ -96,7 +118,6 @@ ChooserDescription materialChooser(bool fertilizer)
     c.arrayName = QStringLiteral("Combo2");
     const QString material = fertilizer ? QStringLiteral("肥料") : QStringLiteral("农药");
     const QString bought = fertilizer ? QStringLiteral("购肥") : QStringLiteral("购药");
-    const QString table = fertilizer ? QStringLiteral("fl") : QStringLiteral("ny");
     c.title = material + QStringLiteral("信息");
     c.idName = material + QStringLiteral("编号");
     c.labels[1] = material + QStringLiteral("名称:");
@@ -107,12 +128,10 @@ ChooserDescription materialChooser(bool fertilizer)
         c.units[3] = QStringLiteral("公斤");
         c.units[4] = QStringLiteral("元");
     }
-    // Column names follow the table's code ("fl": flName, flb); the chosen name is bound.
-    const QString t = table;
-    c.namesQuery = QStringLiteral("select DISTINCT ") + t + QStringLiteral("Name from ") + t + QStringLiteral("b");
-    c.detailsQuery = QStringLiteral("select ") + t + QStringLiteral("id,") + t + QStringLiteral("Name,") + t
-                     + QStringLiteral("dj,") + t + QStringLiteral("sl,") + t + QStringLiteral("je from ") + t
-                     + QStringLiteral("b where ") + t + QStringLiteral("Name=?");
+    // Price, quantity and amount bought: fldj, flsl, flje (nydj, nysl, nyje).
+    const Kind kind = fertilizer ? Kind::FL : Kind::NY;
+    const QString code = kindCode(kind).toLower();
+    lookUps(c, kind, {code + QStringLiteral("dj"), code + QStringLiteral("sl"), code + QStringLiteral("je")});
     c.noRecordsMessage = QStringLiteral("请先进行%1信息登记！").arg(material);
     c.noDetailsMessage = QStringLiteral("请先建立%1信息！").arg(material);
     return c;
@@ -150,15 +169,16 @@ EntryDescription plots()
         date("ComDate", "种植日期:", 5, Place::Left, "txtMemo"),
         memo(6),
     };
-    s.columns = sources({"txtName", "txtMZ", "txtTR", "txtPZ", "txtSL", "txtDJ", "txtJE", "txtFY", "ComDate",
-                         "txtMemo"});
+    s.columns = sources(s.kind, {{"ydName", "txtName"}, {"ydmz", "txtMZ"}, {"ydtr", "txtTR"}, {"ydpz", "txtPZ"},
+                                 {"ydsl", "txtSL"}, {"yddj", "txtDJ"}, {"ydje", "txtJE"}, {"ydfy", "txtFY"},
+                                 {"yddate", "ComDate"}, {"ydmemo", "txtMemo"}});
     s.validation = {
         empty("txtName", "请填写园地名称！"),
         empty("txtPZ", "种植品种不能为空！"),
         empty("ComDate", "请选择种植日期！"),
         notDate("ComDate", "种植日期应输入日期格式!"),
     };
-    s.duplicateColumns = {1, 4, 9, 10, 3}; // name, variety, date, remarks, soil
+    s.duplicateColumns = columns(s.kind, {"ydName", "ydpz", "yddate", "ydmemo", "ydtr"});
     s.emptyingOrder = names({"txtName", "ComDate", "txtMZ", "txtTR", "txtPZ", "txtSL", "txtDJ", "txtJE", "txtFY",
                              "txtMemo"});
     return masterForm(s);
@@ -180,14 +200,16 @@ EntryDescription fertilizers()
         date("ComDate", "购买日期:", 4, Place::Right, "txtMemo"),
         memo(5),
     };
-    s.columns = sources({"txtName", "ComZL", "txtCD", "txtSL", "txtDJ", "txtJE", "txtDD", "ComDate", "txtMemo"});
+    s.columns = sources(s.kind, {{"flName", "txtName"}, {"flzl", "ComZL"}, {"flcd", "txtCD"}, {"flsl", "txtSL"},
+                                 {"fldj", "txtDJ"}, {"flje", "txtJE"}, {"fldd", "txtDD"}, {"fldate", "ComDate"},
+                                 {"flmemo", "txtMemo"}});
     s.validation = {
         empty("txtName", "请填写肥料名称！"),
         {QStringLiteral("ComZL"), Check::NotInKindList, QStringLiteral("请在列表中选择所属类别！"), Icon::Exclamation},
         empty("ComDate", "请选择购买日期！"),
         notDate("ComDate", "购买日期应输入日期格式!"),
     };
-    s.duplicateColumns = {1, 2, 3, 7, 8, 9}; // name, kind, origin, place, date, remarks
+    s.duplicateColumns = columns(s.kind, {"flName", "flzl", "flcd", "fldd", "fldate", "flmemo"});
     s.emptyingOrder = names({"txtName", "ComDate", "ComZL", "txtCD", "txtSL", "txtDJ", "txtJE", "txtDD", "txtMemo"});
     return masterForm(s);
 }
@@ -209,15 +231,16 @@ EntryDescription pesticides()
         date("ComDate", "购买日期:", 5, Place::Left, "txtMemo"),
         memo(6),
     };
-    s.columns = sources({"txtName", "ComZL", "txtCD", "txtDW", "txtSL", "txtDJ", "txtJE", "txtDD", "ComDate",
-                         "txtMemo"});
+    s.columns = sources(s.kind, {{"nyName", "txtName"}, {"nyzl", "ComZL"}, {"nycd", "txtCD"}, {"nydw", "txtDW"},
+                                 {"nysl", "txtSL"}, {"nydj", "txtDJ"}, {"nyje", "txtJE"}, {"nydd", "txtDD"},
+                                 {"nydate", "ComDate"}, {"nymemo", "txtMemo"}});
     s.validation = {
         empty("txtName", "请填写农药名称！"),
         {QStringLiteral("ComZL"), Check::NotInKindList, QStringLiteral("请在列表中选择所属类别！"), Icon::Exclamation},
         empty("ComDate", "请选择购买日期！"),
         notDate("ComDate", "购买日期应输入日期格式!"),
     };
-    s.duplicateColumns = {1, 2, 4, 3, 8, 9, 10}; // name, kind, unit, origin, place, date, remarks
+    s.duplicateColumns = columns(s.kind, {"nyName", "nyzl", "nydw", "nycd", "nydd", "nydate", "nymemo"});
     s.emptyingOrder = names({"txtName", "ComDate", "ComZL", "txtCD", "txtSL", "txtDJ", "txtJE", "txtDD", "txtDW",
                              "txtMemo"});
     return masterForm(s);
@@ -241,9 +264,16 @@ EntryDescription applications(Kind kind)
         date("ComDate", fertilizing ? "施肥日期:" : "用药日期:", 2, Place::Left, "txtMemo"),
         memo(3),
     };
-    s.columns = sources({"Combo1_0", "Combo1_1", "Combo1_3", "Combo1_2", "Combo1_4", "Combo2_0", "Combo2_1",
-                         "Combo2_3", "Combo2_2", "Combo2_4", "txtSL", "txtJE", "ComDate", "txtMemo"},
-                        fertilizing ? 12 : -1);
+    // The copied plot (sfyd…/syyd…) and material (sffl…/syny…), then the work itself.
+    const QString c = kindCode(kind).toLower();
+    const QString m = c + kindCode(*Kinds::materialKind(kind)).toLower();
+    s.columns = sources(kind,
+                        {{c + "ydid", "Combo1_0"}, {c + "ydName", "Combo1_1"}, {c + "ydmz", "Combo1_3"},
+                         {c + "ydpz", "Combo1_2"}, {c + "ydsl", "Combo1_4"}, {m + "id", "Combo2_0"},
+                         {m + "Name", "Combo2_1"}, {m + "sl", "Combo2_3"}, {m + "dj", "Combo2_2"},
+                         {m + "je", "Combo2_4"}, {c + "sl", "txtSL"}, {c + "je", "txtJE"}, {c + "date", "ComDate"},
+                         {c + "memo", "txtMemo"}},
+                        fertilizing ? QStringLiteral("sfje") : QString());
     s.validation = {
         empty("Combo1_1", "请选择园地！"),
         fertilizing ? empty("Combo2_1", "请选择肥料！") : empty("Combo2_1", "请选择农药！"),
@@ -251,7 +281,7 @@ EntryDescription applications(Kind kind)
         fertilizing ? empty("ComDate", "请选择施肥日期！") : empty("ComDate", "请选择用药日期！"),
         fertilizing ? notDate("ComDate", "施肥日期应输入日期格式!") : notDate("ComDate", "用药日期应输入日期格式!"),
     };
-    s.duplicateColumns = {2, 4, 7, 13, 14}; // plot name, variety, material name, date, remarks
+    s.duplicateColumns = columns(kind, {c + "ydName", c + "ydpz", m + "Name", c + "date", c + "memo"});
     s.duplicateFocus = QStringLiteral("Combo1_1");
     s.emptyingOrder = names({"ComDate", "txtSL", "txtJE", "txtMemo"});
     s.focusAfterAdd = QStringLiteral("txtSL");
@@ -280,9 +310,12 @@ EntryDescription otherWork()
         memo(5),
     };
     // Variety before area here, unlike the other plot records.
-    s.columns = sources({"Combo1_0", "Combo1_1", "Combo1_2", "Combo1_3", "Combo1_4", "txtName", "txtNY", "txtTS",
-                         "txtFY", "ComStartDate", "ComEndDate", "txtMemo"},
-                        9);
+    s.columns = sources(s.kind,
+                        {{"qtydid", "Combo1_0"}, {"qtydName", "Combo1_1"}, {"qtydpz", "Combo1_2"},
+                         {"qtydmz", "Combo1_3"}, {"qtydsl", "Combo1_4"}, {"qtname", "txtName"}, {"qtny", "txtNY"},
+                         {"qtts", "txtTS"}, {"qtfy", "txtFY"}, {"qtstartdate", "ComStartDate"},
+                         {"qtenddate", "ComEndDate"}, {"qtmemo", "txtMemo"}},
+                        QStringLiteral("qtfy"));
     s.validation = {
         empty("Combo1_1", "请选择园地！"),
         empty("txtName", "工作名称不能为空！"),
@@ -293,7 +326,7 @@ EntryDescription otherWork()
         notDate("ComStartDate", "开始日期应输入日期格式!"),
         notDate("ComEndDate", "结束日期应输入日期格式!"),
     };
-    s.duplicateColumns = {2, 3, 6, 10, 11, 12}; // plot name, variety, work name, start, end, remarks
+    s.duplicateColumns = columns(s.kind, {"qtydName", "qtydpz", "qtname", "qtstartdate", "qtenddate", "qtmemo"});
     s.duplicateFocus = QStringLiteral("txtName");
     s.emptyingOrder = names({"ComStartDate", "ComEndDate", "txtName", "txtTS", "txtNY", "txtFY", "txtMemo"});
     s.focusAfterAdd = QStringLiteral("txtName");
@@ -315,8 +348,9 @@ EntryDescription income()
         date("ComDate", "收入日期:", 2, Place::Left, "txtMemo"),
         memo(3),
     };
-    s.columns = sources({"Combo1_0", "Combo1_1", "Combo1_3", "Combo1_2", "Combo1_4", "txtName", "txtJE", "ComDate",
-                         "txtMemo"});
+    s.columns = sources(s.kind, {{"srydid", "Combo1_0"}, {"srydName", "Combo1_1"}, {"srydmz", "Combo1_3"},
+                                 {"srydpz", "Combo1_2"}, {"srydsl", "Combo1_4"}, {"srname", "txtName"},
+                                 {"srje", "txtJE"}, {"srdate", "ComDate"}, {"srmemo", "txtMemo"}});
     s.validation = {
         empty("Combo1_1", "请选择园地！"),
         empty("txtName", "收入名称不能为空！"),
@@ -324,7 +358,7 @@ EntryDescription income()
         empty("ComDate", "请选择收入日期！"),
         notDate("ComDate", "收入日期应输入日期格式!"),
     };
-    s.duplicateColumns = {2, 4, 6, 8, 9}; // plot name, variety, income name, date, remarks
+    s.duplicateColumns = columns(s.kind, {"srydName", "srydpz", "srname", "srdate", "srmemo"});
     s.duplicateFocus = QStringLiteral("txtName");
     s.emptyingOrder = names({"ComDate", "txtName", "txtJE", "txtMemo"});
     s.focusAfterAdd = QStringLiteral("txtName");
@@ -336,14 +370,45 @@ EntryDescription income()
 
 const EntryDescription &description(Kind kind)
 {
-    static const std::array<EntryDescription, KindCount> all{plots(),
-                                                      fertilizers(),
-                                                      pesticides(),
-                                                      applications(Kind::SF),
-                                                      applications(Kind::SY),
-                                                      otherWork(),
-                                                      income()};
+    static const std::array<EntryDescription, KindCount> all = [] {
+        std::array<EntryDescription, KindCount> a{plots(),
+                                                  fertilizers(),
+                                                  pesticides(),
+                                                  applications(Kind::SF),
+                                                  applications(Kind::SY),
+                                                  otherWork(),
+                                                  income()};
+        for (const EntryDescription &d : a)
+            if (const QStringList problems = columnProblems(d); !problems.isEmpty())
+                qFatal("entry description %s: %s", qPrintable(kindCode(d.kind)), qPrintable(problems.join("; ")));
+        return a;
+    }();
     return all[indexOf(kind)];
+}
+
+QStringList columnProblems(const EntryDescription &description)
+{
+    const QStringList tableColumns = Schema::columnNames(kindTable(description.kind));
+    QList<int> sourcesOf(tableColumns.size(), 0);
+    QStringList problems;
+    int previous = 0;
+    for (const ColumnSource &source : description.columns) {
+        const int at = source.column.position;
+        if (at <= 0 || at >= tableColumns.size()) {
+            problems << QStringLiteral("%1 is not a column after the ID").arg(source.column.name);
+            continue;
+        }
+        if (++sourcesOf[at] == 1 && at < previous)
+            problems << QStringLiteral("%1 is out of table order").arg(source.column.name);
+        previous = qMax(previous, at);
+    }
+    for (int at = 1; at < tableColumns.size(); ++at) {
+        if (sourcesOf[at] == 0)
+            problems << QStringLiteral("%1 has no source").arg(tableColumns[at]);
+        else if (sourcesOf[at] > 1)
+            problems << QStringLiteral("%1 has %2 sources").arg(tableColumns[at]).arg(sourcesOf[at]);
+    }
+    return problems;
 }
 
 } // namespace Entry

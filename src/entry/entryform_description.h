@@ -1,7 +1,8 @@
 #pragma once
 
 #include "data/kind.h"
-#include "shell/uiservices.h"
+#include "data/schema.h"
+#include "shell/messageicon.h"
 
 #include <QList>
 #include <QString>
@@ -46,9 +47,9 @@ struct FieldDescription {
 // the column's type: texts trimmed and cut to their width, numbers read as the number the text begins
 // with, dates as date text.
 struct ColumnSource {
-    int column;
-    QString widget;       // txtName, Combo1_3, …
-    bool grouped = false; // shown "#,###.00" in modify mode; read back with group separators ignored
+    Schema::ColumnRef column; // the table column written: its name and position
+    QString widget;           // txtName, Combo1_3, …
+    bool grouped = false;     // shown "#,###.00" in modify mode; read back with group separators ignored
 };
 
 enum class Check {
@@ -82,8 +83,9 @@ struct ChooserDescription {
     QString idName;          // accessible name of the hidden element 0
     QString labels[5];       // caption labels of elements 1 to 4 ([0] unused)
     QString units[5];        // unit words appended to the listed details of elements 2 to 4
+    // Both made from the description of the kind chosen from (plots, fertilizer or pesticide purchases):
     QString namesQuery;      // "select DISTINCT ydName from ydb"
-    QString detailsQuery;    // "select ydid,ydName,ydpz,ydmz,ydsl from ydb where ydName=?": id, name, details 2 to 4
+    QString detailsQuery;    // "select ydID,ydName,ydpz,ydmz,ydsl from ydb where ydName=?": id, name, details 2 to 4
     QString noRecordsMessage; // shown when namesQuery finds nothing
     QString noDetailsMessage; // shown when detailsQuery finds nothing
 };
@@ -104,7 +106,7 @@ struct EntryDescription {
     QList<FieldDescription> fields; // in reading order, which is also the Enter and Tab order
     QList<ColumnSource> columns; // every column after the ID, in table order
     QList<ValidationStep> validation;
-    QList<int> duplicateColumns; // compared with the values about to be written
+    QList<Schema::ColumnRef> duplicateColumns; // compared with the values about to be written
     QString duplicateFocus;
     QStringList emptyingOrder;
     QString focusAfterAdd;
@@ -114,6 +116,12 @@ struct EntryDescription {
     std::optional<AmountRule> amount;
 };
 
+// Every kind's description is checked once, when it is first read: a column named that the table lacks,
+// or sources that do not name every column after the ID once and in table order, stop the program.
 const EntryDescription &description(Kind kind);
+
+// What is wrong with a description's columns (empty when nothing is): a table column without a source, a
+// column with two sources, sources out of table order.
+QStringList columnProblems(const EntryDescription &description);
 
 } // namespace Entry

@@ -6,6 +6,7 @@
 // The add entries of the record menu: each opens its kind's entry form modally in add mode.
 void wireEntryMenus(frmMain &main)
 {
+    Entry::followModifyRequests();
     static const struct {
         const char *entry;
         Kind kind;

@@ -22,3 +22,9 @@ bool Session::isAdministrator() const
 {
     return CurrentUserRight.trimmed() == AdministratorRight;
 }
+
+void Session::requestModify(Kind kind, const QString &recordId)
+{
+    entryMode(kind) = 2;
+    entrySQL(kind) = recordId.trimmed();
+}

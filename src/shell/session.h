@@ -26,6 +26,10 @@ struct Session {
     QString &entrySQL(Kind kind) { return EntrySQL[indexOf(kind)]; }
     QString &browseSQL(Kind kind) { return BrowseSQL[indexOf(kind)]; }
 
+    // Prepares the opening of the kind's entry form for modifying the record with this ID: mode 2 and the
+    // ID (trimmed) in entrySQL(kind).
+    void requestModify(Kind kind, const QString &recordId);
+
     bool isAdministrator() const;
 };
 

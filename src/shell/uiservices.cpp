@@ -1,5 +1,6 @@
 #include "shell/uiservices.h"
 
+#include "data/gateway.h"
 #include "shell/frmdate.h"
 
 #include <QDesktopServices>
@@ -35,6 +36,11 @@ Services &services()
 void setServices(Services *services)
 {
     current = services ? services : &defaultServices;
+}
+
+void reportDatabaseFailures()
+{
+    Module1::setFailureHandler([](const QString &text) { message(nullptr, text, Icon::None, QMessageBox::Ok); });
 }
 
 QMessageBox::StandardButton QtServices::message(QWidget *parent, const QString &text, Icon icon,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/messageicon.h"
+
 #include <QMessageBox>
 #include <QPoint>
 #include <QString>
@@ -12,9 +14,6 @@ class QWidget;
 // picker, file dialogs, running a modal dialog, opening a file and starting a program. The program uses
 // the Qt implementation; tests install a double that records every request and answers from a script.
 namespace Ui {
-
-// Message icons by the program's own names: Exclamation is the warning triangle.
-enum class Icon { None, Information, Exclamation, Question, Critical };
 
 class Services {
 public:
@@ -51,6 +50,10 @@ public:
 // The services in force. The program installs the Qt implementation at start; tests install a double.
 Services &services();
 void setServices(Services *services);
+
+// Has the gateway report its failures through the services in force: a message box with the failure's
+// text, an OK button and no icon. The program installs it at start; FakeUi installs it too.
+void reportDatabaseFailures();
 
 // The Qt implementation.
 class QtServices : public Services {

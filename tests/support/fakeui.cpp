@@ -5,6 +5,7 @@
 FakeUi::FakeUi()
 {
     Ui::setServices(this);
+    Ui::reportDatabaseFailures(); // the program's own route, ending here
 }
 
 FakeUi::~FakeUi()

@@ -1,0 +1,7 @@
+#include "data/recordnotices.h"
+
+RecordNotices &RecordNotices::instance()
+{
+    static RecordNotices notices;
+    return notices;
+}
