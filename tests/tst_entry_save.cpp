@@ -341,27 +341,32 @@ private slots:
         QCOMPARE(db.rows("select " + info.columns[column] + " from " + info.table)[0][0].toDouble(), stored);
     }
 
+    // A failed replace shows one message (none for the rollback that follows) and keeps the old row.
     void replaceIsAllOrNothing_data()
     {
-        QTest::addColumn<QString>("failingStatement");
-        QTest::newRow("insert fails") << "INSERT";
-        QTest::newRow("delete fails") << "DELETE";
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("reason");
+        const QString trigger = "CREATE TRIGGER refuse BEFORE %1 ON ydb BEGIN SELECT RAISE(%2, 'refused'); END";
+        QTest::newRow("insert fails") << trigger.arg("INSERT", "ABORT") << "refused";
+        QTest::newRow("delete fails") << trigger.arg("DELETE", "ABORT") << "refused";
+        // SQLite ends the transaction itself, as on a full disk: the rollback finds none to end.
+        QTest::newRow("insert ends the transaction") << trigger.arg("INSERT", "ROLLBACK") << "refused";
     }
     void replaceIsAllOrNothing()
     {
-        QFETCH(QString, failingStatement);
+        QFETCH(QString, setup);
+        QFETCH(QString, reason);
         TestDatabase db;
         FakeUi ui;
         seedMasters(db);
-        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON ydb BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                    .arg(failingStatement));
+        db.exec(setup);
         session().requestModify(Kind::YD, PlotId);
         EntryForm form(Kind::YD);
         put(form, "txtMZ", "9");
         form.save();
         QCOMPARE(ui.messages.size(), 1);
         QVERIFY(ui.lastMessage().text.startsWith("查询错误："));
-        QVERIFY(ui.lastMessage().text.contains("refused"));
+        QVERIFY2(ui.lastMessage().text.contains(reason), qPrintable(ui.lastMessage().text));
         QCOMPARE(db.rows("select ydID, ydmz from ydb"), (QList<QVariantList>{{PlotId, 2.5}}));
         QCOMPARE(form.result(), 0); // the form stays open
         QVERIFY(form.isModifying());

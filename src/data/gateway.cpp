@@ -110,6 +110,10 @@ Outcome run(const QString &sql, const QVariantList &parameters, bool silent = fa
             Module1::reportFailure(description);
     };
     Outcome outcome;
+    // After a failure the transaction only waits for its rollback: the rest of the action does not run
+    // (SQLite may have ended the transaction already, and a statement would then be kept on its own).
+    if (!silent && transaction().depth > 0 && transaction().failureReported)
+        return outcome;
     const bool query = isQuery(sql);
     const QString text = query ? sql.trimmed() : sql;
     if (text.trimmed().isEmpty()) {
