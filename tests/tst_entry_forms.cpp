@@ -84,6 +84,37 @@ Q_DECLARE_METATYPE(Step)
 class TestEntryForms : public QObject {
     Q_OBJECT
 private slots:
+    // The columns a description names are checked when it is first read; these are the mistakes caught.
+    void columnProblems_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("mistake");
+        QTest::addColumn<QString>("problem");
+        for (Kind kind : AllKinds)
+            QTest::addRow("%s as described", qPrintable(kindCode(kind))) << kind << "" << "";
+        QTest::newRow("source left out") << Kind::FL << "drop last" << "flmemo has no source";
+        QTest::newRow("source twice") << Kind::SF << "repeat first" << "sfydid has 2 sources";
+        QTest::newRow("sources out of order") << Kind::YD << "swap first two" << "ydName is out of table order";
+        QTest::newRow("the ID as a source") << Kind::QT << "write the ID" << "qtid is not a column after the ID";
+    }
+    void columnProblems()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, mistake);
+        QFETCH(QString, problem);
+        Entry::EntryDescription d = Entry::description(kind);
+        if (mistake == "drop last")
+            d.columns.removeLast();
+        else if (mistake == "repeat first")
+            d.columns.append(d.columns.first());
+        else if (mistake == "swap first two")
+            d.columns.swapItemsAt(0, 1);
+        else if (mistake == "write the ID")
+            d.columns.prepend({Schema::column(Kinds::info(kind).table, Kinds::info(kind).idColumn), "txtID"});
+        const QStringList problems = Entry::columnProblems(d);
+        QCOMPARE(problems, problem.isEmpty() ? QStringList() : QStringList{problem});
+    }
+
     void keyFilters_data()
     {
         QTest::addColumn<Filter>("filter");

@@ -1,6 +1,7 @@
 // The database file: the tables a new file gets, and the refusal of files that are not this program's.
 #include "data/database.h"
 #include "data/gateway.h"
+#include "data/schema.h"
 #include "fakeui.h"
 
 #include <QCryptographicHash>
@@ -63,6 +64,30 @@ private slots:
         Database::close();
         for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
             QFile::remove(dir.filePath(f));
+    }
+
+    void columnsByName_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("position");
+        QTest::newRow("the ID") << "flb" << "flID" << 0;
+        QTest::newRow("any letter case") << "FLB" << "FLNAME" << 1;
+        QTest::newRow("last column") << "sfb" << "sfmemo" << 14;
+        QTest::newRow("another table's column") << "flb" << "nyName" << -1;
+        QTest::newRow("no such column") << "ydb" << "ydnosuch" << -1;
+    }
+    void columnsByName()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, name);
+        QFETCH(int, position);
+        QCOMPARE(Schema::position(table, name), position);
+        if (position >= 0) {
+            const Schema::ColumnRef ref = Schema::column(table, name);
+            QCOMPARE(ref.position, position);
+            QCOMPARE(ref.name, Schema::columnNames(table).at(position)); // spelled as the schema does
+        }
     }
 
     void newFileHasEveryTableInOrder_data()
