@@ -1,10 +1,10 @@
 #include "data/database.h"
 #include "data/gateway.h"
 #include "shell/appsetup.h"
-#include "shell/frmfirstadmin.h"
-#include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/uiservices.h"
+#include "users/frmfirstadmin.h"
+#include "users/frmlogin.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

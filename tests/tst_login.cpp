@@ -1,38 +1,24 @@
 // The login window: the user list, the password check, the attempts, and the login noted in User_Time.
 #include "data/dates.h"
-#include "fakeui.h"
+#include "formtest.h"
 #include "shell/clock.h"
-#include "shell/frmfirstadmin.h"
-#include "shell/frmlogin.h"
 #include "shell/session.h"
-#include "testdatabase.h"
+#include "users/frmfirstadmin.h"
+#include "users/frmlogin.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
-class TestLogin : public QObject {
+class TestLogin : public FormTest {
     Q_OBJECT
 private:
-    std::unique_ptr<FakeUi> ui;
-    std::unique_ptr<TestDatabase> db;
-
-    static QComboBox *list(frmLogin &w) { return w.findChild<QComboBox *>(QStringLiteral("Combo1")); }
-    static QLineEdit *password(frmLogin &w) { return w.findChild<QLineEdit *>(QStringLiteral("txtPassword")); }
+    static QComboBox *list(frmLogin &w) { return child<QComboBox>(&w, QStringLiteral("Combo1")); }
+    static QLineEdit *password(frmLogin &w) { return box(&w, QStringLiteral("txtPassword")); }
     static void pick(frmLogin &w, const QString &name) { list(w)->setCurrentText(name); }
 
 private slots:
-    void init()
-    {
-        ui = std::make_unique<FakeUi>();
-        db = std::make_unique<TestDatabase>();
-    }
-    void cleanup()
-    {
-        db.reset();
-        ui.reset();
-    }
 
     void windowAsDesigned()
     {

@@ -1,10 +1,9 @@
 // The main window: the menu tree, the gating by right, the status bar and the companion programs.
-#include "fakeui.h"
+#include "formtest.h"
 #include "shell/clock.h"
 #include "shell/frmmain.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
-#include "testdatabase.h"
 
 #include <QAction>
 #include <QLabel>
@@ -18,23 +17,9 @@ const QStringList AdminOnlyHidden{"AddUser", "deluser", "DataCancel", "DataRepor
 const QStringList AdminOnlyGreyed{"AddTXL", "result", "resultfl", "resultny", "resultsf", "resultsy", "resultqt", "resultsr"};
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public FormTest {
     Q_OBJECT
-private:
-    std::unique_ptr<FakeUi> ui;
-    std::unique_ptr<TestDatabase> db;
-
 private slots:
-    void init()
-    {
-        ui = std::make_unique<FakeUi>();
-        db = std::make_unique<TestDatabase>();
-    }
-    void cleanup()
-    {
-        db.reset();
-        ui.reset();
-    }
 
     void everyMenuEntryWithItsCaption()
     {

@@ -1,14 +1,13 @@
 // The account dialogs: adding a user, changing the own password, deleting a user, and the menu entries
 // that open them.
 #include "data/dates.h"
-#include "fakeui.h"
+#include "formtest.h"
 #include "shell/clock.h"
-#include "shell/frmlogin.h"
 #include "shell/frmmain.h"
 #include "shell/session.h"
-#include "testdatabase.h"
 #include "users/frmadduser.h"
 #include "users/frmdeluser.h"
+#include "users/frmlogin.h"
 #include "users/frmusermod.h"
 #include "users/password.h"
 
@@ -23,56 +22,18 @@ namespace {
 const QString Admin = AdministratorRight;
 const QString Ordinary = OrdinaryRight;
 const QString CreatedAt = QStringLiteral("2024-01-02 03:04:05");
-
-// Hashing is slow on purpose; each password is hashed once per run.
-QString hashOf(const QString &password)
-{
-    static QHash<QString, QString> hashes;
-    auto it = hashes.find(password);
-    if (it == hashes.end())
-        it = hashes.insert(password, Password::hash(password));
-    return it.value();
-}
-
-template <typename T>
-T *child(QWidget *parent, const QString &name)
-{
-    T *found = parent->findChild<T *>(name);
-    if (!found)
-        qFatal("no child %s", qPrintable(name));
-    return found;
-}
-
-QLineEdit *box(QWidget *parent, const QString &name)
-{
-    return child<QLineEdit>(parent, name);
-}
-
-void showActive(QWidget *dialog)
-{
-    dialog->show();
-    if (!QTest::qWaitForWindowActive(dialog))
-        qFatal("dialog %s not activated", qPrintable(dialog->objectName()));
-}
-
-QString focusName(QWidget *dialog)
-{
-    return dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
-}
 } // namespace
 
-class TestUsers : public QObject {
+class TestUsers : public FormTest {
     Q_OBJECT
 private:
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<FakeUi> ui;
 
     // An account; a null password is stored as NULL, any other as its hash (an empty text as itself).
     void addAccount(const QString &name, const QString &password, const QString &right)
     {
         QVariant stored;
         if (!password.isNull())
-            stored = password.isEmpty() ? QString() : hashOf(password);
+            stored = password.isEmpty() ? QString() : TestDatabase::hashOf(password);
         db->exec(QStringLiteral("insert into \"User\" values (?, ?, ?, ?)"), {name, stored, right, CreatedAt});
     }
     QStringList accountNames()
@@ -113,16 +74,6 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        ui = std::make_unique<FakeUi>();
-        db = std::make_unique<TestDatabase>();
-    }
-    void cleanup()
-    {
-        db.reset();
-        ui.reset();
-    }
 
     // ---- the three windows ----
 
@@ -429,7 +380,7 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!storedPassword(QStringLiteral("carol")).toString().contains(QStringLiteral("new9")));
-        QCOMPARE(storedPassword(QStringLiteral("dave")), QVariant(hashOf(QStringLiteral("old1"))));
+        QCOMPARE(storedPassword(QStringLiteral("dave")), QVariant(TestDatabase::hashOf(QStringLiteral("old1"))));
         QVERIFY(logsIn(QStringLiteral("carol"), QStringLiteral("new9")));
         QVERIFY(!Password::matches(storedPassword(QStringLiteral("carol")), QStringLiteral("old1")));
     }
@@ -453,7 +404,7 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(accountNames(), QStringList{"root"});
-        QCOMPARE(storedPassword(QStringLiteral("root")), QVariant(hashOf(QStringLiteral("old1"))));
+        QCOMPARE(storedPassword(QStringLiteral("root")), QVariant(TestDatabase::hashOf(QStringLiteral("old1"))));
     }
 
     // ---- deleting a user ----

@@ -5,6 +5,7 @@
 #include "shell/session.h"
 #include "users/password.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -68,5 +69,14 @@ int TestDatabase::count(const QString &table)
 void TestDatabase::addUser(const QString &name, const QString &password, const QString &right, const QString &time)
 {
     exec(QStringLiteral("insert into \"User\" values (?, ?, ?, ?)"),
-         {name, password.isNull() ? QVariant() : QVariant(Password::hash(password)), right, time});
+         {name, password.isNull() ? QVariant() : QVariant(hashOf(password)), right, time});
+}
+
+QString TestDatabase::hashOf(const QString &password)
+{
+    static QHash<QString, QString> hashes;
+    auto it = hashes.find(password);
+    if (it == hashes.end())
+        it = hashes.insert(password, Password::hash(password));
+    return it.value();
 }

@@ -22,6 +22,8 @@ public:
 
     // Inserts an account with a hashed password (null password when password is a null QString).
     void addUser(const QString &name, const QString &password, const QString &right, const QString &time);
+    // The stored hash of a password. Hashing is slow on purpose: each password is hashed once per run.
+    static QString hashOf(const QString &password);
 
 private:
     QTemporaryDir m_dir;

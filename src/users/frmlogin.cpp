@@ -1,4 +1,4 @@
-#include "shell/frmlogin.h"
+#include "users/frmlogin.h"
 
 #include "data/dates.h"
 #include "data/gateway.h"

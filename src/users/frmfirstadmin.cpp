@@ -1,4 +1,4 @@
-#include "shell/frmfirstadmin.h"
+#include "users/frmfirstadmin.h"
 
 #include "data/dates.h"
 #include "data/gateway.h"
