@@ -58,69 +58,95 @@ QAction *frmMain::addEntry(QMenu *menu, const QString &name, const QString &capt
     return action;
 }
 
+namespace {
+
+// The menu tree, read in order: a menu opens a drop-down that takes the entries and separators after it, up
+// to the next menu or top-level entry. For users without the administrator's right some entries are hidden
+// and some greyed out.
+enum class Row { Menu, Entry, Separator, TopEntry };
+enum class Gate { Everyone, HiddenForOthers, GreyedForOthers };
+
+struct MenuRow {
+    Row row;
+    const char *name; // objectName; separators may have none
+    const char *caption;
+    Gate gate = Gate::Everyone;
+};
+
+constexpr Gate Hidden = Gate::HiddenForOthers;
+constexpr Gate Greyed = Gate::GreyedForOthers;
+
+const MenuRow menuRows[] = {
+    {Row::TopEntry, "Login", "登录"}, // hidden for every user: there is no second login
+    {Row::Menu, "UserGL", "用户管理"},
+    {Row::Entry, "AddUser", "添加用户", Hidden},
+    {Row::Entry, "chpwd", "修改密码"},
+    {Row::Entry, "deluser", "删除用户", Hidden},
+    {Row::Menu, "TXLGL", "基本信息管理"},
+    {Row::Entry, "AddTXL", "添加园地信息", Greyed},
+    {Row::Entry, "result", "浏览园地信息", Greyed},
+    {Row::Separator, "", ""},
+    {Row::Entry, "addfl", "添加肥料信息"},
+    {Row::Entry, "resultfl", "浏览肥料信息", Greyed},
+    {Row::Separator, "", ""},
+    {Row::Entry, "addny", "添加农药信息"},
+    {Row::Entry, "resultny", "浏览农药信息", Greyed},
+    {Row::Menu, "working", "日常工作管理"},
+    {Row::Entry, "addsf", "添加施肥信息"},
+    {Row::Entry, "resultsf", "浏览施肥信息", Greyed},
+    {Row::Separator, "", ""},
+    {Row::Entry, "addsy", "添加用药信息"},
+    {Row::Entry, "resultsy", "浏览用药信息", Greyed},
+    {Row::Separator, "", ""},
+    {Row::Entry, "addqt", "添加其他工作"},
+    {Row::Entry, "resultqt", "浏览其他工作", Greyed},
+    {Row::Menu, "srgl", "收入管理"},
+    {Row::Entry, "addsr", "添加收入信息"},
+    {Row::Entry, "resultsr", "浏览收入信息", Greyed},
+    {Row::TopEntry, "DataReport", "报表生成器", Hidden},
+    {Row::Menu, "help", "帮助"},
+    {Row::Entry, "About", "About..."},
+    {Row::Entry, "help1", "帮助"},
+    {Row::Separator, "", ""},
+    {Row::Entry, "DataCancel", "数据初始化", Hidden},
+    {Row::Entry, "bf", "数据备份与恢复", Hidden},
+    {Row::Separator, "sdf", "", Hidden},
+    {Row::Entry, "bch", "果树栽培技术"},
+    {Row::Entry, "nyflzx", "肥料农药知识"},
+    {Row::Entry, "nypz", "常用农药配制"},
+    {Row::Separator, "", ""},
+    {Row::Entry, "jsq", "简易计算器"},
+    {Row::TopEntry, "Exit", "退出"},
+};
+
+} // namespace
+
 void frmMain::buildMenus()
 {
     menuBar()->setObjectName(QStringLiteral("MenuBar"));
-    auto menu = [this](const QString &name, const QString &caption) {
-        QMenu *m = menuBar()->addMenu(caption);
-        m->setObjectName(name);
-        m->menuAction()->setObjectName(name);
-        return m;
-    };
-    auto separator = [](QMenu *m, const QString &name = {}) {
-        QAction *s = m->addSeparator();
-        if (!name.isEmpty())
-            s->setObjectName(name);
-    };
-
-    // Hidden for every user: there is no second login.
-    addEntry(nullptr, QStringLiteral("Login"), QStringLiteral("登录"))->setVisible(false);
-
-    QMenu *users = menu(QStringLiteral("UserGL"), QStringLiteral("用户管理"));
-    addEntry(users, QStringLiteral("AddUser"), QStringLiteral("添加用户"));
-    addEntry(users, QStringLiteral("chpwd"), QStringLiteral("修改密码"));
-    addEntry(users, QStringLiteral("deluser"), QStringLiteral("删除用户"));
-
-    QMenu *basics = menu(QStringLiteral("TXLGL"), QStringLiteral("基本信息管理"));
-    addEntry(basics, QStringLiteral("AddTXL"), QStringLiteral("添加园地信息"));
-    addEntry(basics, QStringLiteral("result"), QStringLiteral("浏览园地信息"));
-    separator(basics);
-    addEntry(basics, QStringLiteral("addfl"), QStringLiteral("添加肥料信息"));
-    addEntry(basics, QStringLiteral("resultfl"), QStringLiteral("浏览肥料信息"));
-    separator(basics);
-    addEntry(basics, QStringLiteral("addny"), QStringLiteral("添加农药信息"));
-    addEntry(basics, QStringLiteral("resultny"), QStringLiteral("浏览农药信息"));
-
-    QMenu *work = menu(QStringLiteral("working"), QStringLiteral("日常工作管理"));
-    addEntry(work, QStringLiteral("addsf"), QStringLiteral("添加施肥信息"));
-    addEntry(work, QStringLiteral("resultsf"), QStringLiteral("浏览施肥信息"));
-    separator(work);
-    addEntry(work, QStringLiteral("addsy"), QStringLiteral("添加用药信息"));
-    addEntry(work, QStringLiteral("resultsy"), QStringLiteral("浏览用药信息"));
-    separator(work);
-    addEntry(work, QStringLiteral("addqt"), QStringLiteral("添加其他工作"));
-    addEntry(work, QStringLiteral("resultqt"), QStringLiteral("浏览其他工作"));
-
-    QMenu *income = menu(QStringLiteral("srgl"), QStringLiteral("收入管理"));
-    addEntry(income, QStringLiteral("addsr"), QStringLiteral("添加收入信息"));
-    addEntry(income, QStringLiteral("resultsr"), QStringLiteral("浏览收入信息"));
-
-    addEntry(nullptr, QStringLiteral("DataReport"), QStringLiteral("报表生成器"));
-
-    QMenu *help = menu(QStringLiteral("help"), QStringLiteral("帮助"));
-    addEntry(help, QStringLiteral("About"), QStringLiteral("About..."));
-    addEntry(help, QStringLiteral("help1"), QStringLiteral("帮助"));
-    separator(help);
-    addEntry(help, QStringLiteral("DataCancel"), QStringLiteral("数据初始化"));
-    addEntry(help, QStringLiteral("bf"), QStringLiteral("数据备份与恢复"));
-    separator(help, QStringLiteral("sdf"));
-    addEntry(help, QStringLiteral("bch"), QStringLiteral("果树栽培技术"));
-    addEntry(help, QStringLiteral("nyflzx"), QStringLiteral("肥料农药知识"));
-    addEntry(help, QStringLiteral("nypz"), QStringLiteral("常用农药配制"));
-    separator(help);
-    addEntry(help, QStringLiteral("jsq"), QStringLiteral("简易计算器"));
-
-    addEntry(nullptr, QStringLiteral("Exit"), QStringLiteral("退出"));
+    QMenu *current = nullptr;
+    for (const MenuRow &r : menuRows) {
+        const QString name = QString::fromLatin1(r.name);
+        const QString caption = QString::fromUtf8(r.caption);
+        switch (r.row) {
+        case Row::Menu:
+            current = menuBar()->addMenu(caption);
+            current->setObjectName(name);
+            current->menuAction()->setObjectName(name);
+            break;
+        case Row::Entry:
+            addEntry(current, name, caption);
+            break;
+        case Row::TopEntry:
+            current = nullptr;
+            addEntry(nullptr, name, caption);
+            break;
+        case Row::Separator:
+            current->addSeparator()->setObjectName(name);
+            break;
+        }
+    }
+    menuEntry(QStringLiteral("Login"))->setVisible(false);
 }
 
 void frmMain::buildStatusBar()
@@ -162,10 +188,15 @@ void frmMain::applyRights()
 {
     if (session().isAdministrator())
         return;
-    for (const char *name : {"AddUser", "deluser", "DataCancel", "DataReport", "bf", "sdf"})
-        menuEntry(QString::fromLatin1(name))->setVisible(false);
-    for (const char *name : {"AddTXL", "result", "resultfl", "resultny", "resultsf", "resultsy", "resultqt", "resultsr"})
-        menuEntry(QString::fromLatin1(name))->setEnabled(false);
+    for (const MenuRow &r : menuRows) {
+        if (r.gate == Gate::Everyone)
+            continue;
+        QAction *action = menuEntry(QString::fromLatin1(r.name));
+        if (r.gate == Gate::HiddenForOthers)
+            action->setVisible(false);
+        else
+            action->setEnabled(false);
+    }
 }
 
 QAction *frmMain::menuEntry(const QString &name) const

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+// Module1 is shared by two folders: src/shell (this header) owns the Enter key and the record IDs, which
+// need widgets or the program's clock; src/data/gateway.h owns the gateway (ExecuteSQL, ExecuteCommand).
 namespace Module1 {
 
 // When key is Enter (Qt::Key_Return or Qt::Key_Enter), moves the focus of the active window on to the
