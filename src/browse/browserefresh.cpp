@@ -36,18 +36,16 @@ void afterChange(Kind kind)
 
 void followRecordChanges()
 {
-    static bool following = false;
-    if (following)
-        return;
-    following = true;
-    RecordNotices &notices = RecordNotices::instance();
-    QObject::connect(&notices, &RecordNotices::recordsChanged, &notices,
-                     [](Kind kind, RecordNotices::Change change, QObject *origin) {
-                         if (change == RecordNotices::Change::Added)
-                             afterAdd(kind, qobject_cast<QWidget *>(origin));
-                         else
-                             afterChange(kind);
-                     });
+    // Connected once, however often it is called.
+    static const auto connection = QObject::connect(
+        &RecordNotices::instance(), &RecordNotices::recordsChanged, &RecordNotices::instance(),
+        [](Kind kind, RecordNotices::Change change, QObject *origin) {
+            if (change == RecordNotices::Change::Added)
+                afterAdd(kind, qobject_cast<QWidget *>(origin));
+            else
+                afterChange(kind);
+        });
+    Q_UNUSED(connection)
 }
 
 } // namespace BrowseRefresh

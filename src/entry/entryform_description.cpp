@@ -152,6 +152,19 @@ EntryDescription masterForm(EntryDescription s)
     return s;
 }
 
+// What the fertilizer and pesticide purchases share besides: where the form opens and how it validates.
+EntryDescription purchaseForm(EntryDescription s, const QString &material)
+{
+    s.placement = Placement::SystemDefault;
+    s.validation = {
+        {QStringLiteral("txtName"), Check::Empty, QStringLiteral("请填写%1名称！").arg(material), Icon::Information},
+        {QStringLiteral("ComZL"), Check::NotInKindList, QStringLiteral("请在列表中选择所属类别！"), Icon::Exclamation},
+        empty("ComDate", "请选择购买日期！"),
+        notDate("ComDate", "购买日期应输入日期格式!"),
+    };
+    return masterForm(s);
+}
+
 EntryDescription plots()
 {
     EntryDescription s;
@@ -188,7 +201,6 @@ EntryDescription fertilizers()
 {
     EntryDescription s;
     s.kind = Kind::FL;
-    s.placement = Placement::SystemDefault;
     s.fields = {
         text("txtName", "肥料名称:", 20, 1, Place::Left),
         kindList("所属类别:", 1, Place::Right),
@@ -203,22 +215,15 @@ EntryDescription fertilizers()
     s.columns = sources(s.kind, {{"flName", "txtName"}, {"flzl", "ComZL"}, {"flcd", "txtCD"}, {"flsl", "txtSL"},
                                  {"fldj", "txtDJ"}, {"flje", "txtJE"}, {"fldd", "txtDD"}, {"fldate", "ComDate"},
                                  {"flmemo", "txtMemo"}});
-    s.validation = {
-        empty("txtName", "请填写肥料名称！"),
-        {QStringLiteral("ComZL"), Check::NotInKindList, QStringLiteral("请在列表中选择所属类别！"), Icon::Exclamation},
-        empty("ComDate", "请选择购买日期！"),
-        notDate("ComDate", "购买日期应输入日期格式!"),
-    };
     s.duplicateColumns = columns(s.kind, {"flName", "flzl", "flcd", "fldd", "fldate", "flmemo"});
     s.emptyingOrder = names({"txtName", "ComDate", "ComZL", "txtCD", "txtSL", "txtDJ", "txtJE", "txtDD", "txtMemo"});
-    return masterForm(s);
+    return purchaseForm(s, QStringLiteral("肥料"));
 }
 
 EntryDescription pesticides()
 {
     EntryDescription s;
     s.kind = Kind::NY;
-    s.placement = Placement::SystemDefault;
     s.fields = {
         text("txtName", "农药名称:", 20, 1, Place::Left),
         kindList("所属类别:", 1, Place::Right),
@@ -234,16 +239,10 @@ EntryDescription pesticides()
     s.columns = sources(s.kind, {{"nyName", "txtName"}, {"nyzl", "ComZL"}, {"nycd", "txtCD"}, {"nydw", "txtDW"},
                                  {"nysl", "txtSL"}, {"nydj", "txtDJ"}, {"nyje", "txtJE"}, {"nydd", "txtDD"},
                                  {"nydate", "ComDate"}, {"nymemo", "txtMemo"}});
-    s.validation = {
-        empty("txtName", "请填写农药名称！"),
-        {QStringLiteral("ComZL"), Check::NotInKindList, QStringLiteral("请在列表中选择所属类别！"), Icon::Exclamation},
-        empty("ComDate", "请选择购买日期！"),
-        notDate("ComDate", "购买日期应输入日期格式!"),
-    };
     s.duplicateColumns = columns(s.kind, {"nyName", "nyzl", "nydw", "nycd", "nydd", "nydate", "nymemo"});
     s.emptyingOrder = names({"txtName", "ComDate", "ComZL", "txtCD", "txtSL", "txtDJ", "txtJE", "txtDD", "txtDW",
                              "txtMemo"});
-    return masterForm(s);
+    return purchaseForm(s, QStringLiteral("农药"));
 }
 
 // Fertilizing and spraying: twins that differ in texts, the material and whether the value is computed.

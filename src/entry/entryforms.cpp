@@ -13,11 +13,9 @@ void showEntryForm(Kind kind, QWidget *parent)
 
 void Entry::followModifyRequests()
 {
-    static bool following = false;
-    if (following)
-        return;
-    following = true;
-    RecordNotices &notices = RecordNotices::instance();
-    QObject::connect(&notices, &RecordNotices::modifyRequested, &notices,
-                     [](Kind kind, QObject *opener) { showEntryForm(kind, qobject_cast<QWidget *>(opener)); });
+    // Connected once, however often it is called.
+    static const auto connection =
+        QObject::connect(&RecordNotices::instance(), &RecordNotices::modifyRequested, &RecordNotices::instance(),
+                         [](Kind kind, QObject *opener) { showEntryForm(kind, qobject_cast<QWidget *>(opener)); });
+    Q_UNUSED(connection)
 }
