@@ -28,6 +28,7 @@ void FakeUi::clear()
     dialogsRun.clear();
     programsStarted.clear();
     urlsOpened.clear();
+    fileRequests.clear();
 }
 
 QMessageBox::StandardButton FakeUi::message(QWidget *, const QString &text, Ui::Icon icon,
@@ -56,18 +57,21 @@ int FakeUi::execDialog(QDialog *dialog)
     return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
 }
 
-QString FakeUi::saveFileName(QWidget *, const QString &, const QString &, const QString &)
+QString FakeUi::saveFileName(QWidget *, const QString &caption, const QString &path, const QString &filter)
 {
+    fileRequests.append({caption, path, filter});
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
-QString FakeUi::openFileName(QWidget *, const QString &, const QString &, const QString &)
+QString FakeUi::openFileName(QWidget *, const QString &caption, const QString &path, const QString &filter)
 {
+    fileRequests.append({caption, path, filter});
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
-QString FakeUi::existingDirectory(QWidget *, const QString &, const QString &)
+QString FakeUi::existingDirectory(QWidget *, const QString &caption, const QString &path)
 {
+    fileRequests.append({caption, path, {}});
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 

@@ -18,6 +18,11 @@ public:
         QMessageBox::StandardButtons buttons;
         QString title; // as shown: the application title when none was given
     };
+    struct FileRequest {
+        QString caption;
+        QString path;   // the folder or file name offered
+        QString filter;
+    };
     struct DatePick {
         QPoint position;
         QString oriDate;
@@ -33,6 +38,7 @@ public:
     QStringList dialogsRun; // objectName of every dialog run modally
     QStringList programsStarted;
     QList<QUrl> urlsOpened;
+    QList<FileRequest> fileRequests; // every file dialog asked for, in order
 
     // Scripts. A question takes the next answer (default: the first button offered, Ok for a plain box).
     QQueue<QMessageBox::StandardButton> answers;

@@ -1,0 +1,225 @@
+#include "reports/reportpreview.h"
+
+#include "data/dates.h"
+#include "reports/reportrenderer.h"
+#include "shell/clock.h"
+#include "shell/uiservices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+// Reports of more rows than this show their progress while the pages are laid out.
+constexpr int ProgressFromRows = 2000;
+
+QIcon toolIcon(const QString &name)
+{
+    // Qt's print support carries the usual print-preview pictures; the desktop theme's are preferred.
+    return QIcon::fromTheme(name, QIcon(QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/%1-24.png")
+                                            .arg(name)));
+}
+} // namespace
+
+ReportPreview::ReportPreview(const Reports::ReportDefinition &definition, RecordSet rows, QWidget *parent)
+    : QDialog(parent)
+    , m_definition(definition)
+    , m_rows(std::move(rows))
+    , m_printer(QPrinter::HighResolution)
+{
+    setObjectName(definition.name);
+    setWindowTitle(definition.caption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    m_printer.setDocName(definition.caption);
+    Reports::preparePage(m_printer);
+
+    m_preview = new QPrintPreviewWidget(&m_printer, this);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) { renderTo(*printer); });
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::updateNavigation);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolBar->setIconSize(QSize(20, 20));
+
+    connect(addAction(QStringLiteral("cmdPrint"), QStringLiteral("打印(&P)"), QStringLiteral("print"),
+                      QKeySequence::Print),
+            &QAction::triggered, this, &ReportPreview::print);
+    connect(addAction(QStringLiteral("cmdSavePdf"), QStringLiteral("保存为PDF(&S)"), QStringLiteral("document-save"),
+                      QKeySequence::Save),
+            &QAction::triggered, this, &ReportPreview::savePdf);
+    connect(addAction(QStringLiteral("cmdPageSetup"), QStringLiteral("页面设置"), QStringLiteral("page-setup"), {}),
+            &QAction::triggered, this, &ReportPreview::pageSetup);
+    m_toolBar->addSeparator();
+
+    connect(addAction(QStringLiteral("cmdFirst"), QStringLiteral("首页"), QStringLiteral("go-first"),
+                      Qt::Key_Home),
+            &QAction::triggered, this, [this] { showPage(1); });
+    connect(addAction(QStringLiteral("cmdPrevious"), QStringLiteral("上一页"), QStringLiteral("go-previous"),
+                      Qt::Key_PageUp),
+            &QAction::triggered, this, [this] { showPage(m_preview->currentPage() - 1); });
+    m_pageNumber = new QSpinBox(this);
+    m_pageNumber->setObjectName(QStringLiteral("pageNumber"));
+    m_pageNumber->setAccessibleName(QStringLiteral("页码"));
+    m_pageNumber->setRange(1, 1);
+    m_pageNumber->setKeyboardTracking(false);
+    connect(m_pageNumber, &QSpinBox::valueChanged, this, &ReportPreview::showPage);
+    m_toolBar->addWidget(m_pageNumber);
+    m_pageTotal = new QLabel(this);
+    m_pageTotal->setObjectName(QStringLiteral("pageTotal"));
+    m_pageTotal->setContentsMargins(4, 0, 4, 0);
+    m_toolBar->addWidget(m_pageTotal);
+    connect(addAction(QStringLiteral("cmdNext"), QStringLiteral("下一页"), QStringLiteral("go-next"),
+                      Qt::Key_PageDown),
+            &QAction::triggered, this, [this] { showPage(m_preview->currentPage() + 1); });
+    connect(addAction(QStringLiteral("cmdLast"), QStringLiteral("末页"), QStringLiteral("go-last"), Qt::Key_End),
+            &QAction::triggered, this, [this] { showPage(m_preview->pageCount()); });
+    m_toolBar->addSeparator();
+
+    connect(addAction(QStringLiteral("cmdZoomIn"), QStringLiteral("放大"), QStringLiteral("zoom-in"),
+                      QKeySequence::ZoomIn),
+            &QAction::triggered, m_preview, [this] { m_preview->zoomIn(); });
+    connect(addAction(QStringLiteral("cmdZoomOut"), QStringLiteral("缩小"), QStringLiteral("zoom-out"),
+                      QKeySequence::ZoomOut),
+            &QAction::triggered, m_preview, [this] { m_preview->zoomOut(); });
+    connect(addAction(QStringLiteral("cmdFitWidth"), QStringLiteral("适合宽度"), QStringLiteral("fit-width"), {}),
+            &QAction::triggered, m_preview, &QPrintPreviewWidget::fitToWidth);
+    connect(addAction(QStringLiteral("cmdFitPage"), QStringLiteral("整页"), QStringLiteral("fit-page"), {}),
+            &QAction::triggered, m_preview, &QPrintPreviewWidget::fitInView);
+    m_toolBar->addSeparator();
+    connect(addAction(QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), QStringLiteral("window-close"), {}),
+            &QAction::triggered, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_preview, 1);
+
+    // A page of the ledger at a readable size: most of the screen's height.
+    const QRect screen = (parent ? parent->screen() : QApplication::primaryScreen())->availableGeometry();
+    resize(std::min(screen.width(), 1000), std::max(480, screen.height() * 9 / 10));
+    updateNavigation();
+}
+
+QAction *ReportPreview::addAction(const QString &name, const QString &text, const QString &icon,
+                                  const QKeySequence &keys)
+{
+    QAction *action = m_toolBar->addAction(toolIcon(icon), text);
+    action->setObjectName(name);
+    if (!keys.isEmpty())
+        action->setShortcut(keys);
+    return action;
+}
+
+int ReportPreview::pageCount() const
+{
+    return m_preview->pageCount();
+}
+
+int ReportPreview::currentPage() const
+{
+    return m_preview->currentPage();
+}
+
+void ReportPreview::showPage(int page)
+{
+    m_preview->setCurrentPage(page);
+    updateNavigation();
+}
+
+void ReportPreview::updateNavigation()
+{
+    const int pages = std::max(1, m_preview->pageCount());
+    const QSignalBlocker block(m_pageNumber);
+    m_pageNumber->setRange(1, pages);
+    m_pageNumber->setValue(std::clamp(m_preview->currentPage(), 1, pages));
+    m_pageTotal->setText(QStringLiteral("/ %1 页").arg(m_preview->pageCount()));
+    const int page = m_preview->currentPage();
+    for (const char *name : {"cmdFirst", "cmdPrevious"})
+        findChild<QAction *>(QLatin1String(name))->setEnabled(page > 1);
+    for (const char *name : {"cmdNext", "cmdLast"})
+        findChild<QAction *>(QLatin1String(name))->setEnabled(page < m_preview->pageCount());
+}
+
+int ReportPreview::renderTo(QPrinter &printer)
+{
+    std::unique_ptr<QProgressDialog> progress;
+    if (m_rows.RecordCount() > ProgressFromRows) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("正在排版报表…"), QString(), 0,
+                                                     m_rows.RecordCount(), this);
+        progress->setObjectName(QStringLiteral("layoutProgress"));
+        progress->setWindowTitle(m_definition.caption);
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setCancelButton(nullptr);
+        progress->setMinimumDuration(0);
+        progress->setValue(0);
+    }
+    int pagesLaidOut = 0;
+    const Reports::Renderer renderer(m_definition, m_rows, Clock::now());
+    return renderer.render(printer, [&](int rowsDone, int) {
+        ++pagesLaidOut;
+        if (progress) {
+            progress->setLabelText(QStringLiteral("正在排版报表…  第 %1 页").arg(pagesLaidOut));
+            progress->setValue(rowsDone);
+        }
+    });
+}
+
+void ReportPreview::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(m_definition.caption);
+    printer.setPageLayout(m_printer.pageLayout());
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("printDialog"));
+    if (Ui::services().execDialog(&dialog) != QDialog::Accepted)
+        return;
+    if (renderTo(printer) == 0)
+        Ui::message(this, QStringLiteral("无法打印报表。"), Ui::Icon::Critical);
+}
+
+void ReportPreview::pageSetup()
+{
+    QPageSetupDialog dialog(&m_printer, this);
+    dialog.setObjectName(QStringLiteral("pageSetupDialog"));
+    if (Ui::services().execDialog(&dialog) == QDialog::Accepted)
+        m_preview->updatePreview();
+}
+
+QString ReportPreview::defaultPdfName() const
+{
+    return m_definition.caption + Dates::toText(Clock::now().date()) + QStringLiteral(".pdf");
+}
+
+void ReportPreview::savePdf()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString path = Ui::services().saveFileName(this, QStringLiteral("保存为PDF"), QDir(folder).filePath(defaultPdfName()),
+                                               QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    Reports::preparePdf(printer, path, m_definition.caption);
+    printer.setPageLayout(m_printer.pageLayout());
+    if (renderTo(printer) == 0)
+        Ui::message(this, QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path), Ui::Icon::Critical);
+    else
+        Ui::message(this, QStringLiteral("报表已保存为：") + QDir::toNativeSeparators(path), Ui::Icon::Information);
+}

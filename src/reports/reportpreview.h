@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/gateway.h"
+#include "reports/reportdefinition.h"
+
+#include <QDialog>
+#include <QPrinter>
+
+class QAction;
+class QLabel;
+class QPrintPreviewWidget;
+class QSpinBox;
+
+// The window in which a report is shown: its pages as they will print, with print, page setup, page
+// navigation, zoom and saving as PDF. Its objectName is the report's name, its caption the report's.
+class ReportPreview : public QDialog {
+    Q_OBJECT
+public:
+    ReportPreview(const Reports::ReportDefinition &definition, RecordSet rows, QWidget *parent = nullptr);
+
+    int pageCount() const;
+    int currentPage() const;
+    QPrintPreviewWidget *previewWidget() const { return m_preview; }
+
+    // The file name offered when saving: the caption followed by today's date.
+    QString defaultPdfName() const;
+
+public slots:
+    void print();
+    void pageSetup();
+    void savePdf();
+
+private:
+    // Lays the report out onto the printer, showing progress while many rows are laid out.
+    int renderTo(QPrinter &printer);
+    void showPage(int page);
+    void updateNavigation();
+    QAction *addAction(const QString &name, const QString &text, const QString &icon, const QKeySequence &keys);
+
+    const Reports::ReportDefinition &m_definition;
+    RecordSet m_rows;
+    QPrinter m_printer;
+    QPrintPreviewWidget *m_preview = nullptr;
+    QSpinBox *m_pageNumber = nullptr;
+    QLabel *m_pageTotal = nullptr;
+    class QToolBar *m_toolBar = nullptr;
+};
