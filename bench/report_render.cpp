@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "data/gateway.h"
 #include "fakeui.h"
+#include "rawsqlite.h"
 #include "reports/dataenvironment.h"
 #include "reports/reportdefinition.h"
 #include "reports/reportpreview.h"
@@ -19,48 +20,11 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sqlite3.h>
-#include <string>
 #include <sys/resource.h>
 
 namespace {
 
 constexpr int Rows = 10000;
-
-void fill(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "insert into sfb values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
-    for (int i = 0; i < Rows; ++i) {
-        char id[17];
-        std::snprintf(id, sizeof id, "2025%012d", i);
-        const std::string plot = (i % 10 == 0 ? "东山甲号地" : "西坡乙号地") + std::to_string(i % 500);
-        const QByteArray date = QDate(2015, 1, 1).addDays(i / 27).toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
-        sqlite3_bind_text(insert, 1, id, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, "2024010100000011", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 3, plot.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 4, 2.5 + i % 7);
-        sqlite3_bind_text(insert, 5, "红富士", -1, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 6, 30 + i % 50);
-        sqlite3_bind_text(insert, 7, "2024010100000022", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 8, "尿素", -1, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 9, 500);
-        sqlite3_bind_double(insert, 10, 2.4);
-        sqlite3_bind_double(insert, 11, 1200);
-        sqlite3_bind_double(insert, 12, 12 + i % 9 + (i % 4) * 0.25);
-        sqlite3_bind_double(insert, 13, 28.8 + i % 9 + (i % 100) * 0.01);
-        sqlite3_bind_text(insert, 14, date.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 15, "春季追肥，沟施后浇水。", -1, SQLITE_STATIC);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
 
 double seconds(const QElapsedTimer &t)
 {
@@ -154,7 +118,7 @@ int main(int argc, char *argv[])
     if (!Database::open(path).ok)
         return 1;
     Database::close();
-    fill(path);
+    fillFertilizing(path, Rows, 10);
     if (!Database::open(path).ok)
         return 1;
 

@@ -137,7 +137,7 @@ void frmDataReport::buildDecoration()
     Frame2->setStyleSheet(QStringLiteral("#Frame2 { background: white; border: 1px solid #b0bec5; }"));
     picture(Frame2, "Picture1", QStringLiteral(":/reports/ledger.png"), QRect(0, 24, Frame2->width(), 72));
     QLabel *Label1 = picture(Frame2, "Label1", QString(), QRect(12, 108, Frame2->width() - 24, 120));
-    Label1->setText(QStringLiteral("双击左侧的报表名称，即可预览报表，\n并可打印或保存为 PDF 文件。\n\n统计报表先打开统计窗口，\n按条件统计后再生成报表。"));
+    Label1->setText(QStringLiteral("双击左侧的报表名称即可预览报表，在预览窗口中可以打印，或保存为 PDF 文件。"));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setStyleSheet(QStringLiteral("color: #37474f;"));

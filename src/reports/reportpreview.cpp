@@ -16,6 +16,7 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -26,9 +27,12 @@ constexpr int ProgressFromRows = 2000;
 
 QIcon toolIcon(const QString &name)
 {
-    // Qt's print support carries the usual print-preview pictures; the desktop theme's are preferred.
-    return QIcon::fromTheme(name, QIcon(QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/%1-24.png")
-                                            .arg(name)));
+    // Qt's print support carries the usual print-preview pictures.
+    QIcon icon;
+    for (int size : {24, 32})
+        icon.addFile(QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/%1-%2.png").arg(name).arg(size),
+                     QSize(size, size));
+    return icon;
 }
 } // namespace
 
@@ -48,6 +52,7 @@ ReportPreview::ReportPreview(const Reports::ReportDefinition &definition, Record
     m_preview = new QPrintPreviewWidget(&m_printer, this);
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
+    m_preview->fitToWidth();
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) { renderTo(*printer); });
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::updateNavigation);
 
@@ -56,20 +61,20 @@ ReportPreview::ReportPreview(const Reports::ReportDefinition &definition, Record
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toolBar->setIconSize(QSize(20, 20));
 
-    connect(addAction(QStringLiteral("cmdPrint"), QStringLiteral("打印(&P)"), QStringLiteral("print"),
+    connect(addAction(QStringLiteral("cmdPrint"), QStringLiteral("打印(&P)"), toolIcon(QStringLiteral("printer")),
                       QKeySequence::Print),
             &QAction::triggered, this, &ReportPreview::print);
-    connect(addAction(QStringLiteral("cmdSavePdf"), QStringLiteral("保存为PDF(&S)"), QStringLiteral("document-save"),
+    connect(addAction(QStringLiteral("cmdSavePdf"), QStringLiteral("保存为PDF(&S)"), style()->standardIcon(QStyle::SP_DialogSaveButton),
                       QKeySequence::Save),
             &QAction::triggered, this, &ReportPreview::savePdf);
-    connect(addAction(QStringLiteral("cmdPageSetup"), QStringLiteral("页面设置"), QStringLiteral("page-setup"), {}),
+    connect(addAction(QStringLiteral("cmdPageSetup"), QStringLiteral("页面设置"), toolIcon(QStringLiteral("page-setup")), {}),
             &QAction::triggered, this, &ReportPreview::pageSetup);
     m_toolBar->addSeparator();
 
-    connect(addAction(QStringLiteral("cmdFirst"), QStringLiteral("首页"), QStringLiteral("go-first"),
+    connect(addAction(QStringLiteral("cmdFirst"), QStringLiteral("首页"), toolIcon(QStringLiteral("go-first")),
                       Qt::Key_Home),
             &QAction::triggered, this, [this] { showPage(1); });
-    connect(addAction(QStringLiteral("cmdPrevious"), QStringLiteral("上一页"), QStringLiteral("go-previous"),
+    connect(addAction(QStringLiteral("cmdPrevious"), QStringLiteral("上一页"), toolIcon(QStringLiteral("go-previous")),
                       Qt::Key_PageUp),
             &QAction::triggered, this, [this] { showPage(m_preview->currentPage() - 1); });
     m_pageNumber = new QSpinBox(this);
@@ -83,25 +88,25 @@ ReportPreview::ReportPreview(const Reports::ReportDefinition &definition, Record
     m_pageTotal->setObjectName(QStringLiteral("pageTotal"));
     m_pageTotal->setContentsMargins(4, 0, 4, 0);
     m_toolBar->addWidget(m_pageTotal);
-    connect(addAction(QStringLiteral("cmdNext"), QStringLiteral("下一页"), QStringLiteral("go-next"),
+    connect(addAction(QStringLiteral("cmdNext"), QStringLiteral("下一页"), toolIcon(QStringLiteral("go-next")),
                       Qt::Key_PageDown),
             &QAction::triggered, this, [this] { showPage(m_preview->currentPage() + 1); });
-    connect(addAction(QStringLiteral("cmdLast"), QStringLiteral("末页"), QStringLiteral("go-last"), Qt::Key_End),
+    connect(addAction(QStringLiteral("cmdLast"), QStringLiteral("末页"), toolIcon(QStringLiteral("go-last")), Qt::Key_End),
             &QAction::triggered, this, [this] { showPage(m_preview->pageCount()); });
     m_toolBar->addSeparator();
 
-    connect(addAction(QStringLiteral("cmdZoomIn"), QStringLiteral("放大"), QStringLiteral("zoom-in"),
+    connect(addAction(QStringLiteral("cmdZoomIn"), QStringLiteral("放大"), toolIcon(QStringLiteral("zoom-in")),
                       QKeySequence::ZoomIn),
             &QAction::triggered, m_preview, [this] { m_preview->zoomIn(); });
-    connect(addAction(QStringLiteral("cmdZoomOut"), QStringLiteral("缩小"), QStringLiteral("zoom-out"),
+    connect(addAction(QStringLiteral("cmdZoomOut"), QStringLiteral("缩小"), toolIcon(QStringLiteral("zoom-out")),
                       QKeySequence::ZoomOut),
             &QAction::triggered, m_preview, [this] { m_preview->zoomOut(); });
-    connect(addAction(QStringLiteral("cmdFitWidth"), QStringLiteral("适合宽度"), QStringLiteral("fit-width"), {}),
+    connect(addAction(QStringLiteral("cmdFitWidth"), QStringLiteral("适合宽度"), toolIcon(QStringLiteral("zoom-fit-width")), {}),
             &QAction::triggered, m_preview, &QPrintPreviewWidget::fitToWidth);
-    connect(addAction(QStringLiteral("cmdFitPage"), QStringLiteral("整页"), QStringLiteral("fit-page"), {}),
+    connect(addAction(QStringLiteral("cmdFitPage"), QStringLiteral("整页"), toolIcon(QStringLiteral("zoom-fit-page")), {}),
             &QAction::triggered, m_preview, &QPrintPreviewWidget::fitInView);
     m_toolBar->addSeparator();
-    connect(addAction(QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), QStringLiteral("window-close"), {}),
+    connect(addAction(QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), style()->standardIcon(QStyle::SP_DialogCloseButton), {}),
             &QAction::triggered, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
@@ -110,16 +115,17 @@ ReportPreview::ReportPreview(const Reports::ReportDefinition &definition, Record
     layout->addWidget(m_toolBar);
     layout->addWidget(m_preview, 1);
 
-    // A page of the ledger at a readable size: most of the screen's height.
+    // Pages are read best on the whole screen; restored, the window keeps most of it.
     const QRect screen = (parent ? parent->screen() : QApplication::primaryScreen())->availableGeometry();
-    resize(std::min(screen.width(), 1000), std::max(480, screen.height() * 9 / 10));
+    resize(std::min(screen.width(), 1000), std::max(480, screen.height() * 4 / 5));
+    setWindowState(Qt::WindowMaximized);
     updateNavigation();
 }
 
-QAction *ReportPreview::addAction(const QString &name, const QString &text, const QString &icon,
+QAction *ReportPreview::addAction(const QString &name, const QString &text, const QIcon &icon,
                                   const QKeySequence &keys)
 {
-    QAction *action = m_toolBar->addAction(toolIcon(icon), text);
+    QAction *action = m_toolBar->addAction(icon, text);
     action->setObjectName(name);
     if (!keys.isEmpty())
         action->setShortcut(keys);
@@ -208,7 +214,9 @@ QString ReportPreview::defaultPdfName() const
 
 void ReportPreview::savePdf()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(folder).exists())
+        folder = QDir::homePath();
     QString path = Ui::services().saveFileName(this, QStringLiteral("保存为PDF"), QDir(folder).filePath(defaultPdfName()),
                                                QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())

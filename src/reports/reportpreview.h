@@ -35,7 +35,7 @@ private:
     int renderTo(QPrinter &printer);
     void showPage(int page);
     void updateNavigation();
-    QAction *addAction(const QString &name, const QString &text, const QString &icon, const QKeySequence &keys);
+    QAction *addAction(const QString &name, const QString &text, const QIcon &icon, const QKeySequence &keys);
 
     const Reports::ReportDefinition &m_definition;
     RecordSet m_rows;

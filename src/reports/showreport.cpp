@@ -14,6 +14,8 @@ bool showReport(const QString &reportName, QWidget *parent)
         return false;
     DataEnvironment1 &environment = DataEnvironment1::instance();
     const DataEnvironment1::Command *command = environment.command(report->command);
+    if (!command)
+        return false;
     const bool opened = command->forStatistics && environment.isOpen(command->name);
     if (!opened && !environment.open(command->name))
         return false;
