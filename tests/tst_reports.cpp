@@ -245,27 +245,46 @@ private slots:
                              .arg(formatValue(0.1 * rows, Format::Decimals2)));
     }
 
-    // A value wider than its box ends with an ellipsis at the box's right edge; its neighbour keeps its place.
-    void longValuesAreCutAtTheirBox()
+    // A value a little wider than its box is narrowed to fit it, whole; a much wider one ends with an
+    // ellipsis at the box's right edge. Neither reaches into the next box.
+    void valuesStayInTheirBoxes_data()
     {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("long plot name") << "DataReportSFB" << "sfydName" << "西山果园红富士苹果示范基地" << true;
+        QTest::newRow("long maker") << "DataReportNYB" << "nycd" << "四川国光农化股份有限公司" << true;
+        QTest::newRow("date in a box a little short") << "DataReportQTB" << "qtstartdate" << "2024-06-15" << false;
+        QTest::newRow("maker a little long") << "DataReportNYB" << "nycd" << "江苏红太阳" << false;
+    }
+    void valuesStayInTheirBoxes()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, cut);
         addReportFixture(*db);
-        const ReportDefinition &d = *definition(QStringLiteral("DataReportSFB"));
-        const QList<PdfText::Word> words = PdfText::words(renderToPdf(d, QStringLiteral("cut.pdf")));
-        const Column &plot = d.columns[0];
-        const Column &area = d.columns[1];
-        const double margin = 72.0;
-        const double boxRight = margin + (plot.valueLeft + plot.valueWidth) / 20.0;
-        bool cut = false;
-        for (const PdfText::Word &w : words) {
-            QVERIFY2(!w.text.contains(QStringLiteral("西山果园红富士苹果示范基地")), qPrintable(w.text));
-            if (w.text.startsWith(QStringLiteral("西山果园")) && w.text.endsWith(QStringLiteral("..."))) {
-                cut = true;
-                QVERIFY2(w.box.right() <= boxRight + 0.5, qPrintable(QString::number(w.box.right())));
-            }
-            if (w.text == QStringLiteral("8.25"))
-                QVERIFY(w.box.left() >= margin + area.valueLeft / 20.0 - 0.5);
+        const ReportDefinition &d = *definition(report);
+        const auto column = std::find_if(d.columns.begin(), d.columns.end(), [&](const Column &c) { return c.field == field; });
+        QVERIFY(column != d.columns.end());
+        const double margin = 72.0; // one inch, in points
+        const double left = margin + column->valueLeft / 20.0;
+        const double right = margin + (column->valueLeft + column->valueWidth) / 20.0;
+        bool found = false;
+        for (const PdfText::Word &w : PdfText::words(renderToPdf(d, QStringLiteral("boxes.pdf")))) {
+            const bool whole = w.text == value;
+            const bool shortened = w.text.endsWith(QStringLiteral("...")) && value.startsWith(w.text.chopped(3))
+                                   && w.text.size() > 3;
+            if (!whole && !shortened)
+                continue;
+            QCOMPARE(shortened, cut);
+            QVERIFY2(w.box.left() >= left - 0.5 && w.box.right() <= right + 0.5,
+                     qPrintable(QStringLiteral("%1 at %2..%3, box %4..%5")
+                                    .arg(w.text).arg(w.box.left()).arg(w.box.right()).arg(left).arg(right)));
+            found = true;
         }
-        QVERIFY(cut);
+        QVERIFY(found);
     }
 
     // The date and time fields show when the report was drawn.
