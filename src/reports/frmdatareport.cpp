@@ -121,7 +121,8 @@ void frmDataReport::buildDecoration()
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setFrameShape(QFrame::StyledPanel);
     Frame1->setGeometry(twips(left, 120, width, 2000));
-    picture(Frame1, "Image2", QStringLiteral(":/reports/orchard.png"), QRect(QPoint(1, 1), Frame1->size() - QSize(2, 2)));
+    const QRect inside(QPoint(1, 1), Frame1->size() - QSize(2, 2));
+    picture(Frame1, "Image2", QStringLiteral(":/reports/orchard.png"), inside);
 
     auto *Frame5 = new QFrame(this);
     Frame5->setObjectName(QStringLiteral("Frame5"));
@@ -137,7 +138,8 @@ void frmDataReport::buildDecoration()
     Frame2->setStyleSheet(QStringLiteral("#Frame2 { background: white; border: 1px solid #b0bec5; }"));
     picture(Frame2, "Picture1", QStringLiteral(":/reports/ledger.png"), QRect(0, 24, Frame2->width(), 72));
     QLabel *Label1 = picture(Frame2, "Label1", QString(), QRect(12, 108, Frame2->width() - 24, 120));
-    Label1->setText(QStringLiteral("双击左侧的报表名称即可预览报表，在预览窗口中可以打印，或保存为 PDF 文件。"));
+    Label1->setText(
+        QStringLiteral("双击左侧的报表名称即可预览报表，在预览窗口中可以打印，或保存为 PDF 文件。"));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setStyleSheet(QStringLiteral("color: #37474f;"));

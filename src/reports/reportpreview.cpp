@@ -25,12 +25,14 @@ namespace {
 // Reports of more rows than this show their progress while the pages are laid out.
 constexpr int ProgressFromRows = 2000;
 
-QIcon toolIcon(const QString &name)
+QIcon toolIcon(const char *name)
 {
     // Qt's print support carries the usual print-preview pictures.
     QIcon icon;
     for (int size : {24, 32})
-        icon.addFile(QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/%1-%2.png").arg(name).arg(size),
+        icon.addFile(QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/%1-%2.png")
+                         .arg(QLatin1String(name))
+                         .arg(size),
                      QSize(size, size));
     return icon;
 }
@@ -61,22 +63,15 @@ ReportPreview::ReportPreview(const Reports::ReportDefinition &definition, Record
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_toolBar->setIconSize(QSize(20, 20));
 
-    connect(addAction(QStringLiteral("cmdPrint"), QStringLiteral("打印(&P)"), toolIcon(QStringLiteral("printer")),
-                      QKeySequence::Print),
-            &QAction::triggered, this, &ReportPreview::print);
-    connect(addAction(QStringLiteral("cmdSavePdf"), QStringLiteral("保存为PDF(&S)"), style()->standardIcon(QStyle::SP_DialogSaveButton),
-                      QKeySequence::Save),
-            &QAction::triggered, this, &ReportPreview::savePdf);
-    connect(addAction(QStringLiteral("cmdPageSetup"), QStringLiteral("页面设置"), toolIcon(QStringLiteral("page-setup")), {}),
-            &QAction::triggered, this, &ReportPreview::pageSetup);
+    const QIcon saveIcon = style()->standardIcon(QStyle::SP_DialogSaveButton);
+    const QIcon closeIcon = style()->standardIcon(QStyle::SP_DialogCloseButton);
+    addTool("cmdPrint", "打印(&P)", toolIcon("printer"), QKeySequence::Print, [this] { print(); });
+    addTool("cmdSavePdf", "保存为PDF(&S)", saveIcon, QKeySequence::Save, [this] { savePdf(); });
+    addTool("cmdPageSetup", "页面设置", toolIcon("page-setup"), {}, [this] { pageSetup(); });
     m_toolBar->addSeparator();
-
-    connect(addAction(QStringLiteral("cmdFirst"), QStringLiteral("首页"), toolIcon(QStringLiteral("go-first")),
-                      Qt::Key_Home),
-            &QAction::triggered, this, [this] { showPage(1); });
-    connect(addAction(QStringLiteral("cmdPrevious"), QStringLiteral("上一页"), toolIcon(QStringLiteral("go-previous")),
-                      Qt::Key_PageUp),
-            &QAction::triggered, this, [this] { showPage(m_preview->currentPage() - 1); });
+    addTool("cmdFirst", "首页", toolIcon("go-first"), Qt::Key_Home, [this] { showPage(1); });
+    addTool("cmdPrevious", "上一页", toolIcon("go-previous"), Qt::Key_PageUp,
+            [this] { showPage(m_preview->currentPage() - 1); });
     m_pageNumber = new QSpinBox(this);
     m_pageNumber->setObjectName(QStringLiteral("pageNumber"));
     m_pageNumber->setAccessibleName(QStringLiteral("页码"));
@@ -88,26 +83,16 @@ ReportPreview::ReportPreview(const Reports::ReportDefinition &definition, Record
     m_pageTotal->setObjectName(QStringLiteral("pageTotal"));
     m_pageTotal->setContentsMargins(4, 0, 4, 0);
     m_toolBar->addWidget(m_pageTotal);
-    connect(addAction(QStringLiteral("cmdNext"), QStringLiteral("下一页"), toolIcon(QStringLiteral("go-next")),
-                      Qt::Key_PageDown),
-            &QAction::triggered, this, [this] { showPage(m_preview->currentPage() + 1); });
-    connect(addAction(QStringLiteral("cmdLast"), QStringLiteral("末页"), toolIcon(QStringLiteral("go-last")), Qt::Key_End),
-            &QAction::triggered, this, [this] { showPage(m_preview->pageCount()); });
+    addTool("cmdNext", "下一页", toolIcon("go-next"), Qt::Key_PageDown,
+            [this] { showPage(m_preview->currentPage() + 1); });
+    addTool("cmdLast", "末页", toolIcon("go-last"), Qt::Key_End, [this] { showPage(m_preview->pageCount()); });
     m_toolBar->addSeparator();
-
-    connect(addAction(QStringLiteral("cmdZoomIn"), QStringLiteral("放大"), toolIcon(QStringLiteral("zoom-in")),
-                      QKeySequence::ZoomIn),
-            &QAction::triggered, m_preview, [this] { m_preview->zoomIn(); });
-    connect(addAction(QStringLiteral("cmdZoomOut"), QStringLiteral("缩小"), toolIcon(QStringLiteral("zoom-out")),
-                      QKeySequence::ZoomOut),
-            &QAction::triggered, m_preview, [this] { m_preview->zoomOut(); });
-    connect(addAction(QStringLiteral("cmdFitWidth"), QStringLiteral("适合宽度"), toolIcon(QStringLiteral("zoom-fit-width")), {}),
-            &QAction::triggered, m_preview, &QPrintPreviewWidget::fitToWidth);
-    connect(addAction(QStringLiteral("cmdFitPage"), QStringLiteral("整页"), toolIcon(QStringLiteral("zoom-fit-page")), {}),
-            &QAction::triggered, m_preview, &QPrintPreviewWidget::fitInView);
+    addTool("cmdZoomIn", "放大", toolIcon("zoom-in"), QKeySequence::ZoomIn, [this] { m_preview->zoomIn(); });
+    addTool("cmdZoomOut", "缩小", toolIcon("zoom-out"), QKeySequence::ZoomOut, [this] { m_preview->zoomOut(); });
+    addTool("cmdFitWidth", "适合宽度", toolIcon("zoom-fit-width"), {}, [this] { m_preview->fitToWidth(); });
+    addTool("cmdFitPage", "整页", toolIcon("zoom-fit-page"), {}, [this] { m_preview->fitInView(); });
     m_toolBar->addSeparator();
-    connect(addAction(QStringLiteral("cmdClose"), QStringLiteral("关闭(&C)"), style()->standardIcon(QStyle::SP_DialogCloseButton), {}),
-            &QAction::triggered, this, &QDialog::reject);
+    addTool("cmdClose", "关闭(&C)", closeIcon, {}, [this] { reject(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -122,14 +107,14 @@ ReportPreview::ReportPreview(const Reports::ReportDefinition &definition, Record
     updateNavigation();
 }
 
-QAction *ReportPreview::addAction(const QString &name, const QString &text, const QIcon &icon,
-                                  const QKeySequence &keys)
+void ReportPreview::addTool(const char *name, const char *text, const QIcon &icon, const QKeySequence &keys,
+                            std::function<void()> command)
 {
-    QAction *action = m_toolBar->addAction(icon, text);
-    action->setObjectName(name);
+    QAction *action = m_toolBar->addAction(icon, QString::fromUtf8(text));
+    action->setObjectName(QLatin1String(name));
     if (!keys.isEmpty())
         action->setShortcut(keys);
-    return action;
+    connect(action, &QAction::triggered, this, std::move(command));
 }
 
 int ReportPreview::pageCount() const

@@ -5,11 +5,13 @@
 
 #include <QDialog>
 #include <QPrinter>
+#include <functional>
 
 class QAction;
 class QLabel;
 class QPrintPreviewWidget;
 class QSpinBox;
+class QToolBar;
 
 // The window in which a report is shown: its pages as they will print, with print, page setup, page
 // navigation, zoom and saving as PDF. Its objectName is the report's name, its caption the report's.
@@ -35,7 +37,9 @@ private:
     int renderTo(QPrinter &printer);
     void showPage(int page);
     void updateNavigation();
-    QAction *addAction(const QString &name, const QString &text, const QIcon &icon, const QKeySequence &keys);
+    // A button of the tool bar, a QAction named `name`.
+    void addTool(const char *name, const char *text, const QIcon &icon, const QKeySequence &keys,
+                 std::function<void()> command);
 
     const Reports::ReportDefinition &m_definition;
     RecordSet m_rows;
@@ -43,5 +47,5 @@ private:
     QPrintPreviewWidget *m_preview = nullptr;
     QSpinBox *m_pageNumber = nullptr;
     QLabel *m_pageTotal = nullptr;
-    class QToolBar *m_toolBar = nullptr;
+    QToolBar *m_toolBar = nullptr;
 };
