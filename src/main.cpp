@@ -1,5 +1,6 @@
 #include "data/database.h"
 #include "data/gateway.h"
+#include "help/installcheck.h"
 #include "shell/appsetup.h"
 #include "shell/frmmain.h"
 #include "shell/uiservices.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QScreen>
+#include <QTextStream>
 
 int main(int argc, char *argv[])
 {
@@ -22,7 +24,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption databaseOption(QStringLiteral("database"),
                                             QStringLiteral("使用指定的数据库文件。"), QStringLiteral("FILE"));
     parser.addOption(databaseOption);
+    const QCommandLineOption checkOption(QStringLiteral("check-install"),
+                                         QStringLiteral("检查帮助菜单启动的程序是否在程序目录中，然后退出。"));
+    parser.addOption(checkOption);
+    parser.addVersionOption();
     parser.process(app);
+
+    if (parser.isSet(checkOption)) {
+        QTextStream out(stdout);
+        return InstallCheck::check(QCoreApplication::applicationDirPath(), out) ? 0 : 1;
+    }
 
     const QString path = parser.isSet(databaseOption) ? parser.value(databaseOption) : Database::defaultPath();
     const Database::OpenResult opened = Database::open(path);

@@ -1,0 +1,24 @@
+// Writes the program's icon into a hicolor icon theme tree: FOLDER/hicolor/NxN/apps/zemvar-orchard.png.
+#include "help/logo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() != 2) {
+        QTextStream(stderr) << "usage: " << arguments.value(0) << " FOLDER\n";
+        return 2;
+    }
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        const QString folder = QStringLiteral("%1/hicolor/%2x%2/apps").arg(arguments.at(1)).arg(side);
+        if (!QDir().mkpath(folder) || !Logo::image(side).save(folder + QStringLiteral("/zemvar-orchard.png"))) {
+            QTextStream(stderr) << "cannot write the icon into " << folder << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}
