@@ -1,5 +1,7 @@
 #include "help/bannedpesticides.h"
 
+#include <algorithm>
+
 namespace BannedPesticides {
 namespace {
 
@@ -89,23 +91,48 @@ const QList<Entry> &all()
 
 const Entry *find(const QString &productName, int year)
 {
-    const QString text = productName.simplified();
-    const Entry *best = nullptr;
-    qsizetype bestLength = 0;
-    for (const Entry &entry : all()) {
-        if (entry.year > year)
-            continue;
-        QStringList names = entry.aliases;
-        names.prepend(entry.name);
-        // Of two equally long matches the first is kept: a ban for every use comes before one on fruit trees.
-        for (const QString &name : names) {
-            if (name.size() > bestLength && text.contains(name, Qt::CaseInsensitive)) {
-                best = &entry;
-                bestLength = name.size();
-            }
+    // Every name and alias, longest first, so that a name inside a longer one (甲胺磷 in 乙酰甲胺磷, 乐果 in
+    // 氧乐果) is only taken where the longer one is not written. Equal names lie next to each other.
+    struct Name {
+        QString text;
+        const Entry *entry;
+    };
+    static const QList<Name> names = [] {
+        QList<Name> list;
+        for (const Entry &entry : all()) {
+            list.append({entry.name, &entry});
+            for (const QString &alias : entry.aliases)
+                list.append({alias, &entry});
         }
+        std::stable_sort(list.begin(), list.end(), [](const Name &a, const Name &b) {
+            if (a.text.size() != b.text.size())
+                return a.text.size() > b.text.size();
+            return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
+        });
+        return list;
+    }();
+
+    QString text = productName.simplified();
+    const Entry *found = nullptr;
+    for (qsizetype i = 0; i < names.size();) {
+        const QString &word = names.at(i).text;
+        qsizetype next = i;
+        while (next < names.size() && names.at(next).text.compare(word, Qt::CaseInsensitive) == 0)
+            ++next;
+        if (text.contains(word, Qt::CaseInsensitive)) {
+            // A ban for every use counts before one on fruit trees.
+            for (qsizetype k = i; k < next; ++k) {
+                const Entry *entry = names.at(k).entry;
+                if (entry->year <= year
+                    && (!found || (entry->scope == Scope::Everywhere && found->scope != Scope::Everywhere)))
+                    found = entry;
+            }
+            // The words are taken: a shorter name inside them is not another pesticide.
+            text.replace(word, QString(word.size(), QChar(0x25A1)), Qt::CaseInsensitive);
+        }
+        i = next;
     }
-    return best;
+    return found;
 }
 
 QString html()

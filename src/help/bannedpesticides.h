@@ -26,8 +26,10 @@ struct Entry {
 // the order the bans came.
 const QList<Entry> &all();
 
-// The entry whose name or alias occurs in a product name ("40%氧乐果乳油" finds 氧乐果), in force in the
-// given year; the longest such name wins, so 氧乐果 is not taken for 乐果. nullptr when there is none.
+// The ban in force in the given year on a pesticide whose name or alias occurs in a product name
+// ("40%氧乐果乳油" finds 氧乐果; a mixture finds any of its parts), a ban for every use before one on fruit
+// trees. A name inside a longer one written there does not count: 乐果 is not found in 氧乐果. nullptr when
+// there is none.
 const Entry *find(const QString &productName, int year);
 
 // The list as the reference page shows it: one table for each scope.

@@ -1,5 +1,7 @@
 #include "shell/appsetup.h"
 
+#include "help/logo.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -13,6 +15,9 @@ void configureApplication(QApplication &app)
     QApplication::setApplicationName(QStringLiteral("ZemvarOrchard"));
     QApplication::setApplicationDisplayName(QString());
     QApplication::setApplicationVersion(QStringLiteral("1.0.2"));
+    // Ties the windows to the installed desktop entry and gives them the program's emblem.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.lanshan.ZemvarOrchard"));
+    QApplication::setWindowIcon(Logo::icon());
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
