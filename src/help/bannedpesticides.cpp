@@ -147,7 +147,7 @@ QString html()
     };
     for (const auto &part : parts) {
         out += QStringLiteral("<h2>%1</h2>").arg(part.heading);
-        out += QStringLiteral("<table class=\"list\" border=\"1\" cellspacing=\"0\" cellpadding=\"5\" width=\"100%\">"
+        out += QStringLiteral("<table class=\"list\" border=\"1\" cellspacing=\"0\" cellpadding=\"5\">"
                               "<tr><th>序号</th><th>农药名称</th><th>又名</th><th>禁用年份</th><th>禁用范围</th>"
                               "<th>依据</th></tr>");
         int number = 0;

@@ -47,7 +47,7 @@ QString frmAbout::versionText()
 }
 
 frmAbout::frmAbout(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
@@ -112,11 +112,11 @@ frmAbout::frmAbout(QWidget *parent)
     right->addLayout(buttons);
 
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 12, 12);
+    layout->setContentsMargins(0, 0, 12, 0);
     layout->setSpacing(16);
     layout->addWidget(buildPanel());
     auto *rightMargin = new QVBoxLayout;
-    rightMargin->setContentsMargins(0, 14, 0, 0);
+    rightMargin->setContentsMargins(0, 14, 0, 12);
     rightMargin->addLayout(right);
     layout->addLayout(rightMargin, 1);
 

@@ -136,7 +136,7 @@ QString html(const Chart &chart)
     }
     out += QStringLiteral("</table><p class=\"legend\">");
     for (Mix m : {Mix::Yes, Mix::Shortly, Mix::No})
-        out += QStringLiteral("<b>%1</b> %2　　").arg(symbol(m), meaning(m));
+        out += QStringLiteral("<b>%1</b> %2&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;").arg(symbol(m), meaning(m));
     out += QStringLiteral("</p>");
     return out;
 }

@@ -40,7 +40,7 @@ QImage bordeauxRatios()
     };
     const Formula formulas[] = {
         {QStringLiteral("石灰半量式"), QStringLiteral("1 : 0.5 : 200"), 0.5, 0.25, QStringLiteral("葡萄等")},
-        {QStringLiteral("石灰等量式"), QStringLiteral("1 : 1 : 200"), 0.5, 0.5, QStringLiteral("柑橘、苹果幼果期后")},
+        {QStringLiteral("石灰等量式"), QStringLiteral("1 : 1 : 200"), 0.5, 0.5, QStringLiteral("柑橘等多数果树")},
         {QStringLiteral("石灰倍量式"), QStringLiteral("1 : 2 : 200"), 0.5, 1.0, QStringLiteral("苹果、梨等")},
         {QStringLiteral("石灰多量式"), QStringLiteral("1 : 3 : 200"), 0.5, 1.5, QStringLiteral("对铜敏感的品种")},
     };
@@ -54,7 +54,7 @@ QImage bordeauxRatios()
     p.setFont(font(12, true));
     p.drawText(QRect(0, 8, width, 28), Qt::AlignCenter, QStringLiteral("波尔多液常用配比（每 100 千克水的用药量）"));
 
-    const QRect plot(110, 60, 400, 240);
+    const QRect plot(110, 60, 330, 240);
     const double maxKg = 1.6;
     p.setFont(font(9));
     for (int step = 0; step <= 8; ++step) {
@@ -89,7 +89,7 @@ QImage bordeauxRatios()
         drawBar(top, f.copper, Copper);
         drawBar(top + bar + 2, f.lime, Lime);
         p.setPen(QColor(0x55, 0x6b, 0x2f));
-        p.drawText(QRect(plot.right() + 10, top, width - plot.right() - 16, 2 * bar + 2),
+        p.drawText(QRect(plot.right() + 90, top, width - plot.right() - 96, 2 * bar + 2),
                    Qt::AlignLeft | Qt::AlignVCenter, f.use);
     }
 

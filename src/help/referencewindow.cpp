@@ -103,8 +103,7 @@ QString pageHtml(const QString &file)
 } // namespace ReferenceBooks
 
 ReferenceWindow::ReferenceWindow(const ReferenceBook &book, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_tabs(new QTabWidget(this))
 {
     setObjectName(book.objectName);
