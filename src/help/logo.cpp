@@ -24,18 +24,16 @@ void paint(QPainter &painter, const QRectF &bounds)
     sky.setColorAt(1, QColor(0x2e, 0x7d, 0x32));
     painter.fillPath(tile, sky);
     painter.setClipPath(tile);
-    QPainterPath farHill;
-    farHill.moveTo(0, 80);
-    farHill.cubicTo(25, 66, 55, 70, 100, 76);
-    farHill.lineTo(100, 100);
-    farHill.lineTo(0, 100);
-    painter.fillPath(farHill, QColor(0x1b, 0x5e, 0x20));
-    QPainterPath nearHill;
-    nearHill.moveTo(0, 90);
-    nearHill.cubicTo(35, 80, 70, 84, 100, 92);
-    nearHill.lineTo(100, 100);
-    nearHill.lineTo(0, 100);
-    painter.fillPath(nearHill, QColor(0x14, 0x45, 0x18));
+    const auto hill = [&painter](qreal left, qreal c1, qreal c2, qreal right, const QColor &colour) {
+        QPainterPath path;
+        path.moveTo(0, left);
+        path.cubicTo(30, c1, 65, c2, 100, right);
+        path.lineTo(100, 100);
+        path.lineTo(0, 100);
+        painter.fillPath(path, colour);
+    };
+    hill(80, 66, 70, 76, QColor(0x1b, 0x5e, 0x20));
+    hill(90, 80, 84, 92, QColor(0x14, 0x45, 0x18));
     painter.setClipping(false);
 
     // The apple: two lobes and a dimple at the top.

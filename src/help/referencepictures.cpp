@@ -28,6 +28,16 @@ QImage canvas(int width, int height)
     return image;
 }
 
+// Smooth drawing on a picture with its title centred on top.
+void begin(QPainter &p, int width, const QString &title)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Ink);
+    p.setFont(font(12, true));
+    p.drawText(QRect(0, 8, width, 28), Qt::AlignCenter, title);
+}
+
 // Bordeaux mixture: how much copper sulphate and quicklime go into 100 kg of water in the usual formulas.
 QImage bordeauxRatios()
 {
@@ -47,12 +57,7 @@ QImage bordeauxRatios()
     const int width = 680, height = 360;
     QImage image = canvas(width, height);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-
-    p.setPen(Ink);
-    p.setFont(font(12, true));
-    p.drawText(QRect(0, 8, width, 28), Qt::AlignCenter, QStringLiteral("波尔多液常用配比（每 100 千克水的用药量）"));
+    begin(p, width, QStringLiteral("波尔多液常用配比（每 100 千克水的用药量）"));
 
     const QRect plot(110, 60, 330, 240);
     const double maxKg = 1.6;
@@ -163,11 +168,7 @@ QImage bordeauxPreparation()
     const int width = 680, height = 330;
     QImage image = canvas(width, height);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(Ink);
-    p.setFont(font(12, true));
-    p.drawText(QRect(0, 8, width, 28), Qt::AlignCenter, QStringLiteral("稀硫酸铜液倒入浓石灰乳"));
+    begin(p, width, QStringLiteral("稀硫酸铜液倒入浓石灰乳"));
 
     drawVessel(p, QRectF(50, 70, 140, 130), QColor(0x42, 0xa5, 0xf5, 200), 0.75, QStringLiteral("硫酸铜溶液"),
                QStringLiteral("用全部水量的八到九成"));
