@@ -23,6 +23,7 @@ private slots:
     void pages_data();
     void pages();
     void pagesReadableWhenSmall();
+    void zoomKeys();
     void pictures();
     void mixingCharts_data();
     void mixingCharts();
@@ -168,6 +169,22 @@ void TstReference::pagesReadableWhenSmall()
         QCOMPARE(browser->horizontalScrollBar()->maximum(), 0);
         QVERIFY(browser->verticalScrollBar()->maximum() > 0);
     }
+}
+
+void TstReference::zoomKeys()
+{
+    ReferenceWindow window(ReferenceBooks::fertilizerPesticideBasics());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.tabs()->setCurrentIndex(2);
+    QTextBrowser *browser = window.page(2);
+    const qreal normal = browser->font().pointSizeF();
+    QTest::keyClick(&window, Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(browser->font().pointSizeF(), normal + 2);
+    QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(browser->font().pointSizeF(), normal + 1);
+    QCOMPARE(window.page(0)->font().pointSizeF(), normal); // only the page being read
 }
 
 void TstReference::pictures()
