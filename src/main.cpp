@@ -14,6 +14,15 @@
 
 int main(int argc, char *argv[])
 {
+    // The installation check prints and exits; it needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--check-install") == 0) {
+            QCoreApplication core(argc, argv);
+            QTextStream out(stdout);
+            return InstallCheck::check(QCoreApplication::applicationDirPath(), out) ? 0 : 1;
+        }
+    }
+
     QApplication app(argc, argv);
     AppSetup::configureApplication(app);
     Ui::reportDatabaseFailures();
@@ -24,16 +33,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption databaseOption(QStringLiteral("database"),
                                             QStringLiteral("使用指定的数据库文件。"), QStringLiteral("FILE"));
     parser.addOption(databaseOption);
-    const QCommandLineOption checkOption(QStringLiteral("check-install"),
-                                         QStringLiteral("检查帮助菜单启动的程序是否在程序目录中，然后退出。"));
-    parser.addOption(checkOption);
+    // Handled above; listed here for --help.
+    parser.addOption(QCommandLineOption(QStringLiteral("check-install"),
+                                        QStringLiteral("检查帮助菜单启动的程序是否在程序目录中，然后退出。")));
     parser.addVersionOption();
     parser.process(app);
-
-    if (parser.isSet(checkOption)) {
-        QTextStream out(stdout);
-        return InstallCheck::check(QCoreApplication::applicationDirPath(), out) ? 0 : 1;
-    }
 
     const QString path = parser.isSet(databaseOption) ? parser.value(databaseOption) : Database::defaultPath();
     const Database::OpenResult opened = Database::open(path);
