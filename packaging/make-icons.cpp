@@ -1,5 +1,5 @@
 // Writes the program's icon into a hicolor icon theme tree: FOLDER/hicolor/NxN/apps/NAME.png.
-#include "help/logo.h"
+#include "shell/logo.h"
 
 #include <QCoreApplication>
 #include <QDir>

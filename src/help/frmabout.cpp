@@ -1,7 +1,7 @@
 #include "help/frmabout.h"
 
-#include "help/logo.h"
 #include "help/registry.h"
+#include "shell/logo.h"
 #include "shell/uiservices.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "shell/appsetup.h"
 
-#include "help/logo.h"
+#include "shell/logo.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "help/logo.h"
+#include "shell/logo.h"
 
 #include <QLinearGradient>
 #include <QPainter>
