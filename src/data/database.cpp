@@ -10,6 +10,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace Database {
 namespace {
@@ -23,6 +31,94 @@ constexpr int SchemaVersion = 1;
 QString quoted(const QString &name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// SQLite makes the -wal and -shm files of a WAL database even for a connection that only reads. Those it
+// made for this look only (none was there before, the log is empty) are removed again afterwards.
+class SidecarCleanup {
+public:
+    explicit SidecarCleanup(const QString &path)
+        : m_path(path)
+        , m_hadWal(QFileInfo::exists(walPath(path)))
+        , m_hadShm(QFileInfo::exists(shmPath(path)))
+    {
+    }
+    ~SidecarCleanup()
+    {
+        if (m_hadWal || m_hadShm || QFileInfo(walPath(m_path)).size() > 0)
+            return;
+        QFile::remove(walPath(m_path));
+        QFile::remove(shmPath(m_path));
+    }
+    SidecarCleanup(const SidecarCleanup &) = delete;
+    SidecarCleanup &operator=(const SidecarCleanup &) = delete;
+
+private:
+    QString m_path;
+    bool m_hadWal;
+    bool m_hadShm;
+};
+
+// A connection of its own to a file, for reading only; error is set when it could not be opened.
+struct ReadOnlyConnection {
+    explicit ReadOnlyConnection(const QString &path)
+        : cleanup(path)
+        , name(QStringLiteral("DuzudoRead%1").arg(++serial))
+    {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            error = db.lastError().text();
+    }
+    ~ReadOnlyConnection()
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    ReadOnlyConnection(const ReadOnlyConnection &) = delete;
+    ReadOnlyConnection &operator=(const ReadOnlyConnection &) = delete;
+
+    SidecarCleanup cleanup;
+    QString name;
+    QSqlDatabase db;
+    QString error;
+    static inline int serial = 0;
+};
+
+// Empty text when every page of the file is sound, otherwise SQLite's first complaint.
+QString integrityProblem(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA integrity_check")))
+        return QStringLiteral("文件已损坏（%1）").arg(query.lastError().databaseText());
+    const QString first = query.next() ? query.value(0).toString() : QString();
+    return first == QLatin1String("ok") ? QString() : QStringLiteral("文件已损坏（%1）").arg(first);
+}
+
+QString sqliteError(sqlite3 *db, int code = SQLITE_OK)
+{
+    if (code != SQLITE_OK && code != SQLITE_DONE)
+        return QString::fromUtf8(sqlite3_errstr(code));
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足");
+}
+
+// Flushes a file (or a folder, after a rename in it) to the disk.
+QString syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const bool synced = ::fsync(fd) == 0;
+    const QString error = synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return error;
 }
 
 bool looksLikeSqlite(const QString &path)
@@ -79,26 +175,110 @@ QString defaultPath()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/') + FileName;
 }
 
-QString verify(const QString &path)
+QString verify(const QString &path, Check check)
 {
-    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    const QString prefix = QStringLiteral("文件“%1”不是本程序的数据库").arg(shown);
+    const QString prefix = QStringLiteral("文件“%1”不是本程序的数据库").arg(shown(path));
     if (!looksLikeSqlite(path))
         return prefix + QStringLiteral("（文件已损坏，或属于别的程序）。");
     QString problem;
     {
-        const QString name = QStringLiteral("DuzudoVerify");
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            problem = db.lastError().text();
-        else
-            problem = compareSchema(db);
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
+        ReadOnlyConnection reader(path);
+        problem = reader.error;
+        if (problem.isEmpty() && check == Check::Integrity)
+            problem = integrityProblem(reader.db);
+        if (problem.isEmpty())
+            problem = compareSchema(reader.db);
     }
     return problem.isEmpty() ? QString() : prefix + QStringLiteral("：") + problem + QStringLiteral("。");
+}
+
+QList<qint64> rowCounts(const QString &path)
+{
+    QList<qint64> counts;
+    ReadOnlyConnection reader(path);
+    for (const Schema::Table &table : Schema::tables()) {
+        QSqlQuery query(reader.db);
+        const bool read = reader.error.isEmpty()
+            && query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table.name))) && query.next();
+        counts << (read ? query.value(0).toLongLong() : -1);
+    }
+    return counts;
+}
+
+QString walPath(const QString &path)
+{
+    return path + QStringLiteral("-wal");
+}
+
+QString shmPath(const QString &path)
+{
+    return path + QStringLiteral("-shm");
+}
+
+QString copyDatabase(const QString &source, const QString &target)
+{
+    const QFileInfo targetInfo(target);
+    const auto failed = [&](const QString &why) {
+        return QStringLiteral("无法把“%1”复制为“%2”：%3").arg(shown(source), shown(target), why);
+    };
+    if (!QFileInfo(source).isFile())
+        return failed(QStringLiteral("文件不存在"));
+    if (!targetInfo.absoluteDir().exists())
+        return failed(QStringLiteral("文件夹“%1”不存在").arg(shown(targetInfo.absolutePath())));
+
+    // The copy is made under a hidden name in the target's folder (the same file system, so the rename
+    // below cannot turn into a copy).
+    QTemporaryFile part(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
+                        + QStringLiteral(".XXXXXX"));
+    if (!part.open())
+        return failed(part.errorString());
+    part.close();
+    const QString partPath = part.fileName();
+
+    QString error;
+    {
+        SidecarCleanup cleanup(source);
+        sqlite3 *from = nullptr;
+        sqlite3 *to = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            error = sqliteError(from);
+        else if (sqlite3_open_v2(QFile::encodeName(partPath).constData(), &to, SQLITE_OPEN_READWRITE, nullptr)
+                 != SQLITE_OK)
+            error = sqliteError(to);
+        else {
+            sqlite3_busy_timeout(from, 5000);
+            sqlite3_busy_timeout(to, 5000);
+            // One step copies every page under one read transaction: a snapshot of the committed data.
+            sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+            if (!backup)
+                error = sqliteError(to);
+            else {
+                const int stepped = sqlite3_backup_step(backup, -1);
+                const int finished = sqlite3_backup_finish(backup);
+                if (stepped != SQLITE_DONE)
+                    error = sqliteError(stepped == SQLITE_NOTADB || stepped == SQLITE_CORRUPT ? from : to, stepped);
+                else if (finished != SQLITE_OK)
+                    error = sqliteError(to);
+                // A copy in WAL mode would need its -wal beside it; a rollback-journal file stands alone.
+                else if (sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    error = sqliteError(to);
+            }
+        }
+        sqlite3_close(from);
+        if (sqlite3_close(to) != SQLITE_OK && error.isEmpty())
+            error = sqliteError(to);
+    }
+    if (error.isEmpty())
+        error = syncFile(partPath);
+    if (error.isEmpty() && ::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(target).constData()) != 0)
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    if (!error.isEmpty()) {
+        QFile::remove(partPath + QStringLiteral("-journal"));
+        return failed(error); // the temporary file goes with `part`
+    }
+    part.setAutoRemove(false);
+    syncFile(targetInfo.absolutePath()); // the rename itself reaches the disk
+    return {};
 }
 
 OpenResult open(const QString &path)

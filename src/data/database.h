@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QSqlDatabase;
@@ -34,8 +35,27 @@ QString path();
 // The open connection, for the gateway.
 QSqlDatabase connection();
 
-// Checks an existing file by reading it only (nothing is written to it); returns an empty text when it is a database of this
-// program, otherwise the reason it is not.
-QString verify(const QString &path);
+// How closely verify() looks at a file: its tables and columns only, or also every page of it (slower,
+// for a file about to replace the data).
+enum class Check { Schema, Integrity };
+
+// Checks an existing file by reading it only (nothing is written to it); returns an empty text when it is a
+// database of this program, otherwise the reason it is not.
+QString verify(const QString &path, Check check = Check::Schema);
+
+// The number of rows of each table of the schema, in the schema's order, read without writing anything;
+// -1 for a table that cannot be read.
+QList<qint64> rowCounts(const QString &path);
+
+// Makes a consistent copy of the database file source at target, with SQLite's online backup: correct even
+// while this program or another has the source open and is writing to it. The copy is written beside
+// target, flushed to disk and then renamed over target, so an existing target is replaced whole or not at
+// all. The copy stands alone (rollback journal, no -wal file to go with it). Returns an empty text on
+// success, otherwise the reason, naming the file.
+QString copyDatabase(const QString &source, const QString &target);
+
+// The files SQLite keeps beside a database in WAL mode.
+QString walPath(const QString &path);
+QString shmPath(const QString &path);
 
 } // namespace Database

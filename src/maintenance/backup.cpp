@@ -1,0 +1,134 @@
+#include "maintenance/backup.h"
+
+#include "data/database.h"
+#include "data/dates.h"
+#include "data/schema.h"
+#include "maintenance/tables.h"
+#include "shell/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Backup {
+namespace {
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// The first of name, "name (2)", "name (3)" … (the number before the extension) not taken in folder.
+QString freeName(const QDir &folder, const QString &name)
+{
+    if (!QFileInfo::exists(folder.filePath(name)))
+        return name;
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(info.completeBaseName()).arg(n).arg(suffix);
+        if (!QFileInfo::exists(folder.filePath(candidate)))
+            return candidate;
+    }
+}
+
+Outcome copyTo(const QString &databaseFile, const QString &target)
+{
+    Outcome outcome;
+    outcome.error = Database::copyDatabase(databaseFile, target);
+    if (outcome.ok())
+        outcome.path = QFileInfo(target).absoluteFilePath();
+    return outcome;
+}
+
+// Puts source in place of target. A non-empty -wal beside target holds changes not yet in the file, so
+// someone still has it open: replacing the file then would mix the old log into the new data.
+QString replace(const QString &source, const QString &target)
+{
+    if (QFileInfo(Database::walPath(target)).size() > 0)
+        return QStringLiteral("数据库“%1”正被其他程序使用，请关闭它后再恢复。").arg(shown(target));
+    for (const QString &sidecar : {Database::walPath(target), Database::shmPath(target)})
+        if (QFileInfo::exists(sidecar) && !QFile::remove(sidecar))
+            return QStringLiteral("无法删除“%1”。").arg(shown(sidecar));
+    return Database::copyDatabase(source, target);
+}
+
+} // namespace
+
+QString backupName(const QString &databaseFile, const QString &label, const QDate &date)
+{
+    const QDate day = date.isValid() ? date : Clock::now().date();
+    return Dates::toText(day) + label + QFileInfo(databaseFile).fileName();
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QString first = QFileInfo(a).canonicalFilePath();
+    return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+}
+
+Outcome backup(const QString &databaseFile, const QString &folder)
+{
+    return copyTo(databaseFile, QDir(folder).filePath(backupName(databaseFile)));
+}
+
+Outcome safetyBackup(const QString &databaseFile, const QString &label)
+{
+    const QDir folder = QFileInfo(databaseFile).absoluteDir();
+    return copyTo(databaseFile, folder.filePath(freeName(folder, backupName(databaseFile, label))));
+}
+
+QString checkRestore(const QString &backupFile, const QString &target)
+{
+    if (!QFileInfo(backupFile).isFile())
+        return QStringLiteral("备份卡“%1”不存在。").arg(shown(backupFile));
+    if (sameFile(backupFile, target))
+        return QStringLiteral("备份卡“%1”就是要恢复的数据库，请选择另一个备份卡。").arg(shown(backupFile));
+    return Database::verify(backupFile, Database::Check::Integrity);
+}
+
+QList<TableRows> compare(const QString &backupFile, const QString &target)
+{
+    const QList<qint64> now = QFileInfo::exists(target) ? Database::rowCounts(target) : QList<qint64>();
+    const QList<qint64> inBackup = Database::rowCounts(backupFile);
+    QList<TableRows> rows;
+    for (qsizetype i = 0; i < Schema::tables().size(); ++i) {
+        const QString &name = Schema::tables()[i].name;
+        rows.append({name, MaintenanceTables::caption(name), now.value(i, -1), inBackup.value(i, -1)});
+    }
+    return rows;
+}
+
+Outcome restore(const QString &backupFile, const QString &target)
+{
+    Outcome outcome;
+    outcome.error = checkRestore(backupFile, target);
+    if (!outcome.ok())
+        return outcome;
+    if (QFileInfo::exists(target)) {
+        const Outcome safety = safetyBackup(target, BeforeRestoreLabel);
+        if (!safety.ok()) {
+            outcome.error = QStringLiteral("恢复前无法备份现有数据，没有恢复。") + safety.error;
+            return outcome;
+        }
+        outcome.path = safety.path;
+    }
+
+    const QString openPath = Database::path();
+    const bool inUse = Database::isOpen() && sameFile(openPath, target);
+    if (inUse)
+        Database::close(); // the last connection's close folds the -wal into the file and removes it
+    outcome.error = replace(backupFile, target);
+    if (inUse) {
+        const Database::OpenResult reopened = Database::open(openPath);
+        if (!reopened.ok && outcome.ok()) {
+            // The restored file would not open: the data as it was goes back in its place.
+            outcome.error = reopened.error;
+            if (!outcome.path.isEmpty() && replace(outcome.path, target).isEmpty())
+                Database::open(openPath);
+        }
+    }
+    return outcome;
+}
+
+} // namespace Backup

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+// Backup and restore of database files, without any window: the backup window calls these, and so does
+// whatever else must keep the data safe before changing it (an automatic backup before a destructive step).
+namespace Backup {
+
+// The words between the date and the file name in a backup's name.
+inline const QString ManualLabel = QStringLiteral("备份卡");
+inline const QString BeforeRestoreLabel = QStringLiteral("恢复前备份卡");
+inline const QString BeforeInitialiseLabel = QStringLiteral("初始化前备份卡");
+
+// A backup's file name: the date (yyyy-MM-dd), the label, the copied file's name: "2024-05-01备份卡Duzudo.db".
+QString backupName(const QString &databaseFile, const QString &label = ManualLabel, const QDate &date = {});
+
+struct Outcome {
+    QString error; // empty when it went through; otherwise why not, for the user
+    QString path;  // the backup written (for a restore: the automatic backup made before it)
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Backs the database file up into folder under backupName(its name) for today. A backup of the same file
+// on the same day replaces the earlier one, whole or not at all.
+Outcome backup(const QString &databaseFile, const QString &folder);
+
+// The automatic backup made before data is replaced or deleted, beside the database file. It never
+// replaces an earlier backup: when today's name is taken, " (2)", " (3)" … go before the extension.
+Outcome safetyBackup(const QString &databaseFile, const QString &label);
+
+// Why backupFile cannot replace target (empty when it can): it must be a sound database of this program,
+// and another file than target.
+QString checkRestore(const QString &backupFile, const QString &target);
+
+// Rows per table now (in target) and in the backup, for the eight tables; -1 where a count cannot be read.
+struct TableRows {
+    QString table;
+    QString caption;
+    qint64 now = -1;
+    qint64 inBackup = -1;
+};
+QList<TableRows> compare(const QString &backupFile, const QString &target);
+
+// Replaces target with the backup: checks the backup (see checkRestore), backs the current target up
+// (BeforeRestoreLabel), closes the program's connection when target is the database in use, puts the
+// backup in place atomically with no -wal or -shm of the old file left beside it, and opens the database
+// again. On failure the target is as it was, the connection open as before.
+Outcome restore(const QString &backupFile, const QString &target);
+
+// Whether two paths name the same existing file.
+bool sameFile(const QString &a, const QString &b);
+
+} // namespace Backup

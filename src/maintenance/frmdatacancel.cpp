@@ -1,0 +1,120 @@
+#include "maintenance/frmdatacancel.h"
+
+#include "maintenance/initialise.h"
+#include "maintenance/placement.h"
+#include "maintenance/tables.h"
+#include "shell/appsetup.h"
+#include "shell/uiservices.h"
+#include "users/userdialogs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+using Placement::place;
+
+namespace {
+
+// Where each check box sits in its frame: left and width in twips. The first three boxes are in Frame1.
+struct BoxPlace {
+    int left;
+    int width;
+};
+constexpr BoxPlace BoxPlaces[] = {{600, 2235}, {2895, 2115}, {5040, 1950},
+                                  {600, 1500}, {2110, 1515}, {3635, 1875}, {5520, 1470}};
+constexpr int BasicTables = 3;
+constexpr int LastStep = 200;
+
+} // namespace
+
+frmDataCancel::frmDataCancel(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmDataCancel"));
+    setWindowTitle(QStringLiteral("数据初始化"));
+    Placement::fixClientSize(this, 7140, 2535);
+
+    auto *warning = new QLabel(QStringLiteral("警告：数据初始化将删除选定表的所有数据，数据将不可恢复。"), this);
+    warning->setObjectName(QStringLiteral("Label1"));
+    QFont font = AppSetup::songFont(10);
+    font.setPointSizeF(10.5);
+    warning->setFont(font);
+    QPalette palette = warning->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xFF, 0, 0));
+    warning->setPalette(palette);
+    warning->adjustSize();
+    warning->move(Placement::pixels(630), Placement::pixels(120));
+
+    QGroupBox *frames[] = {new QGroupBox(QStringLiteral("基本数据表"), this),
+                           new QGroupBox(QStringLiteral("其他数据表"), this)};
+    for (int i = 0; i < 2; ++i) {
+        frames[i]->setObjectName(QStringLiteral("Frame%1").arg(i + 1));
+        place(frames[i], 60, 480 + i * 720, 7020, 660);
+    }
+    const QList<MaintenanceTables::Table> &tables = MaintenanceTables::recordTables();
+    for (int i = 0; i < tables.size(); ++i) {
+        auto *box = new QCheckBox(tables[i].caption, frames[i < BasicTables ? 0 : 1]);
+        box->setObjectName(QStringLiteral("Check%1").arg(i + 1));
+        place(box, BoxPlaces[i].left, 285, BoxPlaces[i].width, 300);
+        m_checks << box;
+    }
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setAccessibleName(QStringLiteral("初始化进度"));
+    ProgressBar1->setTextVisible(false);
+    place(ProgressBar1, 60, 2040, 3975, 360);
+    ProgressBar1->hide();
+
+    Command1 = new QPushButton(QStringLiteral("数据初始化(&D)"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    place(Command1, 4080, 2018, 1455, 435);
+    Command2 = new QPushButton(QStringLiteral("取消(&C)"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    place(Command2, 5625, 2018, 1335, 435);
+    UserDialogs::makeNoDefault({Command1, Command2});
+    connect(Command1, &QPushButton::clicked, this, &frmDataCancel::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmDataCancel::Command1_Click()
+{
+    if (Ui::message(this, QStringLiteral("初始化选定表将要删除表的所有数据，是否真的要进行？"), Ui::Icon::Question,
+                    QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    QStringList chosen;
+    for (int i = 0; i < m_checks.size(); ++i)
+        if (m_checks[i]->isChecked())
+            chosen << MaintenanceTables::recordTables()[i].name;
+
+    ProgressBar1->setMaximum(LastStep);
+    ProgressBar1->setValue(ProgressBar1->minimum());
+    ProgressBar1->show();
+    // The deletion is one transaction at the first step; the bar then runs through its steps.
+    const Backup::Outcome outcome = DataInitialisation::emptyTables(chosen);
+    for (int step = 0; outcome.ok() && step <= LastStep; ++step) {
+        ProgressBar1->setValue(step);
+        ProgressBar1->repaint();
+    }
+    ProgressBar1->hide();
+    ProgressBar1->setValue(ProgressBar1->minimum());
+    if (!outcome.ok()) {
+        Ui::message(this, outcome.error, Ui::Icon::Critical);
+        return;
+    }
+    QString done = QStringLiteral("数据初始化已完成!");
+    if (!outcome.path.isEmpty())
+        done += QStringLiteral("\n\n初始化前的数据已备份为：\n%1\n需要时可在“数据备份与恢复”中恢复。")
+                    .arg(QDir::toNativeSeparators(outcome.path));
+    Ui::message(this, done, Ui::Icon::Exclamation);
+}
+
+void frmDataCancel::keyPressEvent(QKeyEvent *event)
+{
+    if (!UserDialogs::pressFocusedButton(this, event))
+        QDialog::keyPressEvent(event);
+}

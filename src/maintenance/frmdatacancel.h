@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+
+class QCheckBox;
+class QProgressBar;
+class QPushButton;
+
+// "数据初始化": empties the ticked record tables, after a warning, a question and an automatic backup.
+// The accounts are not offered.
+class frmDataCancel : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmDataCancel(QWidget *parent = nullptr);
+
+    void Command1_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QList<QCheckBox *> m_checks; // Check1 … Check7, in the order of MaintenanceTables::recordTables()
+    QProgressBar *ProgressBar1;
+    QPushButton *Command1;
+    QPushButton *Command2;
+};

@@ -1,0 +1,45 @@
+#include "maintenance/initialise.h"
+
+#include "data/database.h"
+#include "data/gateway.h"
+#include "maintenance/tables.h"
+
+namespace DataInitialisation {
+
+Backup::Outcome emptyTables(const QStringList &tables)
+{
+    Backup::Outcome outcome;
+    QStringList chosen;
+    for (const MaintenanceTables::Table &table : MaintenanceTables::recordTables())
+        if (tables.contains(table.name, Qt::CaseInsensitive))
+            chosen << table.name;
+    if (chosen.isEmpty())
+        return outcome;
+    if (!Database::isOpen()) {
+        outcome.error = QStringLiteral("数据库没有打开，没有删除任何数据。");
+        return outcome;
+    }
+
+    outcome = Backup::safetyBackup(Database::path(), Backup::BeforeInitialiseLabel);
+    if (!outcome.ok()) {
+        outcome.error = QStringLiteral("初始化前无法备份数据，没有删除任何数据。") + outcome.error;
+        return outcome;
+    }
+    const QString notDone = QStringLiteral("数据初始化没有完成，没有删除任何数据。");
+    Transaction transaction;
+    if (!transaction.isActive()) {
+        outcome.error = notDone;
+        return outcome;
+    }
+    // The names come from the fixed list above, never from the user.
+    for (const QString &table : chosen)
+        if (!Module1::ExecuteCommand(QStringLiteral("delete from ") + table)) {
+            outcome.error = notDone;
+            return outcome;
+        }
+    if (!transaction.commit())
+        outcome.error = notDone;
+    return outcome;
+}
+
+} // namespace DataInitialisation
