@@ -50,49 +50,49 @@ frmBF::frmBF(QWidget *parent)
 
     auto *frame3 = new QGroupBox(QStringLiteral("请选择数据备份或数据恢复选项"), this);
     frame3->setObjectName(QStringLiteral("Frame3"));
-    place(frame3, 120, 120, 3915, 615);
+    place(frame3, 120, 120, 3915, 675);
     Option1 = new QRadioButton(QStringLiteral("数据备份"), frame3);
     Option1->setObjectName(QStringLiteral("Option1"));
-    place(Option1, 720, 240, 1215, 300);
+    place(Option1, 720, 300, 1215, 300);
     Option2 = new QRadioButton(QStringLiteral("数据恢复"), frame3);
     Option2->setObjectName(QStringLiteral("Option2"));
-    place(Option2, 2160, 240, 1215, 300);
+    place(Option2, 2160, 300, 1215, 300);
 
     Command1 = new QPushButton(QStringLiteral("备份或恢复(&B)"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
-    place(Command1, 4800, 240, 1455, 435);
+    place(Command1, 4800, 270, 1455, 435);
     Command2 = new QPushButton(QStringLiteral("取消(&C)"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
-    place(Command2, 6360, 240, 1455, 435);
+    place(Command2, 6360, 270, 1455, 435);
     UserDialogs::makeNoDefault({Command1, Command2});
     connect(Command1, &QPushButton::clicked, this, &frmBF::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *frame1 = new QGroupBox(QStringLiteral("备份卡列表"), this);
     frame1->setObjectName(QStringLiteral("Frame1"));
-    place(frame1, 120, 840, 3915, 3540);
+    place(frame1, 120, 900, 3915, 3480);
     ListView1 = new QListWidget(frame1);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setAccessibleName(QStringLiteral("备份卡列表"));
     ListView1->setViewMode(QListView::ListMode);
     ListView1->setIconSize(QSize(16, 16));
-    place(ListView1, 105, 240, 3690, 3180);
+    place(ListView1, 105, 300, 3690, 3060);
 
     auto *frame2 = new QGroupBox(QStringLiteral("请选择数据库文件"), this);
     frame2->setObjectName(QStringLiteral("Frame2"));
-    place(frame2, 4155, 840, 3915, 3540);
+    place(frame2, 4155, 900, 3915, 3480);
     Drive1 = new QComboBox(frame2);
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->setAccessibleName(QStringLiteral("磁盘"));
-    place(Drive1, 150, 255, 3615, 300);
+    place(Drive1, 150, 300, 3615, 330);
     Dir1 = new QTreeView(frame2);
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setAccessibleName(QStringLiteral("文件夹"));
-    place(Dir1, 150, 630, 3615, 720);
+    place(Dir1, 150, 690, 3615, 1380);
     File1 = new QListWidget(frame2);
     File1->setObjectName(QStringLiteral("File1"));
     File1->setAccessibleName(QStringLiteral("数据库文件"));
-    place(File1, 150, 1380, 3615, 2070);
+    place(File1, 150, 2130, 3615, 1230);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -108,8 +108,13 @@ frmBF::frmBF(QWidget *parent)
         Dir1->hideColumn(column);
     Dir1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     // The volume's own folder is the tree's top item; other folders beside it belong to other volumes.
+    // The model reads folders in the background: the tree shows the chosen folder once its way is read.
     connect(m_folders, &QFileSystemModel::rowsInserted, this, [this](const QModelIndex &parent) {
         if (parent == Dir1->rootIndex())
+            showFolderInTree();
+    });
+    connect(m_folders, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
+        if (m_folder.startsWith(loaded))
             showFolderInTree();
     });
 
@@ -196,13 +201,15 @@ void frmBF::showFolderInTree()
     for (int row = 0; row < m_folders->rowCount(root); ++row)
         Dir1->setRowHidden(row, root, m_folders->index(row, 0, root) != driveIndex);
     const QModelIndex current = m_folders->index(m_folder);
-    if (!current.isValid() || Dir1->currentIndex() == current)
+    if (!current.isValid())
         return;
     for (QModelIndex up = current; up.isValid(); up = up.parent())
         Dir1->expand(up);
-    const QSignalBlocker quiet(Dir1->selectionModel());
-    Dir1->setCurrentIndex(current);
-    Dir1->scrollTo(current);
+    if (Dir1->currentIndex() != current) {
+        const QSignalBlocker quiet(Dir1->selectionModel());
+        Dir1->setCurrentIndex(current);
+    }
+    Dir1->scrollTo(current, QAbstractItemView::PositionAtCenter);
 }
 
 void frmBF::fillLists(const QString &fileName, const QString &backupName)

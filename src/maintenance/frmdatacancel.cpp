@@ -52,13 +52,13 @@ frmDataCancel::frmDataCancel(QWidget *parent)
                            new QGroupBox(QStringLiteral("其他数据表"), this)};
     for (int i = 0; i < 2; ++i) {
         frames[i]->setObjectName(QStringLiteral("Frame%1").arg(i + 1));
-        place(frames[i], 60, 480 + i * 720, 7020, 660);
+        place(frames[i], 60, 450 + i * 750, 7020, 720);
     }
     const QList<MaintenanceTables::Table> &tables = MaintenanceTables::recordTables();
     for (int i = 0; i < tables.size(); ++i) {
         auto *box = new QCheckBox(tables[i].caption, frames[i < BasicTables ? 0 : 1]);
         box->setObjectName(QStringLiteral("Check%1").arg(i + 1));
-        place(box, BoxPlaces[i].left, 285, BoxPlaces[i].width, 300);
+        place(box, BoxPlaces[i].left, 330, BoxPlaces[i].width, 300);
         m_checks << box;
     }
 

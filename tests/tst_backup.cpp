@@ -1,0 +1,522 @@
+// Backup and restore of the database file: the copies, their names and places, the checks before a
+// restore, the replacement itself, and the window that drives them.
+#include "data/database.h"
+#include "data/gateway.h"
+#include "fakeui.h"
+#include "maintenance/backup.h"
+#include "maintenance/frmbf.h"
+#include "maintenancetest.h"
+#include "shell/clock.h"
+#include "shell/frmmain.h"
+#include "shell/session.h"
+#include "testdatabase.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QStorageInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace MaintenanceTest;
+
+namespace {
+const QDate Today(2024, 5, 1);
+const QString BackupFile = QStringLiteral("2024-05-01备份卡Duzudo.db");
+const QString BeforeRestoreFile = QStringLiteral("2024-05-01恢复前备份卡Duzudo.db");
+
+template <typename T>
+T *child(QWidget *parent, const QString &name)
+{
+    T *found = parent->findChild<T *>(name);
+    if (!found)
+        qFatal("no child %s", qPrintable(name));
+    return found;
+}
+
+QStringList itemTexts(QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+// Overwrites part of the file's second page (the first table's rows) with noise.
+void damage(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.size() > 8192);
+    file.seek(4096 + 16);
+    file.write(QByteArray(2000, '\x5a'));
+}
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<FakeUi> ui;
+    std::unique_ptr<TestDatabase> db;
+
+    QString inFolder(const QString &name) const { return QDir(db->folder()).filePath(name); }
+    // Three plots, two purchases of each kind, one record of each other kind.
+    void addExampleData()
+    {
+        addRows(*db, QStringLiteral("ydb"), 3);
+        for (const char *table : {"flb", "nyb"})
+            addRows(*db, QString::fromLatin1(table), 2);
+        for (const char *table : {"sfb", "syb", "qtb", "srb"})
+            addRows(*db, QString::fromLatin1(table), 1);
+    }
+    QString backupNow()
+    {
+        const Backup::Outcome outcome = Backup::backup(db->path(), db->folder());
+        if (!outcome.ok())
+            qFatal("backup: %s", qPrintable(outcome.error));
+        return outcome.path;
+    }
+    // The window, switched to restore with backupName chosen in the list of backups.
+    std::unique_ptr<frmBF> restoreWindow(const QString &backupName)
+    {
+        auto window = std::make_unique<frmBF>();
+        child<QRadioButton>(window.get(), QStringLiteral("Option2"))->setChecked(true);
+        auto *list = child<QListWidget>(window.get(), QStringLiteral("ListView1"));
+        const auto found = list->findItems(backupName, Qt::MatchExactly);
+        if (found.size() != 1)
+            qFatal("no backup %s in the list", qPrintable(backupName));
+        list->setCurrentItem(found.first());
+        return window;
+    }
+
+private slots:
+    void init()
+    {
+        ui = std::make_unique<FakeUi>();
+        db = std::make_unique<TestDatabase>();
+        Clock::setSource([] { return QDateTime(Today, QTime(10, 30)); });
+    }
+    void cleanup()
+    {
+        db.reset();
+        ui.reset();
+    }
+
+    void backupNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("manual") << "/data/Duzudo.db" << Backup::ManualLabel << QDate(2024, 5, 1)
+                                << "2024-05-01备份卡Duzudo.db";
+        QTest::newRow("before restore") << "Duzudo.db" << Backup::BeforeRestoreLabel << QDate(2023, 12, 31)
+                                        << "2023-12-31恢复前备份卡Duzudo.db";
+        QTest::newRow("before initialisation") << "/a b/果园.db" << Backup::BeforeInitialiseLabel
+                                               << QDate(2024, 2, 9) << "2024-02-09初始化前备份卡果园.db";
+        QTest::newRow("today by the clock") << "x/Duzudo.db" << Backup::ManualLabel << QDate() << BackupFile;
+    }
+    void backupNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, label);
+        QFETCH(QDate, date);
+        QFETCH(QString, name);
+        QCOMPARE(Backup::backupName(file, label, date), name);
+    }
+
+    // A backup taken while the database is open with its latest commits only in the -wal, and another
+    // connection is in the middle of writing, has every committed row and none of the uncommitted ones.
+    void backupWhileWriting()
+    {
+        addExampleData();
+        QVERIFY(QFileInfo(Database::walPath(db->path())).size() > 0);
+        RawConnection writer(db->path(), SQLITE_OPEN_READWRITE);
+        writer.exec("PRAGMA busy_timeout=5000");
+        writer.exec("BEGIN IMMEDIATE");
+        writer.exec("delete from ydb");
+        writer.exec("insert into flb (flID, flName) values ('9999999999999999', 'uncommitted')");
+
+        const QString copy = backupNow();
+        writer.exec("COMMIT");
+
+        QCOMPARE(copy, inFolder(BackupFile));
+        RawConnection read(copy);
+        QCOMPARE(read.integrity(), QStringLiteral("ok"));
+        QCOMPARE(read.count(QStringLiteral("ydb")), 3);
+        QCOMPARE(read.count(QStringLiteral("flb")), 2);
+        QCOMPARE(read.count(QStringLiteral("srb")), 1);
+        // A standalone file: rollback journal, nothing beside it.
+        QCOMPARE(read.scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+        QVERIFY(!QFileInfo::exists(Database::walPath(copy)));
+        QCOMPARE(Database::verify(copy, Database::Check::Integrity), QString());
+        QCOMPARE(db->count(QStringLiteral("ydb")), 0); // the writer's commit reached the database itself
+    }
+
+    // The backup lands in the folder asked for, not in the working directory; nothing else is left there.
+    void backupNameAndPlace()
+    {
+        const QString working = QDir::currentPath();
+        QTemporaryDir other;
+        const Backup::Outcome outcome = Backup::backup(db->path(), other.path());
+        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+        QCOMPARE(outcome.path, QDir(other.path()).filePath(BackupFile));
+        QCOMPARE(allFiles(other.path()), QStringList{BackupFile});
+        QVERIFY(!QFileInfo::exists(QDir(working).filePath(BackupFile)));
+        QCOMPARE(QDir::currentPath(), working);
+    }
+
+    void sameDayBackupReplaces()
+    {
+        addRows(*db, QStringLiteral("ydb"), 1);
+        backupNow();
+        addRows(*db, QStringLiteral("ydb"), 2);
+        const QString second = backupNow();
+        QCOMPARE(rawCount(second, QStringLiteral("ydb")), 3);
+        QCOMPARE(allFiles(db->folder()).filter(QStringLiteral("备份卡")), QStringList{BackupFile});
+
+        Clock::setSource([] { return QDateTime(Today.addDays(1), QTime(8, 0)); });
+        backupNow();
+        QCOMPARE(allFiles(db->folder()).filter(QStringLiteral("备份卡")),
+                 (QStringList{BackupFile, QStringLiteral("2024-05-02备份卡Duzudo.db")}));
+    }
+
+    // Restoring over the database in use: the data is back, the connection works, the data replaced is
+    // kept in a backup that can itself be restored, and restoring that keeps the first one too.
+    void restoreValidBackup()
+    {
+        addExampleData();
+        const QString saved = backupNow();
+        db->exec(QStringLiteral("delete from flb"));
+        addRows(*db, QStringLiteral("ydb"), 4, QStringLiteral("later"));
+        const QByteArray before = fileHash(saved);
+
+        const Backup::Outcome restored = Backup::restore(saved, db->path());
+        QVERIFY2(restored.ok(), qPrintable(restored.error));
+        QVERIFY(Database::isOpen());
+        QCOMPARE(Database::path(), db->path());
+        QCOMPARE(db->count(QStringLiteral("ydb")), 3);
+        QCOMPARE(db->count(QStringLiteral("flb")), 2);
+        const auto viaGateway = Module1::ExecuteSQL(QStringLiteral("select count(*) from ydb"));
+        QVERIFY(viaGateway);
+        QCOMPARE(viaGateway->number(0, 0), 3.0);
+        QCOMPARE(fileHash(saved), before);
+
+        QCOMPARE(restored.path, inFolder(BeforeRestoreFile));
+        QCOMPARE(rawCount(restored.path, QStringLiteral("ydb")), 7);
+        QCOMPARE(rawCount(restored.path, QStringLiteral("flb")), 0);
+
+        const QByteArray firstSafety = fileHash(restored.path);
+        const Backup::Outcome undone = Backup::restore(restored.path, db->path());
+        QVERIFY2(undone.ok(), qPrintable(undone.error));
+        QCOMPARE(db->count(QStringLiteral("ydb")), 7);
+        QCOMPARE(db->count(QStringLiteral("flb")), 0);
+        QCOMPARE(undone.path, inFolder(QStringLiteral("2024-05-01恢复前备份卡Duzudo (2).db")));
+        QCOMPARE(fileHash(restored.path), firstSafety);
+        QCOMPARE(ui->messages.size(), 0);
+    }
+
+    // A file that is not a sound database of this program is refused before anything is touched.
+    void restoreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("corrupt") << "corrupt" << "损坏";
+        QTest::newRow("cut short") << "truncated" << "不是本程序的数据库";
+        QTest::newRow("another program's database") << "foreign" << "缺少表";
+        QTest::newRow("not a database") << "text" << "不是本程序的数据库";
+        QTest::newRow("the database itself") << "self" << "另一个备份卡";
+        QTest::newRow("vanished") << "missing" << "不存在";
+    }
+    void restoreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        addRows(*db, QStringLiteral("ydb"), 300, QStringLiteral("a long enough plot name to fill pages "));
+        QString bad = inFolder(QStringLiteral("bad.db"));
+        if (kind == QLatin1String("corrupt") || kind == QLatin1String("truncated")) {
+            QVERIFY(QFile::copy(backupNow(), bad));
+            if (kind == QLatin1String("corrupt"))
+                damage(bad);
+            else
+                QVERIFY(QFile::resize(bad, QFileInfo(bad).size() / 2 + 100));
+        } else if (kind == QLatin1String("foreign")) {
+            RawConnection other(bad, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            other.exec("create table notes (id integer primary key, body text); insert into notes values (1, 'x')");
+        } else if (kind == QLatin1String("text")) {
+            QFile text(bad);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("plot,area\nnorth,3\n");
+        } else if (kind == QLatin1String("self")) {
+            bad = db->path();
+        }
+        const QByteArray target = fileHash(db->path());
+        const QStringList filesBefore = allFiles(db->folder());
+
+        const Backup::Outcome outcome = Backup::restore(bad, db->path());
+        QVERIFY(!outcome.ok());
+        QVERIFY2(outcome.error.contains(cause), qPrintable(outcome.error));
+        QVERIFY2(outcome.error.contains(QFileInfo(bad).fileName()), qPrintable(outcome.error));
+        QCOMPARE(fileHash(db->path()), target);
+        QCOMPARE(allFiles(db->folder()), filesBefore);
+        QVERIFY(Database::isOpen());
+        QCOMPARE(db->count(QStringLiteral("ydb")), 300);
+    }
+
+    // Another program still holds changes for the target in its -wal: replacing the file now would mix that
+    // log into the restored data, so the restore is refused and the target left as it is.
+    void restoreRefusedWhileAnotherHasChanges()
+    {
+        addRows(*db, QStringLiteral("ydb"), 2);
+        const QString saved = backupNow();
+        const QString target = inFolder(QStringLiteral("other.db"));
+        QCOMPARE(Database::copyDatabase(db->path(), target), QString());
+        RawConnection other(target, SQLITE_OPEN_READWRITE);
+        other.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; delete from ydb");
+        const QByteArray before = fileHash(target);
+
+        const Backup::Outcome outcome = Backup::restore(saved, target);
+        QVERIFY(!outcome.ok());
+        QVERIFY2(outcome.error.contains(QStringLiteral("正被其他程序使用")), qPrintable(outcome.error));
+        QCOMPARE(fileHash(target), before);
+        QCOMPARE(other.count(QStringLiteral("ydb")), 0);
+    }
+
+    // A copy that cannot be made leaves nothing behind: no backup, no temporary file.
+    void failingCopy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("source vanished") << "source";
+        QTest::newRow("folder vanished") << "folder";
+        QTest::newRow("name taken by a folder") << "occupied";
+        QTest::newRow("name too long") << "long";
+    }
+    void failingCopy()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir target;
+        QString source = db->path();
+        QString folder = target.path();
+        if (kind == QLatin1String("source"))
+            source = inFolder(QStringLiteral("gone.db"));
+        else if (kind == QLatin1String("folder"))
+            folder = target.filePath(QStringLiteral("removed"));
+        else if (kind == QLatin1String("occupied"))
+            QVERIFY(QDir(folder).mkdir(BackupFile));
+        else {
+            source = inFolder(QString(230, QLatin1Char('n')) + QStringLiteral(".db"));
+            QVERIFY(QFile::copy(db->path(), source));
+        }
+        const QStringList before = allFiles(target.path());
+        const Backup::Outcome outcome = Backup::backup(source, folder);
+        QVERIFY(!outcome.ok());
+        QVERIFY(outcome.path.isEmpty());
+        QVERIFY2(outcome.error.contains(QStringLiteral("无法把")), qPrintable(outcome.error));
+        QCOMPARE(allFiles(target.path()), before);
+    }
+
+    void compareCountsRows()
+    {
+        addExampleData();
+        const QString saved = backupNow();
+        addRows(*db, QStringLiteral("ydb"), 2);
+        db->exec(QStringLiteral("delete from srb"));
+        const QList<Backup::TableRows> rows = Backup::compare(saved, db->path());
+        QCOMPARE(rows.size(), 8);
+        QCOMPARE(rows[0].table, QStringLiteral("ydb"));
+        QCOMPARE(rows[0].caption, QStringLiteral("园地基本信息表"));
+        QCOMPARE(rows[0].now, 5);
+        QCOMPARE(rows[0].inBackup, 3);
+        QCOMPARE(rows[6].table, QStringLiteral("srb"));
+        QCOMPARE(rows[6].now, 0);
+        QCOMPARE(rows[6].inBackup, 1);
+        QCOMPARE(rows[7].caption, QStringLiteral("用户表"));
+    }
+
+    // --- the window ---
+
+    void windowOpensOnTheDatabaseInUse()
+    {
+        backupNow();
+        QFile other(inFolder(QStringLiteral("notes.txt")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        frmBF window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("数据备份与恢复"));
+        QVERIFY(child<QRadioButton>(&window, QStringLiteral("Option1"))->isChecked());
+        QCOMPARE(window.folder(), QFileInfo(db->folder()).canonicalFilePath());
+        auto *files = child<QListWidget>(&window, QStringLiteral("File1"));
+        QCOMPARE(itemTexts(files), (QStringList{BackupFile, QStringLiteral("Duzudo.db")}));
+        QCOMPARE(files->currentItem()->text(), QStringLiteral("Duzudo.db"));
+        auto *backups = child<QListWidget>(&window, QStringLiteral("ListView1"));
+        QCOMPARE(itemTexts(backups), itemTexts(files));
+        QVERIFY(!backups->item(0)->icon().isNull());
+        QCOMPARE(child<QLabel>(&window, QStringLiteral("Label1"))->text(),
+                 QDir::toNativeSeparators(QDir(window.folder()).filePath(QStringLiteral("Duzudo.db"))));
+        auto *drives = child<QComboBox>(&window, QStringLiteral("Drive1"));
+        QCOMPARE(drives->currentData().toString(), QStorageInfo(db->folder()).rootPath());
+        auto *tree = child<QTreeView>(&window, QStringLiteral("Dir1"));
+        QCOMPARE(static_cast<QFileSystemModel *>(tree->model())->filePath(tree->currentIndex()), window.folder());
+        for (const char *name : {"Frame1", "Frame2", "Frame3", "Command1", "Command2", "Option2"})
+            QVERIFY2(window.findChild<QWidget *>(QString::fromLatin1(name)), name);
+    }
+
+    void windowFollowsFolderAndFile()
+    {
+        frmBF window;
+        QTemporaryDir empty;
+        window.setFolder(empty.path());
+        QVERIFY(child<QListWidget>(&window, QStringLiteral("File1"))->count() == 0);
+        QVERIFY(child<QListWidget>(&window, QStringLiteral("ListView1"))->count() == 0);
+        auto *label = child<QLabel>(&window, QStringLiteral("Label1"));
+        QCOMPARE(label->text(), QDir::toNativeSeparators(window.folder() + QLatin1Char('/')));
+
+        backupNow();
+        window.setFolder(db->folder());
+        auto *files = child<QListWidget>(&window, QStringLiteral("File1"));
+        QCOMPARE(files->count(), 2);
+        files->setCurrentRow(0);
+        window.File1_Click();
+        QCOMPARE(label->text(), QDir::toNativeSeparators(QDir(window.folder()).filePath(BackupFile)));
+    }
+
+    void windowBackup()
+    {
+        frmBF window;
+        auto *backups = child<QListWidget>(&window, QStringLiteral("ListView1"));
+        const QStringList before = itemTexts(backups);
+        window.Command1_Click();
+        QCOMPARE(ui->messageTexts(), QStringList{QStringLiteral("数据已备份完毕！")});
+        QCOMPARE(ui->lastMessage().icon, Ui::Icon::None);
+        QCOMPARE(backups->count(), before.size() + 1);
+        QVERIFY(itemTexts(backups).contains(BackupFile));
+        QCOMPARE(backups->currentItem()->text(), BackupFile);
+        QVERIFY(QFileInfo::exists(inFolder(BackupFile)));
+
+        // The same day again: the backup is replaced, the list does not grow.
+        window.Command1_Click();
+        QCOMPARE(backups->count(), before.size() + 1);
+        QCOMPARE(child<QListWidget>(&window, QStringLiteral("File1"))->currentItem()->text(),
+                 QStringLiteral("Duzudo.db"));
+    }
+
+    void windowBackupFails()
+    {
+        QVERIFY(QDir(db->folder()).mkdir(BackupFile));
+        frmBF window;
+        auto *backups = child<QListWidget>(&window, QStringLiteral("ListView1"));
+        const QStringList before = itemTexts(backups);
+        window.Command1_Click();
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->lastMessage().icon, Ui::Icon::Critical);
+        QVERIFY(!ui->messageTexts().contains(QStringLiteral("数据已备份完毕！")));
+        QCOMPARE(itemTexts(backups), before);
+    }
+
+    void windowRestoreShowsChangesAndAsks_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("yes") << QMessageBox::Yes;
+        QTest::newRow("no") << QMessageBox::No;
+    }
+    void windowRestoreShowsChangesAndAsks()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        addExampleData();
+        backupNow();
+        addRows(*db, QStringLiteral("ydb"), 2);
+        // Closed, the file on disk holds everything; reading it again changes nothing.
+        Database::close();
+        const QByteArray before = fileHash(db->path());
+        QVERIFY(Database::open(db->path()).ok);
+        auto window = restoreWindow(BackupFile);
+        ui->answers.enqueue(answer);
+        window->Command1_Click();
+
+        const FakeUi::Message question = ui->messages.value(0);
+        QCOMPARE(question.icon, Ui::Icon::Question);
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY2(question.text.contains(QStringLiteral("园地基本信息表：现有 5 条，恢复后 3 条")), qPrintable(question.text));
+        QVERIFY(question.text.contains(QStringLiteral("收入信息表：现有 1 条，恢复后 1 条")));
+        QVERIFY(question.text.contains(QStringLiteral("用户表：")));
+        auto *backups = child<QListWidget>(window.get(), QStringLiteral("ListView1"));
+        if (answer == QMessageBox::No) {
+            QCOMPARE(ui->messages.size(), 1);
+            QCOMPARE(db->count(QStringLiteral("ydb")), 5);
+            QVERIFY(!QFileInfo::exists(inFolder(BeforeRestoreFile)));
+            Database::close();
+            QCOMPARE(fileHash(db->path()), before);
+            return;
+        }
+        QCOMPARE(ui->lastMessage().text, QStringLiteral("数据已恢复完毕！"));
+        QCOMPARE(ui->lastMessage().icon, Ui::Icon::None);
+        QCOMPARE(db->count(QStringLiteral("ydb")), 3);
+        QVERIFY(itemTexts(backups).contains(BeforeRestoreFile));
+        QCOMPARE(child<QListWidget>(window.get(), QStringLiteral("File1"))->currentItem()->text(),
+                 QStringLiteral("Duzudo.db"));
+    }
+
+    void windowRestoreRefusesBadFile()
+    {
+        addRows(*db, QStringLiteral("ydb"), 2);
+        RawConnection(inFolder(QStringLiteral("foreign.db")), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+            .exec("create table t (x)");
+        auto window = restoreWindow(QStringLiteral("foreign.db"));
+        window->Command1_Click();
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->lastMessage().icon, Ui::Icon::Critical);
+        QVERIFY(ui->lastMessage().text.contains(QStringLiteral("foreign.db")));
+        QCOMPARE(db->count(QStringLiteral("ydb")), 2);
+    }
+
+    void windowNothingToRestore_data()
+    {
+        QTest::addColumn<bool>("emptyFolder");
+        QTest::newRow("empty folder") << true;
+        QTest::newRow("no backup chosen") << false;
+    }
+    void windowNothingToRestore()
+    {
+        QFETCH(bool, emptyFolder);
+        backupNow();
+        frmBF window;
+        QTemporaryDir empty;
+        if (emptyFolder)
+            window.setFolder(empty.path());
+        child<QRadioButton>(&window, QStringLiteral("Option2"))->setChecked(true);
+        const QStringList before = allFiles(db->folder());
+        window.Command1_Click();
+        QCOMPARE(ui->messageTexts(), QStringList{QStringLiteral("请选择要恢复的数据！")});
+        QCOMPARE(ui->lastMessage().icon, Ui::Icon::None);
+        QCOMPARE(allFiles(db->folder()), before);
+    }
+
+    void menuOpensTheWindows_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("bf") << "bf" << "frmBF";
+        QTest::newRow("DataCancel") << "DataCancel" << "frmDataCancel";
+    }
+    void menuOpensTheWindows()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, window);
+        session().CurrentUserID = QStringLiteral("root");
+        session().CurrentUserRight = AdministratorRight;
+        frmMain main;
+        QWidget *parent = nullptr;
+        ui->onDialog = [&](QDialog *d) {
+            parent = d->parentWidget();
+            return int(QDialog::Rejected);
+        };
+        main.menuEntry(entry)->trigger();
+        QCOMPARE(ui->dialogsRun, QStringList{window});
+        QCOMPARE(parent, &main);
+    }
+};
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup.moc"
