@@ -266,6 +266,25 @@ private slots:
         QCOMPARE(db->count(QStringLiteral("ydb")), 300);
     }
 
+    // A backup that changed after it was looked at is looked at again.
+    void restoreChecksAChangedBackupAgain()
+    {
+        addRows(*db, QStringLiteral("ydb"), 2);
+        const QString saved = backupNow();
+        const Backup::RestorePlan plan = Backup::prepareRestore(saved, db->path());
+        QVERIFY(plan.ok());
+        QFile replaced(saved);
+        QVERIFY(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        replaced.write("not a database any more");
+        replaced.close();
+        const QStringList before = allFiles(db->folder());
+
+        const Backup::Outcome outcome = Backup::restore(plan);
+        QVERIFY(!outcome.ok());
+        QCOMPARE(allFiles(db->folder()), before);
+        QCOMPARE(db->count(QStringLiteral("ydb")), 2);
+    }
+
     // Another program still holds changes for the target in its -wal: replacing the file now would mix that
     // log into the restored data, so the restore is refused and the target left as it is.
     void restoreRefusedWhileAnotherHasChanges()
@@ -324,7 +343,9 @@ private slots:
         const QString saved = backupNow();
         addRows(*db, QStringLiteral("ydb"), 2);
         db->exec(QStringLiteral("delete from srb"));
-        const QList<Backup::TableRows> rows = Backup::compare(saved, db->path());
+        const Backup::RestorePlan plan = Backup::prepareRestore(saved, db->path());
+        QVERIFY(plan.ok());
+        const QList<Backup::TableRows> &rows = plan.rows;
         QCOMPARE(rows.size(), 8);
         QCOMPARE(rows[0].table, QStringLiteral("ydb"));
         QCOMPARE(rows[0].caption, QStringLiteral("园地基本信息表"));

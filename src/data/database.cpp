@@ -96,6 +96,8 @@ struct ReadOnlyConnection {
 QString integrityProblem(QSqlDatabase &db)
 {
     QSqlQuery query(db);
+    // Every page is read, the indexes against their tables: a larger cache saves reading pages again.
+    query.exec(QStringLiteral("PRAGMA cache_size=-65536"));
     if (!query.exec(QStringLiteral("PRAGMA integrity_check")))
         return QStringLiteral("文件已损坏（%1）").arg(query.lastError().databaseText());
     const QString first = query.next() ? query.value(0).toString() : QString();
@@ -247,7 +249,9 @@ QString copyDatabase(const QString &source, const QString &target)
             error = sqliteError(to);
         else {
             sqlite3_busy_timeout(from, 5000);
-            sqlite3_busy_timeout(to, 5000);
+            // The copy is a new file that is thrown away unless complete, and it is flushed to disk once at
+            // the end: it needs no journal and no syncing on the way.
+            sqlite3_exec(to, "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
             // One step copies every page under one read transaction: a snapshot of the committed data.
             sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
             if (!backup)

@@ -78,31 +78,46 @@ Outcome safetyBackup(const QString &databaseFile, const QString &label)
     return copyTo(databaseFile, folder.filePath(freeName(folder, backupName(databaseFile, label))));
 }
 
-QString checkRestore(const QString &backupFile, const QString &target)
+RestorePlan prepareRestore(const QString &backupFile, const QString &target)
 {
-    if (!QFileInfo(backupFile).isFile())
-        return QStringLiteral("备份卡“%1”不存在。").arg(shown(backupFile));
-    if (sameFile(backupFile, target))
-        return QStringLiteral("备份卡“%1”就是要恢复的数据库，请选择另一个备份卡。").arg(shown(backupFile));
-    return Database::verify(backupFile, Database::Check::Integrity);
-}
+    RestorePlan plan;
+    plan.backupFile = backupFile;
+    plan.target = target;
+    const QFileInfo backupInfo(backupFile);
+    plan.checkedSize = backupInfo.size();
+    plan.checkedModified = backupInfo.lastModified();
+    if (!backupInfo.isFile())
+        plan.error = QStringLiteral("备份卡“%1”不存在。").arg(shown(backupFile));
+    else if (sameFile(backupFile, target))
+        plan.error = QStringLiteral("备份卡“%1”就是要恢复的数据库，请选择另一个备份卡。").arg(shown(backupFile));
+    else
+        plan.error = Database::verify(backupFile, Database::Check::Integrity);
+    if (!plan.ok())
+        return plan;
 
-QList<TableRows> compare(const QString &backupFile, const QString &target)
-{
     const QList<qint64> now = QFileInfo::exists(target) ? Database::rowCounts(target) : QList<qint64>();
     const QList<qint64> inBackup = Database::rowCounts(backupFile);
-    QList<TableRows> rows;
     for (qsizetype i = 0; i < Schema::tables().size(); ++i) {
         const QString &name = Schema::tables()[i].name;
-        rows.append({name, MaintenanceTables::caption(name), now.value(i, -1), inBackup.value(i, -1)});
+        plan.rows.append({name, MaintenanceTables::caption(name), now.value(i, -1), inBackup.value(i, -1)});
     }
-    return rows;
+    return plan;
 }
 
 Outcome restore(const QString &backupFile, const QString &target)
 {
+    return restore(prepareRestore(backupFile, target));
+}
+
+Outcome restore(const RestorePlan &checked)
+{
+    const QFileInfo backupInfo(checked.backupFile);
+    const bool unchanged = backupInfo.size() == checked.checkedSize && backupInfo.lastModified() == checked.checkedModified;
+    const RestorePlan plan = unchanged ? checked : prepareRestore(checked.backupFile, checked.target);
+    const QString &backupFile = plan.backupFile;
+    const QString &target = plan.target;
     Outcome outcome;
-    outcome.error = checkRestore(backupFile, target);
+    outcome.error = plan.error;
     if (!outcome.ok())
         return outcome;
     if (QFileInfo::exists(target)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -30,23 +31,35 @@ Outcome backup(const QString &databaseFile, const QString &folder);
 // replaces an earlier backup: when today's name is taken, " (2)", " (3)" … go before the extension.
 Outcome safetyBackup(const QString &databaseFile, const QString &label);
 
-// Why backupFile cannot replace target (empty when it can): it must be a sound database of this program,
-// and another file than target.
-QString checkRestore(const QString &backupFile, const QString &target);
-
-// Rows per table now (in target) and in the backup, for the eight tables; -1 where a count cannot be read.
+// Rows of one table now (in the target) and in the backup; -1 where a count cannot be read.
 struct TableRows {
     QString table;
     QString caption;
     qint64 now = -1;
     qint64 inBackup = -1;
 };
-QList<TableRows> compare(const QString &backupFile, const QString &target);
 
-// Replaces target with the backup: checks the backup (see checkRestore), backs the current target up
-// (BeforeRestoreLabel), closes the program's connection when target is the database in use, puts the
-// backup in place atomically with no -wal or -shm of the old file left beside it, and opens the database
-// again. On failure the target is as it was, the connection open as before.
+// A restore looked at before it is done: whether the backup can replace the target and what would change.
+struct RestorePlan {
+    QString backupFile;
+    QString target;
+    QString error;         // why the backup cannot replace the target; empty when it can
+    QList<TableRows> rows; // the eight tables
+    qint64 checkedSize = -1;
+    QDateTime checkedModified; // the backup as it was checked: a changed file is checked again
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Checks the backup (every page sound, a database of this program, another file than the target) and counts
+// the rows of both, changing nothing.
+RestorePlan prepareRestore(const QString &backupFile, const QString &target);
+
+// Replaces the plan's target with its backup: backs the current target up (BeforeRestoreLabel), closes the
+// program's connection when the target is the database in use, puts the backup in place atomically with no
+// -wal or -shm of the old file left beside it, and opens the database again. On failure the target is as it
+// was, the connection open as before.
+Outcome restore(const RestorePlan &plan);
+// The same, checked first.
 Outcome restore(const QString &backupFile, const QString &target);
 
 // Whether two paths name the same existing file.

@@ -292,13 +292,14 @@ void frmBF::restoreBackup()
         Ui::message(this, QStringLiteral("请选择要恢复的数据！"));
         return;
     }
-    if (const QString refused = Backup::checkRestore(backupFile, target); !refused.isEmpty()) {
-        Ui::message(this, refused, Ui::Icon::Critical);
+    const Backup::RestorePlan plan = Backup::prepareRestore(backupFile, target);
+    if (!plan.ok()) {
+        Ui::message(this, plan.error, Ui::Icon::Critical);
         return;
     }
-    if (!askToRestore(backupFile, target))
+    if (!askToRestore(plan))
         return;
-    const Backup::Outcome outcome = Backup::restore(backupFile, target);
+    const Backup::Outcome outcome = Backup::restore(plan);
     fillLists(QFileInfo(target).fileName(), QFileInfo(backupFile).fileName());
     if (!outcome.ok()) {
         Ui::message(this, outcome.error, Ui::Icon::Critical);
@@ -307,14 +308,14 @@ void frmBF::restoreBackup()
     Ui::message(this, QStringLiteral("数据已恢复完毕！"));
 }
 
-bool frmBF::askToRestore(const QString &backupFile, const QString &target)
+bool frmBF::askToRestore(const Backup::RestorePlan &plan)
 {
     const auto count = [](qint64 rows) {
         return rows < 0 ? QStringLiteral("无法读取") : QStringLiteral("%1 条").arg(rows);
     };
     QString text = QStringLiteral("用备份卡“%1”恢复数据库“%2”，各表的记录将变为：\n\n")
-                       .arg(QFileInfo(backupFile).fileName(), QDir::toNativeSeparators(target));
-    for (const Backup::TableRows &rows : Backup::compare(backupFile, target))
+                       .arg(QFileInfo(plan.backupFile).fileName(), QDir::toNativeSeparators(plan.target));
+    for (const Backup::TableRows &rows : plan.rows)
         text += QStringLiteral("%1：现有 %2，恢复后 %3\n").arg(rows.caption, count(rows.now), count(rows.inBackup));
     text += QStringLiteral("\n恢复前会自动备份现有数据。是否继续恢复？");
     return Ui::message(this, text, Ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maintenance/backup.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -43,7 +45,7 @@ private:
     QString selectedBackup() const;
     void makeBackup();
     void restoreBackup();
-    bool askToRestore(const QString &backupFile, const QString &target);
+    bool askToRestore(const Backup::RestorePlan &plan);
 
     QRadioButton *Option1;
     QRadioButton *Option2;
