@@ -2,7 +2,7 @@
 // restore, the replacement itself, and the window that drives them.
 #include "data/database.h"
 #include "data/gateway.h"
-#include "fakeui.h"
+#include "formtest.h"
 #include "maintenance/backup.h"
 #include "maintenance/frmbf.h"
 #include "maintenancetest.h"
@@ -28,15 +28,6 @@ const QDate Today(2024, 5, 1);
 const QString BackupFile = QStringLiteral("2024-05-01备份卡Duzudo.db");
 const QString BeforeRestoreFile = QStringLiteral("2024-05-01恢复前备份卡Duzudo.db");
 
-template <typename T>
-T *child(QWidget *parent, const QString &name)
-{
-    T *found = parent->findChild<T *>(name);
-    if (!found)
-        qFatal("no child %s", qPrintable(name));
-    return found;
-}
-
 QStringList itemTexts(QListWidget *list)
 {
     QStringList texts;
@@ -56,11 +47,9 @@ void damage(const QString &path)
 }
 } // namespace
 
-class TestBackup : public QObject {
+class TestBackup : public FormTest {
     Q_OBJECT
 private:
-    std::unique_ptr<FakeUi> ui;
-    std::unique_ptr<TestDatabase> db;
 
     QString inFolder(const QString &name) const { return QDir(db->folder()).filePath(name); }
     // Three plots, two purchases of each kind, one record of each other kind.
@@ -95,14 +84,8 @@ private:
 private slots:
     void init()
     {
-        ui = std::make_unique<FakeUi>();
-        db = std::make_unique<TestDatabase>();
+        FormTest::init();
         Clock::setSource([] { return QDateTime(Today, QTime(10, 30)); });
-    }
-    void cleanup()
-    {
-        db.reset();
-        ui.reset();
     }
 
     void backupNames_data()
@@ -403,6 +386,23 @@ private slots:
         QCOMPARE(label->text(), QDir::toNativeSeparators(QDir(window.folder()).filePath(BackupFile)));
     }
 
+    // A volume that cannot be used is reported; the lists stay on their folder.
+    void windowUnusableDrive()
+    {
+        frmBF window;
+        auto *drives = child<QComboBox>(&window, QStringLiteral("Drive1"));
+        const QString folder = window.folder();
+        const int before = drives->currentIndex();
+        drives->addItem(QStringLiteral("gone"), QStringLiteral("/no-such-volume"));
+        drives->setCurrentIndex(drives->count() - 1);
+        window.Drive1_Change();
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->lastMessage().icon, Ui::Icon::Critical);
+        QVERIFY(ui->lastMessage().text.contains(QStringLiteral("no-such-volume")));
+        QCOMPARE(window.folder(), folder);
+        QCOMPARE(drives->currentIndex(), before);
+    }
+
     void windowBackup()
     {
         frmBF window;
@@ -527,15 +527,9 @@ private slots:
         QFETCH(QString, window);
         session().CurrentUserID = QStringLiteral("root");
         session().CurrentUserRight = AdministratorRight;
-        frmMain main;
-        QWidget *parent = nullptr;
-        ui->onDialog = [&](QDialog *d) {
-            parent = d->parentWidget();
-            return int(QDialog::Rejected);
-        };
-        main.menuEntry(entry)->trigger();
-        QCOMPARE(ui->dialogsRun, QStringList{window});
-        QCOMPARE(parent, &main);
+        const MenuRun run = runMenuEntry(entry);
+        QCOMPARE(run.windows, QStringList{window});
+        QVERIFY(run.overMainWindow);
     }
 };
 

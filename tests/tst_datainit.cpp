@@ -1,7 +1,7 @@
 // Data initialisation: the ticked record tables are emptied, all or nothing, after the question and an
 // automatic backup; the accounts are never touched.
 #include "data/database.h"
-#include "fakeui.h"
+#include "formtest.h"
 #include "maintenance/frmdatacancel.h"
 #include "maintenance/tables.h"
 #include "maintenancetest.h"
@@ -23,21 +23,11 @@ const QString BackupFile = QStringLiteral("2024-05-01初始化前备份卡Duzudo
 const QStringList RecordTables{"ydb", "flb", "nyb", "sfb", "syb", "qtb", "srb"};
 constexpr int RowsEach = 3;
 
-template <typename T>
-T *child(QWidget *parent, const QString &name)
-{
-    T *found = parent->findChild<T *>(name);
-    if (!found)
-        qFatal("no child %s", qPrintable(name));
-    return found;
-}
 } // namespace
 
-class TestDataInit : public QObject {
+class TestDataInit : public FormTest {
     Q_OBJECT
 private:
-    std::unique_ptr<FakeUi> ui;
-    std::unique_ptr<TestDatabase> db;
 
     void fillEveryTable()
     {
@@ -55,14 +45,8 @@ private:
 private slots:
     void init()
     {
-        ui = std::make_unique<FakeUi>();
-        db = std::make_unique<TestDatabase>();
+        FormTest::init();
         Clock::setSource([] { return QDateTime(QDate(2024, 5, 1), QTime(9, 0)); });
-    }
-    void cleanup()
-    {
-        db.reset();
-        ui.reset();
     }
 
     void windowLooksAsDesigned()

@@ -561,15 +561,9 @@ private slots:
         QFETCH(QString, dialog);
         addAccount(QStringLiteral("root"), QStringLiteral(""), Admin);
         logInAs(QStringLiteral("root"), Admin);
-        frmMain main;
-        QWidget *parent = nullptr;
-        ui->onDialog = [&](QDialog *d) {
-            parent = d->parentWidget();
-            return int(QDialog::Rejected);
-        };
-        main.menuEntry(entry)->trigger();
-        QCOMPARE(ui->dialogsRun, QStringList{dialog});
-        QCOMPARE(parent, &main);
+        const MenuRun run = runMenuEntry(entry);
+        QCOMPARE(run.windows, QStringList{dialog});
+        QVERIFY(run.overMainWindow);
     }
 };
 

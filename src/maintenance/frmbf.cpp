@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QTreeView>
 
+using Placement::named;
 using Placement::place;
 
 namespace {
@@ -48,56 +49,32 @@ frmBF::frmBF(QWidget *parent)
     setWindowTitle(QStringLiteral("数据备份与恢复"));
     Placement::fixClientSize(this, 8205, 4935);
 
-    auto *frame3 = new QGroupBox(QStringLiteral("请选择数据备份或数据恢复选项"), this);
-    frame3->setObjectName(QStringLiteral("Frame3"));
-    place(frame3, 120, 120, 3915, 675);
-    Option1 = new QRadioButton(QStringLiteral("数据备份"), frame3);
-    Option1->setObjectName(QStringLiteral("Option1"));
-    place(Option1, 720, 300, 1215, 300);
-    Option2 = new QRadioButton(QStringLiteral("数据恢复"), frame3);
-    Option2->setObjectName(QStringLiteral("Option2"));
-    place(Option2, 2160, 300, 1215, 300);
-
-    Command1 = new QPushButton(QStringLiteral("备份或恢复(&B)"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    place(Command1, 4800, 270, 1455, 435);
-    Command2 = new QPushButton(QStringLiteral("取消(&C)"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    place(Command2, 6360, 270, 1455, 435);
+    auto *frame3 = named(new QGroupBox(QStringLiteral("请选择数据备份或数据恢复选项"), this), "Frame3", 120, 120, 3915, 675);
+    Option1 = named(new QRadioButton(QStringLiteral("数据备份"), frame3), "Option1", 720, 300, 1215, 300);
+    Option2 = named(new QRadioButton(QStringLiteral("数据恢复"), frame3), "Option2", 2160, 300, 1215, 300);
+    Command1 = named(new QPushButton(QStringLiteral("备份或恢复(&B)"), this), "Command1", 4800, 270, 1455, 435);
+    Command2 = named(new QPushButton(QStringLiteral("取消(&C)"), this), "Command2", 6360, 270, 1455, 435);
     UserDialogs::makeNoDefault({Command1, Command2});
     connect(Command1, &QPushButton::clicked, this, &frmBF::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *frame1 = new QGroupBox(QStringLiteral("备份卡列表"), this);
-    frame1->setObjectName(QStringLiteral("Frame1"));
-    place(frame1, 120, 900, 3915, 3480);
-    ListView1 = new QListWidget(frame1);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setAccessibleName(QStringLiteral("备份卡列表"));
+    auto *frame1 = named(new QGroupBox(QStringLiteral("备份卡列表"), this), "Frame1", 120, 900, 3915, 3480);
+    ListView1 = named(new QListWidget(frame1), "ListView1", 105, 300, 3690, 3060);
     ListView1->setViewMode(QListView::ListMode);
     ListView1->setIconSize(QSize(16, 16));
-    place(ListView1, 105, 300, 3690, 3060);
 
-    auto *frame2 = new QGroupBox(QStringLiteral("请选择数据库文件"), this);
-    frame2->setObjectName(QStringLiteral("Frame2"));
-    place(frame2, 4155, 900, 3915, 3480);
-    Drive1 = new QComboBox(frame2);
-    Drive1->setObjectName(QStringLiteral("Drive1"));
+    auto *frame2 = named(new QGroupBox(QStringLiteral("请选择数据库文件"), this), "Frame2", 4155, 900, 3915, 3480);
+    Drive1 = named(new QComboBox(frame2), "Drive1", 150, 300, 3615, 330);
+    Dir1 = named(new QTreeView(frame2), "Dir1", 150, 690, 3615, 1380);
+    File1 = named(new QListWidget(frame2), "File1", 150, 2130, 3615, 1230);
+    // The lists have no caption label of their own: their names say what they hold.
+    ListView1->setAccessibleName(QStringLiteral("备份卡列表"));
     Drive1->setAccessibleName(QStringLiteral("磁盘"));
-    place(Drive1, 150, 300, 3615, 330);
-    Dir1 = new QTreeView(frame2);
-    Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setAccessibleName(QStringLiteral("文件夹"));
-    place(Dir1, 150, 690, 3615, 1380);
-    File1 = new QListWidget(frame2);
-    File1->setObjectName(QStringLiteral("File1"));
     File1->setAccessibleName(QStringLiteral("数据库文件"));
-    place(File1, 150, 2130, 3615, 1230);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = named(new QLabel(this), "Label1", 180, 4440, 7890, 420);
     Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    place(Label1, 180, 4440, 7890, 420);
 
     m_folders = new QFileSystemModel(this);
     m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);

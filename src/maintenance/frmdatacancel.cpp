@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+using Placement::named;
 using Placement::place;
 
 namespace {
@@ -62,19 +63,13 @@ frmDataCancel::frmDataCancel(QWidget *parent)
         m_checks << box;
     }
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1", 60, 2040, 3975, 360);
     ProgressBar1->setAccessibleName(QStringLiteral("初始化进度"));
     ProgressBar1->setTextVisible(false);
-    place(ProgressBar1, 60, 2040, 3975, 360);
     ProgressBar1->hide();
 
-    Command1 = new QPushButton(QStringLiteral("数据初始化(&D)"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    place(Command1, 4080, 2018, 1455, 435);
-    Command2 = new QPushButton(QStringLiteral("取消(&C)"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    place(Command2, 5625, 2018, 1335, 435);
+    Command1 = named(new QPushButton(QStringLiteral("数据初始化(&D)"), this), "Command1", 4080, 2018, 1455, 435);
+    Command2 = named(new QPushButton(QStringLiteral("取消(&C)"), this), "Command2", 5625, 2018, 1335, 435);
     UserDialogs::makeNoDefault({Command1, Command2});
     connect(Command1, &QPushButton::clicked, this, &frmDataCancel::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);

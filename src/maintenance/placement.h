@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 // The maintenance windows place their controls where their design puts them, in twips (15 a pixel).
@@ -7,6 +9,14 @@ namespace Placement {
 
 int pixels(int twips);
 void place(QWidget *widget, int left, int top, int width, int height);
+// Names a new control and places it; returns it.
+template <typename Widget>
+Widget *named(Widget *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    place(widget, left, top, width, height);
+    return widget;
+}
 // A fixed dialog frame (no minimize or maximize button) with a client area of this size.
 void fixClientSize(QWidget *window, int width, int height);
 

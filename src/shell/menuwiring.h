@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/uiservices.h"
+
 class frmMain;
 
 // Each subsystem gives its own menu entries their commands. The main window calls every one of these
@@ -10,3 +12,11 @@ void wireUserMenus(frmMain &main);
 void wireReportMenus(frmMain &main);
 void wireMaintenanceMenus(frmMain &main);
 void wireHelpMenus(frmMain &main);
+
+// Builds the window afresh and runs it modally over the main window (Window's constructor takes the parent).
+template <typename Window>
+void openModal(frmMain &main)
+{
+    Window window(&main);
+    Ui::services().execDialog(&window);
+}

@@ -1,5 +1,9 @@
 #include "formtest.h"
 
+#include "shell/frmmain.h"
+
+#include <QAction>
+#include <QDialog>
 #include <QTest>
 
 void FormTest::showActive(QWidget *dialog)
@@ -12,6 +16,20 @@ void FormTest::showActive(QWidget *dialog)
 QString FormTest::focusName(QWidget *dialog)
 {
     return dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
+}
+
+FormTest::MenuRun FormTest::runMenuEntry(const QString &entry)
+{
+    frmMain main;
+    MenuRun run;
+    ui->onDialog = [&](QDialog *dialog) {
+        run.overMainWindow = run.overMainWindow && dialog->parentWidget() == &main;
+        return int(QDialog::Rejected);
+    };
+    main.menuEntry(entry)->trigger();
+    ui->onDialog = {};
+    run.windows = ui->dialogsRun;
+    return run;
 }
 
 void FormTest::init()

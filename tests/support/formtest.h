@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QObject>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -27,12 +28,21 @@ protected:
     }
     static QLineEdit *box(QObject *parent, const QString &name) { return child<QLineEdit>(parent, name); }
 
+    // What one menu entry of a main window ran modally (by object name), and whether every one of those
+    // windows had the main window as its parent. The session's right decides which entries work.
+    struct MenuRun {
+        QStringList windows;
+        bool overMainWindow = true;
+    };
+    MenuRun runMenuEntry(const QString &entry);
+
     // Shows a dialog and waits until it is the active window.
     static void showActive(QWidget *dialog);
     // The object name of the control that has the dialog's focus.
     static QString focusName(QWidget *dialog);
 
-private slots:
+    // A test class with more to prepare calls these from its own init() and cleanup().
+protected slots:
     void init();
     void cleanup();
 };
