@@ -479,6 +479,22 @@ private slots:
                  QStringLiteral("Duzudo.db"));
     }
 
+    // An open list shows the restored records at once; the lists that were closed stay closed.
+    void openListsShowTheRestoredData()
+    {
+        addExampleData();
+        backupNow();
+        addRows(*db, QStringLiteral("ydb"), 2);
+        OpenLists lists{Kind::YD};
+        QCOMPARE(OpenLists::rows(Kind::YD), 5);
+        auto window = restoreWindow(BackupFile);
+        ui->answers.enqueue(QMessageBox::Yes);
+        window->Command1_Click();
+        QCOMPARE(ui->lastMessage().text, QStringLiteral("数据已恢复完毕！"));
+        QCOMPARE(OpenLists::rows(Kind::YD), 3);
+        QCOMPARE(OpenLists::open(), QList<Kind>{Kind::YD});
+    }
+
     void windowRestoreRefusesBadFile()
     {
         addRows(*db, QStringLiteral("ydb"), 2);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
 #include <numeric>
 
@@ -65,8 +66,15 @@ private slots:
         }
         QVERIFY(child<QProgressBar>(&window, QStringLiteral("ProgressBar1"))->isHidden());
 
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Enter starts nothing unless the button has the focus; Esc closes the window.
+        showActive(&window);
+        child<QCheckBox>(&window, QStringLiteral("Check1"))->setFocus();
+        QTest::keyClick(&window, Qt::Key_Return);
+        QCOMPARE(ui->messages.size(), 0);
+        child<QPushButton>(&window, QStringLiteral("Command1"))->setFocus();
+        ui->answers.enqueue(QMessageBox::No);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QCOMPARE(ui->messageTexts(), QStringList{Question});
         QTest::keyClick(&window, Qt::Key_Escape);
         QVERIFY(!window.isVisible());
         QCOMPARE(window.result(), int(QDialog::Rejected));
@@ -128,6 +136,20 @@ private slots:
             QCOMPARE(saved.count(table), RowsEach);
         for (int box : boxes)
             QVERIFY(child<QCheckBox>(&window, QStringLiteral("Check%1").arg(box))->isChecked());
+    }
+
+    // The open lists of the emptied tables show them empty; no other list opens.
+    void openListsShowTheEmptiedTables()
+    {
+        fillEveryTable();
+        OpenLists lists{Kind::SF, Kind::YD};
+        frmDataCancel window;
+        tick(window, {4});
+        ui->answers.enqueue(QMessageBox::Yes);
+        window.Command1_Click();
+        QCOMPARE(OpenLists::rows(Kind::SF), 0);
+        QCOMPARE(OpenLists::rows(Kind::YD), RowsEach);
+        QCOMPARE(OpenLists::open(), (QList<Kind>{Kind::YD, Kind::SF}));
     }
 
     void answerNoDeletesNothing()

@@ -42,8 +42,10 @@ void followRecordChanges()
         [](Kind kind, RecordNotices::Change change, QObject *origin) {
             if (change == RecordNotices::Change::Added)
                 afterAdd(kind, qobject_cast<QWidget *>(origin));
-            else
+            else if (change != RecordNotices::Change::Replaced)
                 afterChange(kind);
+            else if (BrowseForm::loadedForm(kind))
+                afterChange(kind); // an open list reads the records again; a closed one stays closed
         });
     Q_UNUSED(connection)
 }

@@ -8,8 +8,9 @@ class QWidget;
 namespace BrowseRefresh {
 
 // Has the browse forms follow the record notices (RecordNotices::recordsChanged): an add runs afterAdd
-// over the window that added, a modification or a deletion runs afterChange. Called once the main window
-// is built; calling it again changes nothing.
+// over the window that added, a modification or a deletion runs afterChange, a replacement runs afterChange
+// only when the kind's browse form is open. Called once the main window is built; calling it again changes
+// nothing.
 void followRecordChanges();
 
 // After an add while the kind's browse form is open: the browse form is loaded anew and shown modally over

@@ -10,15 +10,17 @@
 class RecordNotices : public QObject {
     Q_OBJECT
 public:
-    enum class Change { Added, Modified, Deleted };
+    // Replaced: any record of the kind may have changed at once (a restore, an initialisation); the lists
+    // that are open read their records again, and nothing else opens.
+    enum class Change { Added, Modified, Deleted, Replaced };
     Q_ENUM(Change)
 
     // The one instance of the process.
     static RecordNotices &instance();
 
 signals:
-    // Records of this kind were added, modified or deleted. origin: the window that made the change; after
-    // an add it is still open and a listener may show a window over it.
+    // Records of this kind were added, modified, deleted or replaced. origin: the window that made the
+    // change; after an add it is still open and a listener may show a window over it.
     void recordsChanged(Kind kind, RecordNotices::Change change, QObject *origin);
     // The record that session().requestModify named is to be opened in its kind's entry form, over opener.
     void modifyRequested(Kind kind, QObject *opener);

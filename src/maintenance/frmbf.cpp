@@ -3,8 +3,8 @@
 #include "data/database.h"
 #include "maintenance/backup.h"
 #include "maintenance/placement.h"
+#include "maintenance/tables.h"
 #include "shell/uiservices.h"
-#include "users/userdialogs.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -43,18 +43,17 @@ QString driveOf(const QString &folder)
 } // namespace
 
 frmBF::frmBF(QWidget *parent)
-    : QDialog(parent)
+    : MaintenanceDialog(parent, 8205, 4935)
 {
     setObjectName(QStringLiteral("frmBF"));
     setWindowTitle(QStringLiteral("数据备份与恢复"));
-    Placement::fixClientSize(this, 8205, 4935);
 
     auto *frame3 = named(new QGroupBox(QStringLiteral("请选择数据备份或数据恢复选项"), this), "Frame3", 120, 120, 3915, 675);
     Option1 = named(new QRadioButton(QStringLiteral("数据备份"), frame3), "Option1", 720, 300, 1215, 300);
     Option2 = named(new QRadioButton(QStringLiteral("数据恢复"), frame3), "Option2", 2160, 300, 1215, 300);
     Command1 = named(new QPushButton(QStringLiteral("备份或恢复(&B)"), this), "Command1", 4800, 270, 1455, 435);
     Command2 = named(new QPushButton(QStringLiteral("取消(&C)"), this), "Command2", 6360, 270, 1455, 435);
-    UserDialogs::makeNoDefault({Command1, Command2});
+    noDefault({Command1, Command2});
     connect(Command1, &QPushButton::clicked, this, &frmBF::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -282,6 +281,10 @@ void frmBF::restoreBackup()
         Ui::message(this, outcome.error, Ui::Icon::Critical);
         return;
     }
+    QStringList tables;
+    for (const Backup::TableRows &rows : plan.rows)
+        tables << rows.table;
+    MaintenanceTables::announceReplaced(tables, this);
     Ui::message(this, QStringLiteral("数据已恢复完毕！"));
 }
 
@@ -296,10 +299,4 @@ bool frmBF::askToRestore(const Backup::RestorePlan &plan)
         text += QStringLiteral("%1：现有 %2，恢复后 %3\n").arg(rows.caption, count(rows.now), count(rows.inBackup));
     text += QStringLiteral("\n恢复前会自动备份现有数据。是否继续恢复？");
     return Ui::message(this, text, Ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-}
-
-void frmBF::keyPressEvent(QKeyEvent *event)
-{
-    if (!UserDialogs::pressFocusedButton(this, event))
-        QDialog::keyPressEvent(event);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "maintenance/backup.h"
+#include "maintenance/maintenancedialog.h"
 
-#include <QDialog>
 #include <QHash>
 
 class QComboBox;
@@ -16,7 +16,7 @@ class QTreeView;
 // "数据备份与恢复": backs a database file up into the folder shown, or puts a backup back in place of a
 // database file. The volume, folder and file lists choose the database file; the list of backups shows the
 // database files of the same folder, backups among them.
-class frmBF : public QDialog {
+class frmBF : public MaintenanceDialog {
     Q_OBJECT
 public:
     explicit frmBF(QWidget *parent = nullptr);
@@ -30,9 +30,6 @@ public:
     void Drive1_Change();
     void File1_Click();
     void Command1_Click();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fillDrives();

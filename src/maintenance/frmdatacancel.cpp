@@ -5,7 +5,6 @@
 #include "maintenance/tables.h"
 #include "shell/appsetup.h"
 #include "shell/uiservices.h"
-#include "users/userdialogs.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,11 +31,10 @@ constexpr int LastStep = 200;
 } // namespace
 
 frmDataCancel::frmDataCancel(QWidget *parent)
-    : QDialog(parent)
+    : MaintenanceDialog(parent, 7140, 2535)
 {
     setObjectName(QStringLiteral("frmDataCancel"));
     setWindowTitle(QStringLiteral("数据初始化"));
-    Placement::fixClientSize(this, 7140, 2535);
 
     auto *warning = new QLabel(QStringLiteral("警告：数据初始化将删除选定表的所有数据，数据将不可恢复。"), this);
     warning->setObjectName(QStringLiteral("Label1"));
@@ -70,7 +68,7 @@ frmDataCancel::frmDataCancel(QWidget *parent)
 
     Command1 = named(new QPushButton(QStringLiteral("数据初始化(&D)"), this), "Command1", 4080, 2018, 1455, 435);
     Command2 = named(new QPushButton(QStringLiteral("取消(&C)"), this), "Command2", 5625, 2018, 1335, 435);
-    UserDialogs::makeNoDefault({Command1, Command2});
+    noDefault({Command1, Command2});
     connect(Command1, &QPushButton::clicked, this, &frmDataCancel::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -101,15 +99,10 @@ void frmDataCancel::Command1_Click()
         Ui::message(this, outcome.error, Ui::Icon::Critical);
         return;
     }
+    MaintenanceTables::announceReplaced(chosen, this);
     QString done = QStringLiteral("数据初始化已完成!");
     if (!outcome.path.isEmpty())
         done += QStringLiteral("\n\n初始化前的数据已备份为：\n%1\n需要时可在“数据备份与恢复”中恢复。")
                     .arg(QDir::toNativeSeparators(outcome.path));
     Ui::message(this, done, Ui::Icon::Exclamation);
-}
-
-void frmDataCancel::keyPressEvent(QKeyEvent *event)
-{
-    if (!UserDialogs::pressFocusedButton(this, event))
-        QDialog::keyPressEvent(event);
 }

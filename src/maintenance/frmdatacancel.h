@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "maintenance/maintenancedialog.h"
+
 #include <QList>
 
 class QCheckBox;
@@ -9,15 +10,12 @@ class QPushButton;
 
 // "数据初始化": empties the ticked record tables, after a warning, a question and an automatic backup.
 // The accounts are not offered.
-class frmDataCancel : public QDialog {
+class frmDataCancel : public MaintenanceDialog {
     Q_OBJECT
 public:
     explicit frmDataCancel(QWidget *parent = nullptr);
 
     void Command1_Click();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QList<QCheckBox *> m_checks; // Check1 … Check7, in the order of MaintenanceTables::recordTables()

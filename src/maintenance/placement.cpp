@@ -1,7 +1,6 @@
 #include "maintenance/placement.h"
 
 #include "shell/module4.h"
-#include "users/userdialogs.h"
 
 #include <QWidget>
 
@@ -15,12 +14,6 @@ int pixels(int twips)
 void place(QWidget *widget, int left, int top, int width, int height)
 {
     widget->setGeometry(pixels(left), pixels(top), pixels(width), pixels(height));
-}
-
-void fixClientSize(QWidget *window, int width, int height)
-{
-    window->setWindowFlags(UserDialogs::fixedDialogFlags());
-    window->setFixedSize(pixels(width), pixels(height));
 }
 
 } // namespace Placement

@@ -17,7 +17,5 @@ Widget *named(Widget *widget, const char *name, int left, int top, int width, in
     place(widget, left, top, width, height);
     return widget;
 }
-// A fixed dialog frame (no minimize or maximize button) with a client area of this size.
-void fixClientSize(QWidget *window, int width, int height);
 
 } // namespace Placement

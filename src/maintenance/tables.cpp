@@ -1,5 +1,8 @@
 #include "maintenance/tables.h"
 
+#include "data/kinds.h"
+#include "data/recordnotices.h"
+
 namespace MaintenanceTables {
 
 const QList<Table> &recordTables()
@@ -28,6 +31,13 @@ QString caption(const QString &name)
         if (table.name.compare(name, Qt::CaseInsensitive) == 0)
             return table.caption;
     return name;
+}
+
+void announceReplaced(const QStringList &tables, QObject *origin)
+{
+    for (const QString &table : tables)
+        if (const std::optional<Kind> kind = Kinds::fromCode(table))
+            emit RecordNotices::instance().recordsChanged(*kind, RecordNotices::Change::Replaced, origin);
 }
 
 } // namespace MaintenanceTables

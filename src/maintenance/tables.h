@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+class QObject;
 
 // The tables as the maintenance windows name them to the user: the seven record tables in the order the
 // initialisation offers them, then the accounts, which it never offers.
@@ -17,5 +20,9 @@ const QList<Table> &recordTables(); // the seven record tables
 
 // The caption of a table (its name when it has none).
 QString caption(const QString &name);
+
+// Tells the windows that list records that every record of these tables may have changed (origin: the
+// window that changed them), so that the open ones read their records again.
+void announceReplaced(const QStringList &tables, QObject *origin);
 
 } // namespace MaintenanceTables

@@ -2,9 +2,13 @@
 
 // What the backup, restore and initialisation tests share: files read back without the program's own code
 // (a hash, SQLite's C API), and tables filled with rows.
+#include "browse/browseform.h"
+#include "browse/browserefresh.h"
+#include "browse/recordgridmodel.h"
 #include "data/schema.h"
 #include "testdatabase.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -95,5 +99,40 @@ inline QStringList allFiles(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
+
+// The browse forms open while data is replaced under them; closed again when the object goes.
+struct OpenLists {
+    explicit OpenLists(std::initializer_list<Kind> kinds)
+    {
+        BrowseRefresh::followRecordChanges();
+        for (Kind kind : kinds)
+            BrowseForm::showForm(kind);
+    }
+    ~OpenLists()
+    {
+        for (Kind kind : AllKinds)
+            if (BrowseForm *form = BrowseForm::loadedForm(kind))
+                form->unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    OpenLists(const OpenLists &) = delete;
+    OpenLists &operator=(const OpenLists &) = delete;
+
+    // The records a list shows (an empty table leaves the grid's one empty row).
+    static int rows(Kind kind)
+    {
+        const RecordGridModel *grid = BrowseForm::loadedForm(kind)->gridModel();
+        return grid->holdsRecords() ? grid->rowCount() : 0;
+    }
+    // The kinds whose browse form is open.
+    static QList<Kind> open()
+    {
+        QList<Kind> kinds;
+        for (Kind kind : AllKinds)
+            if (BrowseForm::loadedForm(kind))
+                kinds << kind;
+        return kinds;
+    }
+};
 
 } // namespace MaintenanceTest
