@@ -42,6 +42,7 @@ frmMain::frmMain(QWidget *parent)
     wireBrowseMenus(*this);
     wireUserMenus(*this);
     wireReportMenus(*this);
+    wireStatsMenus(*this);
     wireMaintenanceMenus(*this);
     wireHelpMenus(*this);
 }

@@ -10,6 +10,7 @@ void wireEntryMenus(frmMain &main);
 void wireBrowseMenus(frmMain &main);
 void wireUserMenus(frmMain &main);
 void wireReportMenus(frmMain &main);
+void wireStatsMenus(frmMain &main);
 void wireMaintenanceMenus(frmMain &main);
 void wireHelpMenus(frmMain &main);
 

@@ -1,0 +1,50 @@
+#include "stats/statsgridmodel.h"
+
+#include "data/numbers.h"
+
+StatsGridModel::StatsGridModel(QList<StatsKinds::GridColumn> columns, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_columns(std::move(columns))
+{
+}
+
+void StatsGridModel::setRecords(RecordSet records)
+{
+    beginResetModel();
+    m_records = std::move(records);
+    endResetModel();
+}
+
+int StatsGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_records.RecordCount();
+}
+
+int StatsGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant StatsGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const StatsKinds::GridColumn &column = m_columns.at(index.column());
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(column.isNumber ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const QVariant &value = m_records.value(index.row(), column.position);
+    if (value.isNull())
+        return {};
+    return column.isNumber ? Numbers::toText(value.toDouble()) : value.toString();
+}
+
+QVariant StatsGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section < m_columns.size() ? m_columns.at(section).caption : QVariant();
+    return section + 1;
+}

@@ -1,0 +1,201 @@
+#include "stats/workbookexport.h"
+
+#include "data/dates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <utility>
+#include <xlsxwriter.h>
+
+namespace WorkbookExport {
+namespace {
+
+constexpr int ProgressEvery = 500;
+
+const char *const TitleFont = "宋体";
+
+// The text of a stored date as yyyy-mm-dd; a value that is no date is written as stored.
+QString dateText(const QVariant &value)
+{
+    const QString stored = value.toString();
+    const QDate date = Dates::parse(stored);
+    return date.isValid() ? Dates::toText(date) : stored;
+}
+
+QString errorText(lxw_error error)
+{
+    return QString::fromUtf8(lxw_strerror(error));
+}
+
+// One workbook in the making; closes (and so frees) it in every case.
+class Writer {
+public:
+    explicit Writer(const QString &file)
+        : m_name(QFile::encodeName(file))
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        m_tmpdir = QFile::encodeName(QFileInfo(file).absolutePath());
+        options.tmpdir = m_tmpdir.data();
+        m_book = workbook_new_opt(m_name.constData(), &options);
+    }
+    ~Writer()
+    {
+        if (m_book)
+            workbook_close(m_book);
+    }
+    lxw_workbook *book() const { return m_book; }
+    lxw_error close()
+    {
+        lxw_workbook *book = std::exchange(m_book, nullptr);
+        return book ? workbook_close(book) : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    }
+
+private:
+    QByteArray m_name;
+    QByteArray m_tmpdir;
+    lxw_workbook *m_book = nullptr;
+};
+
+QString fill(lxw_workbook *book, const StatsKinds::Description &d, const QString &title, const Rows &rows,
+             const Progress &progress)
+{
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Sheet1");
+    if (!sheet)
+        return QStringLiteral("无法建立工作表。");
+
+    lxw_format *cell = workbook_add_format(book);
+    format_set_border(cell, LXW_BORDER_THIN);
+    lxw_format *heading = workbook_add_format(book);
+    format_set_border(heading, LXW_BORDER_THIN);
+    format_set_align(heading, LXW_ALIGN_CENTER);
+    format_set_align(heading, LXW_ALIGN_VERTICAL_BOTTOM);
+    format_set_font_name(heading, TitleFont);
+    format_set_bold(heading);
+    format_set_font_size(heading, 18);
+
+    const int last = int(d.exportColumns.size()) - 1;
+    for (int c = 0; c <= last; ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), d.exportColumns[c].width, nullptr);
+
+    // The whole title is set in the title font when it is no longer than the characters the form sets
+    // in it (always, with dates as yyyy-mm-dd); any further characters keep the sheet's default font.
+    const QByteArray titleText = title.toUtf8();
+    lxw_error error = worksheet_merge_range(sheet, 0, 0, 0, lxw_col_t(last), "", heading);
+    if (!error && title.size() > d.titleCharacters) {
+        const QByteArray head = title.left(d.titleCharacters).toUtf8();
+        const QByteArray tail = title.mid(d.titleCharacters).toUtf8();
+        lxw_format *rest = workbook_add_format(book);
+        lxw_rich_string_tuple first{heading, const_cast<char *>(head.constData())};
+        lxw_rich_string_tuple second{rest, const_cast<char *>(tail.constData())};
+        lxw_rich_string_tuple *parts[] = {&first, &second, nullptr};
+        error = worksheet_write_rich_string(sheet, 0, 0, parts, heading);
+    } else if (!error) {
+        error = worksheet_write_string(sheet, 0, 0, titleText.constData(), heading);
+    }
+    for (int c = 0; !error && c <= last; ++c)
+        error = worksheet_write_string(sheet, 1, lxw_col_t(c), d.exportColumns[c].caption.toUtf8().constData(), cell);
+
+    // Rows are counted in 32 bits: a sheet holds over a million of them.
+    int written = 0;
+    QByteArray text;
+    while (!error) {
+        const std::optional<RecordSet> chunk = rows();
+        if (!chunk)
+            return QStringLiteral("无法读取要导出的记录。");
+        if (chunk->isEmpty())
+            break;
+        for (int r = 0; !error && r < chunk->RecordCount(); ++r) {
+            const lxw_row_t row = lxw_row_t(written + 2);
+            for (int c = 0; !error && c <= last; ++c) {
+                const StatsKinds::ExportColumn &column = d.exportColumns[c];
+                const QVariant &value = chunk->value(r, column.position);
+                if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
+                    error = worksheet_write_blank(sheet, row, lxw_col_t(c), cell);
+                } else if (column.isNumber) {
+                    error = worksheet_write_number(sheet, row, lxw_col_t(c), value.toDouble(), cell);
+                } else {
+                    text = (column.isDate ? dateText(value) : value.toString()).toUtf8();
+                    error = worksheet_write_string(sheet, row, lxw_col_t(c), text.constData(), cell);
+                }
+            }
+            if (progress && ++written % ProgressEvery == 0)
+                progress(written);
+            else if (!progress)
+                ++written;
+        }
+    }
+    if (error)
+        return errorText(error);
+    if (progress)
+        progress(written);
+    return {};
+}
+
+} // namespace
+
+QString title(const StatsKinds::Description &d, const QString &from, const QString &to)
+{
+    return from + QStringLiteral("至") + to + d.titleWord;
+}
+
+namespace {
+
+// Writes the workbook beside the chosen name and renames it over that name; the failure's reason or empty.
+QString writeBeside(const QString &path, const StatsKinds::Description &d, const QString &title, const Rows &rows,
+                    const Progress &progress)
+{
+    const QFileInfo target(path);
+    if (!target.dir().exists())
+        return QStringLiteral("文件夹“%1”不存在。").arg(QDir::toNativeSeparators(target.absolutePath()));
+    if (target.isDir())
+        return QStringLiteral("这是一个文件夹的名称。");
+
+    // A unique name beside the chosen one, on the same file system, so that the final rename is atomic.
+    QTemporaryFile beside(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                          + QStringLiteral(".XXXXXX.part"));
+    if (!beside.open())
+        return beside.errorString();
+    const QString partial = beside.fileName();
+    beside.close();
+    // A temporary file is private to its owner; the workbook gets the permissions of any new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(QFile::encodeName(partial).constData(), 0666 & ~mask);
+
+    QString failure;
+    {
+        Writer writer(partial);
+        if (!writer.book())
+            return QStringLiteral("无法建立工作簿。");
+        failure = fill(writer.book(), d, title, rows, progress);
+        const lxw_error closed = writer.close();
+        if (failure.isEmpty() && closed != LXW_NO_ERROR)
+            failure = errorText(closed);
+    }
+    if (failure.isEmpty()
+        && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        failure = QString::fromLocal8Bit(std::strerror(errno));
+    if (failure.isEmpty())
+        beside.setAutoRemove(false);
+    return failure; // a failed workbook goes with the temporary file
+}
+
+} // namespace
+
+QString write(const QString &path, const StatsKinds::Description &d, const QString &title, const Rows &rows,
+              const Progress &progress)
+{
+    const QString failure = writeBeside(path, d, title, rows, progress);
+    if (failure.isEmpty())
+        return {};
+    return QStringLiteral("无法保存工作簿“%1”：%2").arg(QDir::toNativeSeparators(path), failure);
+}
+
+} // namespace WorkbookExport
