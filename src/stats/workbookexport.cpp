@@ -21,9 +21,11 @@ constexpr int ProgressEvery = 500;
 const char *const TitleFont = "宋体";
 
 // The text of a stored date as yyyy-mm-dd; a value that is no date is written as stored.
-QString dateText(const QVariant &value)
+QString dateText(const QString &stored)
 {
-    const QString stored = value.toString();
+    // Dates are stored in that form already; only other texts need reading.
+    if (stored.size() == 10 && stored[4] == QLatin1Char('-') && stored[7] == QLatin1Char('-'))
+        return stored;
     const QDate date = Dates::parse(stored);
     return date.isValid() ? Dates::toText(date) : stored;
 }
@@ -84,21 +86,9 @@ QString fill(lxw_workbook *book, const StatsKinds::Description &d, const QString
     for (int c = 0; c <= last; ++c)
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), d.exportColumns[c].width, nullptr);
 
-    // The whole title is set in the title font when it is no longer than the characters the form sets
-    // in it (always, with dates as yyyy-mm-dd); any further characters keep the sheet's default font.
-    const QByteArray titleText = title.toUtf8();
-    lxw_error error = worksheet_merge_range(sheet, 0, 0, 0, lxw_col_t(last), "", heading);
-    if (!error && title.size() > d.titleCharacters) {
-        const QByteArray head = title.left(d.titleCharacters).toUtf8();
-        const QByteArray tail = title.mid(d.titleCharacters).toUtf8();
-        lxw_format *rest = workbook_add_format(book);
-        lxw_rich_string_tuple first{heading, const_cast<char *>(head.constData())};
-        lxw_rich_string_tuple second{rest, const_cast<char *>(tail.constData())};
-        lxw_rich_string_tuple *parts[] = {&first, &second, nullptr};
-        error = worksheet_write_rich_string(sheet, 0, 0, parts, heading);
-    } else if (!error) {
-        error = worksheet_write_string(sheet, 0, 0, titleText.constData(), heading);
-    }
+    // The title font covers the first titleCharacters characters: with its dates as yyyy-mm-dd the title
+    // is exactly that long, so the whole cell takes it.
+    lxw_error error = worksheet_merge_range(sheet, 0, 0, 0, lxw_col_t(last), title.toUtf8().constData(), heading);
     for (int c = 0; !error && c <= last; ++c)
         error = worksheet_write_string(sheet, 1, lxw_col_t(c), d.exportColumns[c].caption.toUtf8().constData(), cell);
 
@@ -116,12 +106,15 @@ QString fill(lxw_workbook *book, const StatsKinds::Description &d, const QString
             for (int c = 0; !error && c <= last; ++c) {
                 const StatsKinds::ExportColumn &column = d.exportColumns[c];
                 const QVariant &value = chunk->value(r, column.position);
-                if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
+                const bool isText = value.typeId() == QMetaType::QString;
+                const QString stored = isText ? value.toString() : QString();
+                if (value.isNull() || (isText && stored.isEmpty())) {
                     error = worksheet_write_blank(sheet, row, lxw_col_t(c), cell);
                 } else if (column.isNumber) {
                     error = worksheet_write_number(sheet, row, lxw_col_t(c), value.toDouble(), cell);
                 } else {
-                    text = (column.isDate ? dateText(value) : value.toString()).toUtf8();
+                    const QString shown = isText ? stored : value.toString();
+                    text = (column.isDate ? dateText(shown) : shown).toUtf8();
                     error = worksheet_write_string(sheet, row, lxw_col_t(c), text.constData(), cell);
                 }
             }
