@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QScreen>
 #include <QTextStream>
 
@@ -45,6 +46,11 @@ int main(int argc, char *argv[])
         Ui::message(nullptr, opened.error, Ui::Icon::Critical);
         return 1;
     }
+    if (!opened.upgrades.isEmpty())
+        Ui::message(nullptr,
+                    QStringLiteral("数据库已升级到新版本：\n%1\n\n升级前的数据已备份到：\n%2")
+                        .arg(opened.upgrades.join(QLatin1Char('\n')), QDir::toNativeSeparators(opened.backupPath)),
+                    Ui::Icon::Information);
 
     // A database without any account asks for its first administrator.
     const auto users = Module1::ExecuteSQL(QStringLiteral("select count(*) from \"User\""));

@@ -1,6 +1,6 @@
 // The two reference windows: their tabs, that every page is whole (text, real tables, the pictures), the
 // mixing charts drawn from their data, and the list of banned pesticides with its look-up.
-#include "help/bannedpesticides.h"
+#include "data/bannedpesticides.h"
 #include "help/mixingcharts.h"
 #include "help/referencepictures.h"
 #include "help/referencewindow.h"

@@ -1,9 +1,12 @@
 #include "data/database.h"
 
+#include "data/dates.h"
 #include "data/gateway.h"
+#include "data/migrations.h"
 #include "data/schema.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -26,7 +29,6 @@ QString currentPath;
 
 // Marks a file as this program's database (SQLite's application_id) and records the schema version.
 constexpr int ApplicationId = 0x5A4F5244; // "ZORD"
-constexpr int SchemaVersion = 1;
 
 QString quoted(const QString &name)
 {
@@ -133,13 +135,24 @@ bool looksLikeSqlite(const QString &path)
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-// Compares the tables of an open connection with the program's schema; empty text when they match.
-QString compareSchema(QSqlDatabase &db)
+// The schema version a file declares; files from before versions were counted read as version 1.
+int versionOf(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+        *error = query.lastError().databaseText();
+        return -1;
+    }
+    return std::max(1, query.value(0).toInt());
+}
+
+// Compares the tables of an open connection with the program's schema of a version; empty text when they match.
+QString compareSchema(QSqlDatabase &db, int version)
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         return query.lastError().databaseText();
-    for (const Schema::Table &table : Schema::tables()) {
+    for (const Schema::Table &table : Schema::tablesAt(version)) {
         QSqlQuery info(db);
         if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name))))
             return info.lastError().databaseText();
@@ -170,7 +183,56 @@ bool runAll(QSqlDatabase &db, const QStringList &statements, QString *error)
     return true;
 }
 
+// Brings an open database of an older version to the current one: every step and the new version number in
+// one transaction, so the file is upgraded whole or left as it was.
+bool upgrade(QSqlDatabase &db, int from, QStringList *done, QString *error)
+{
+    QStringList statements{QStringLiteral("BEGIN IMMEDIATE")};
+    for (const Migrations::Step &step : Migrations::stepsFrom(from)) {
+        statements << step.statements;
+        done->append(step.summary);
+    }
+    statements << QStringLiteral("PRAGMA user_version=%1").arg(Schema::CurrentVersion) << QStringLiteral("COMMIT");
+    if (runAll(db, statements, error))
+        return true;
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
 } // namespace
+
+QString freeName(const QDir &folder, const QString &name)
+{
+    if (!QFileInfo::exists(folder.filePath(name)))
+        return name;
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(info.completeBaseName()).arg(n).arg(suffix);
+        if (!QFileInfo::exists(folder.filePath(candidate)))
+            return candidate;
+    }
+}
+
+QString upgradeBackupName(const QString &databaseFile, const QDate &date)
+{
+    return Dates::toText(date) + UpgradeBackupLabel + QFileInfo(databaseFile).fileName();
+}
+
+QString backupBeforeUpgrade(const QString &databaseFile, QString *error)
+{
+    const QDir folder = QFileInfo(databaseFile).absoluteDir();
+    const QString target = folder.filePath(freeName(folder, upgradeBackupName(databaseFile, QDate::currentDate())));
+    *error = copyDatabase(databaseFile, target);
+    return error->isEmpty() ? QFileInfo(target).absoluteFilePath() : QString();
+}
+
+int schemaVersion(const QString &path)
+{
+    ReadOnlyConnection reader(path);
+    QString error;
+    return reader.error.isEmpty() ? versionOf(reader.db, &error) : -1;
+}
 
 QString defaultPath()
 {
@@ -188,8 +250,15 @@ QString verify(const QString &path, Check check)
         problem = reader.error;
         if (problem.isEmpty() && check == Check::Integrity)
             problem = integrityProblem(reader.db);
+        const int version = problem.isEmpty() ? versionOf(reader.db, &problem) : -1;
+        if (version > Schema::CurrentVersion)
+            return QStringLiteral("数据库“%1”是由更新版本的本程序创建的（数据版本 %2，本程序只能打开版本 %3 及以前的数据库）。"
+                                  "请使用新版本的程序打开它；文件没有任何改动。")
+                .arg(shown(path))
+                .arg(version)
+                .arg(Schema::CurrentVersion);
         if (problem.isEmpty())
-            problem = compareSchema(reader.db);
+            problem = compareSchema(reader.db, version);
     }
     return problem.isEmpty() ? QString() : prefix + QStringLiteral("：") + problem + QStringLiteral("。");
 }
@@ -291,10 +360,21 @@ OpenResult open(const QString &path)
     close();
     const QFileInfo info(path);
     const bool exists = info.exists();
+    int version = Schema::CurrentVersion;
     if (exists) {
         result.error = verify(path);
         if (!result.error.isEmpty())
             return result;
+        version = schemaVersion(path);
+        if (version < Schema::CurrentVersion) {
+            // The upgrade changes the file: a copy as it was comes first, and without one nothing is changed.
+            QString error;
+            result.backupPath = backupBeforeUpgrade(path, &error);
+            if (result.backupPath.isEmpty()) {
+                result.error = QStringLiteral("数据库需要升级，但升级前的备份没有成功，数据库没有改动。") + error;
+                return result;
+            }
+        }
     } else if (!QDir().mkpath(info.absolutePath())) {
         result.error = QStringLiteral("无法创建文件夹“%1”。").arg(QDir::toNativeSeparators(info.absolutePath()));
         return result;
@@ -313,11 +393,17 @@ OpenResult open(const QString &path)
                       QStringLiteral("PRAGMA busy_timeout=5000")};
     if (!exists) {
         setup << QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId)
-              << QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion) << QStringLiteral("BEGIN")
+              << QStringLiteral("PRAGMA user_version=%1").arg(Schema::CurrentVersion) << QStringLiteral("BEGIN")
               << Schema::createStatements() << QStringLiteral("COMMIT");
     }
     QString error;
-    if (!runAll(db, setup, &error)) {
+    bool ready = runAll(db, setup, &error);
+    if (ready && version < Schema::CurrentVersion) {
+        ready = upgrade(db, version, &result.upgrades, &error);
+        if (!ready)
+            error = QStringLiteral("升级失败，数据库保持原样（%1）").arg(error);
+    }
+    if (!ready) {
         result.error = QStringLiteral("无法准备数据库“%1”：%2").arg(QDir::toNativeSeparators(path), error);
         db.close();
         db = QSqlDatabase();

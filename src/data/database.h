@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+class QDir;
 
 class QSqlDatabase;
 
@@ -19,11 +23,14 @@ struct OpenResult {
     bool ok = false;
     bool created = false; // the file did not exist and was made with the full schema
     QString error;        // why the file was refused, naming it
+    QStringList upgrades; // what the upgrade of an older file did; empty when there was none
+    QString backupPath;   // the copy made before the upgrade
 };
 
 // Opens the database file, creating it with the full schema when it does not exist. An existing file that
-// is not a database of this program (corrupt, another program's, tables or columns missing) is refused
-// and left untouched.
+// is not a database of this program (corrupt, another program's, tables or columns missing) or that a newer
+// program made is refused and left untouched. An older one is copied beside itself first (named by
+// upgradeBackupName) and then upgraded in one transaction.
 OpenResult open(const QString &path);
 
 // Closes the connection (the file is then free to be copied or replaced).
@@ -31,6 +38,20 @@ void close();
 
 bool isOpen();
 QString path();
+
+// The schema version a database file declares (1 for files from before versions were counted); -1 when
+// it cannot be read.
+int schemaVersion(const QString &path);
+
+// The automatic backup made before an upgrade: "2024-05-01升级前备份卡Duzudo.db" beside the file. Returns
+// the copy's path, or empty and the reason.
+inline const QString UpgradeBackupLabel = QStringLiteral("升级前备份卡");
+QString upgradeBackupName(const QString &databaseFile, const QDate &date);
+QString backupBeforeUpgrade(const QString &databaseFile, QString *error);
+
+// The first of name, "name (2)", "name (3)" … (the number before the extension) not taken in folder: an
+// automatic backup never replaces an earlier one.
+QString freeName(const QDir &folder, const QString &name);
 
 // The open connection, for the gateway.
 QSqlDatabase connection();

@@ -55,6 +55,20 @@ QList<Table> buildTables()
     };
 }
 
+// Tables of later versions. Their numbers may be empty: an interval or a limit not set.
+QList<Table> buildLaterTables()
+{
+    return {
+        {SafetyTable, {text("aqName", 20), number("aqts"), number("aqcs"), memo("aqmemo")}, {}, 2},
+    };
+}
+
+const QList<Table> &laterTables()
+{
+    static const QList<Table> all = buildLaterTables();
+    return all;
+}
+
 // Declared types: text widths as declared sizes, numbers as REAL, dates as text in the program's forms.
 // Every text column compares without regard to letter case, as names and duplicate checks expect.
 QString declaredType(const Column &c, bool isKey)
@@ -87,18 +101,36 @@ const QList<Table> &tables()
     return all;
 }
 
+QList<Table> tablesAt(int version)
+{
+    QList<Table> all = tables();
+    for (const Table &t : laterTables())
+        if (t.since <= version)
+            all.append(t);
+    return all;
+}
+
 const Table &table(const QString &name)
 {
-    for (const Table &t : tables())
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return t;
+    for (const QList<Table> *list : {&tables(), &laterTables()})
+        for (const Table &t : *list)
+            if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+                return t;
     qFatal("unknown table %s", qPrintable(name));
 }
 
-QStringList createStatements()
+QStringList createStatements(int version)
 {
     QStringList statements;
-    for (const Table &t : tables()) {
+    for (const Table &t : tablesAt(version))
+        statements << createStatements(t);
+    return statements;
+}
+
+QStringList createStatements(const Table &t)
+{
+    QStringList statements;
+    {
         QStringList defs;
         for (int i = 0; i < t.columns.size(); ++i)
             defs << quoted(t.columns[i].name) + QLatin1Char(' ') + declaredType(t.columns[i], i == 0);

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QList>
 
-// The eight tables of the database, described once. Column order is part of the contract: rows are
+// The tables of the database, described once: the eight record tables and the tables later versions added. Column order is part of the contract: rows are
 // written with every column in table order, and callers read "select *" results by position.
 namespace Schema {
 
@@ -28,13 +28,26 @@ struct Table {
     QString name;
     QList<Column> columns;
     QList<QStringList> indexes; // extra indexes, each a list of columns
+    int since = 1;              // the schema version that added the table
 };
 
+// The schema version this program writes (SQLite's user_version).
+constexpr int CurrentVersion = 2;
+
+// The eight record tables.
 const QList<Table> &tables();
+// Every table of the given schema version: the record tables and those a later version added.
+QList<Table> tablesAt(int version = CurrentVersion);
 const Table &table(const QString &name); // case-insensitive; throws nothing, asserts on unknown name
 
-// SQL that creates the whole schema on an empty database.
-QStringList createStatements();
+// The pesticide safety settings (version 2): per pesticide name (compared without letter case) the
+// safety interval in days before harvest, the most sprayings allowed per season, a note.
+inline const QString SafetyTable = QStringLiteral("nyaqb");
+
+// SQL that creates the whole schema of a version on an empty database.
+QStringList createStatements(int version = CurrentVersion);
+// SQL that creates one table with its indexes.
+QStringList createStatements(const Table &table);
 
 // The column names of a table, in order.
 QStringList columnNames(const QString &tableName);

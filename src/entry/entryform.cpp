@@ -1,4 +1,5 @@
 #include "entry/entryform.h"
+#include "entry/safetychecks.h"
 
 #include "data/dates.h"
 #include "data/gateway.h"
@@ -398,6 +399,9 @@ bool EntryForm::storeRecord()
         return false;
     const QVariantList row = rowValues();
     if (!m_modifying && isDuplicate(row))
+        return false;
+    if (m_description.safety
+        && !confirmSafety(this, *m_description.safety, row, m_modifying ? txtID->text().trimmed() : QString()))
         return false;
     return replaceRow(row);
 }

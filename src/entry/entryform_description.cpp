@@ -242,6 +242,8 @@ EntryDescription pesticides()
     s.duplicateColumns = columns(s.kind, {"nyName", "nyzl", "nydw", "nycd", "nydd", "nydate", "nymemo"});
     s.emptyingOrder = names({"txtName", "ComDate", "ComZL", "txtCD", "txtSL", "txtDJ", "txtJE", "txtDD", "txtDW",
                              "txtMemo"});
+    s.safety = SafetyChecks{Schema::column(kindTable(s.kind), QStringLiteral("nyName")), {}, {},
+                            Schema::column(kindTable(s.kind), QStringLiteral("nydate"))};
     return purchaseForm(s, QStringLiteral("农药"));
 }
 
@@ -288,6 +290,9 @@ EntryDescription applications(Kind kind)
                                    : QStringLiteral("是否要删除当前这条用药信息？");
     if (fertilizing)
         s.amount = AmountRule{QStringLiteral("txtJE"), QStringLiteral("txtSL"), QStringLiteral("Combo2_2")};
+    else
+        s.safety = SafetyChecks{Schema::column(kindTable(kind), m + "Name"), {},
+                                Schema::column(kindTable(kind), c + "ydName"), Schema::column(kindTable(kind), c + "date")};
     return s;
 }
 
@@ -362,6 +367,8 @@ EntryDescription income()
     s.emptyingOrder = names({"ComDate", "txtName", "txtJE", "txtMemo"});
     s.focusAfterAdd = QStringLiteral("txtName");
     s.deleteQuestion = QStringLiteral("是否要删除当前这条收入信息？");
+    s.safety = SafetyChecks{{}, Schema::column(kindTable(s.kind), QStringLiteral("srydName")), {},
+                            Schema::column(kindTable(s.kind), QStringLiteral("srdate"))};
     return s;
 }
 

@@ -96,6 +96,15 @@ struct AmountRule {
     QString factorB; // unit price (a field, or a chooser element whose change does not recompute)
 };
 
+// The spray-safety questions asked before a record is stored, each answered Yes or No (No stores nothing).
+// The columns are read from the row about to be written.
+struct SafetyChecks {
+    std::optional<Schema::ColumnRef> bannedName;  // a pesticide name looked up in the banned list
+    std::optional<Schema::ColumnRef> harvestPlot; // income on this plot: inside a spraying's safety interval?
+    std::optional<Schema::ColumnRef> sprayedPlot; // a spraying on this plot of bannedName: over the season's limit?
+    Schema::ColumnRef date;                       // the record's date
+};
+
 struct EntryDescription {
     Kind kind;
     Placement placement;
@@ -114,6 +123,7 @@ struct EntryDescription {
     QString deleteQuestion;  // "%1" stands for the trimmed name
     bool vanishedDisablesButtons = false; // a record gone before modification disables Save and Delete
     std::optional<AmountRule> amount;
+    std::optional<SafetyChecks> safety;
 };
 
 // Every kind's description is checked once, when it is first read: a column named that the table lacks,

@@ -1,7 +1,9 @@
 #include "entry/entryforms.h"
+#include "entry/frmnyaq.h"
 #include "shell/frmmain.h"
 #include "shell/menuwiring.h"
 #include "shell/session.h"
+#include "shell/uiservices.h"
 
 // The add entries of the record menu: each opens its kind's entry form modally in add mode.
 void wireEntryMenus(frmMain &main)
@@ -21,4 +23,11 @@ void wireEntryMenus(frmMain &main)
             showEntryForm(kind, &main);
         });
     }
+    // The pesticide safety settings are master data: administrators only (the entry is greyed for others).
+    main.setCommand(QStringLiteral("nyaq"), [&main] {
+        if (!session().isAdministrator())
+            return;
+        frmnyaq settings(&main);
+        Ui::services().execDialog(&settings);
+    });
 }

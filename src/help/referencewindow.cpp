@@ -1,6 +1,6 @@
 #include "help/referencewindow.h"
 
-#include "help/bannedpesticides.h"
+#include "data/bannedpesticides.h"
 #include "help/mixingcharts.h"
 #include "help/referencepictures.h"
 

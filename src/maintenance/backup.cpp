@@ -18,20 +18,6 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-// The first of name, "name (2)", "name (3)" … (the number before the extension) not taken in folder.
-QString freeName(const QDir &folder, const QString &name)
-{
-    if (!QFileInfo::exists(folder.filePath(name)))
-        return name;
-    const QFileInfo info(name);
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(info.completeBaseName()).arg(n).arg(suffix);
-        if (!QFileInfo::exists(folder.filePath(candidate)))
-            return candidate;
-    }
-}
-
 Outcome copyTo(const QString &databaseFile, const QString &target)
 {
     Outcome outcome;
@@ -75,7 +61,7 @@ Outcome backup(const QString &databaseFile, const QString &folder)
 Outcome safetyBackup(const QString &databaseFile, const QString &label)
 {
     const QDir folder = QFileInfo(databaseFile).absoluteDir();
-    return copyTo(databaseFile, folder.filePath(freeName(folder, backupName(databaseFile, label))));
+    return copyTo(databaseFile, folder.filePath(Database::freeName(folder, backupName(databaseFile, label))));
 }
 
 RestorePlan prepareRestore(const QString &backupFile, const QString &target)

@@ -1,4 +1,5 @@
 #include "reports/frmdatareport.h"
+#include "reports/frmsyaqjl.h"
 #include "shell/frmmain.h"
 #include "shell/menuwiring.h"
 #include "shell/session.h"
@@ -13,5 +14,12 @@ void wireReportMenus(frmMain &main)
             return;
         frmDataReport catalogue(&main);
         Ui::services().execDialog(&catalogue);
+    });
+    // 用药安全记录: the sprayings of a plot for a buyer, printed; administrators only, like the spraying list.
+    main.setCommand(QStringLiteral("syaqjl"), [&main] {
+        if (!session().isAdministrator())
+            return;
+        frmsyaqjl record(&main);
+        Ui::services().execDialog(&record);
     });
 }

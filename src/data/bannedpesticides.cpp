@@ -1,4 +1,4 @@
-#include "help/bannedpesticides.h"
+#include "data/bannedpesticides.h"
 
 #include <algorithm>
 

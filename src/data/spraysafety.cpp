@@ -1,0 +1,133 @@
+#include "data/spraysafety.h"
+
+#include "data/dates.h"
+#include "data/gateway.h"
+#include "data/schema.h"
+
+#include <algorithm>
+
+namespace SpraySafety {
+namespace {
+
+std::optional<int> wholeNumber(const QVariant &value)
+{
+    if (value.isNull() || value.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return qRound(value.toDouble());
+}
+
+QVariant orNull(const std::optional<int> &value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
+}
+
+} // namespace
+
+std::optional<QList<Setting>> settings()
+{
+    const auto found = Module1::ExecuteSQL(QStringLiteral(
+        "select n.name, s.aqts, s.aqcs, s.aqmemo from "
+        "(select nyName as name from nyb where trim(nyName)<>'' union select aqName from nyaqb) n "
+        "left join nyaqb s on s.aqName=n.name order by n.name"));
+    if (!found)
+        return std::nullopt;
+    QList<Setting> list;
+    for (int r = 0; r < found->RecordCount(); ++r)
+        list.append({found->text(r, 0), wholeNumber(found->value(r, 1)), wholeNumber(found->value(r, 2)),
+                     found->text(r, 3)});
+    return list;
+}
+
+bool saveSettings(const QList<Setting> &settings)
+{
+    Transaction transaction;
+    if (!transaction.isActive() || !Module1::ExecuteCommand(QStringLiteral("delete from nyaqb")))
+        return false;
+    const int nameWidth = Schema::columnWidth(Schema::SafetyTable, 0);
+    const int noteWidth = Schema::columnWidth(Schema::SafetyTable, 3);
+    for (const Setting &s : settings) {
+        const QString name = s.name.trimmed().left(nameWidth);
+        const QString note = s.note.trimmed().left(noteWidth);
+        if (name.isEmpty() || (!s.intervalDays && !s.allowedPerSeason && note.isEmpty()))
+            continue;
+        // Names differing only in letter case are one pesticide: the first setting given counts.
+        if (!Module1::ExecuteCommand(QStringLiteral("insert or ignore into nyaqb (aqName, aqts, aqcs, aqmemo) values (?,?,?,?)"),
+                                     {name, orNull(s.intervalDays), orNull(s.allowedPerSeason), note}))
+            return false;
+    }
+    return transaction.commit();
+}
+
+QDate firstSafeDate(const QDate &sprayed, int intervalDays)
+{
+    return sprayed.addDays(intervalDays);
+}
+
+std::optional<QList<Spraying>> sprayings(const QString &plotName, const QDate &first, const QDate &last)
+{
+    // The purchase a spraying names may have been rewritten since (a new ID): its kind and unit are then
+    // those of a purchase of the same name.
+    const auto found = Module1::ExecuteSQL(QStringLiteral(
+        "select y.syID, y.synyName, "
+        "coalesce((select nyzl from nyb where nyID=y.synyid), (select nyzl from nyb where nyName=y.synyName limit 1)), "
+        "y.synysl, "
+        "coalesce((select nydw from nyb where nyID=y.synyid), (select nydw from nyb where nyName=y.synyName limit 1)), "
+        "y.sydate, s.aqts "
+        "from syb y left join nyaqb s on s.aqName=y.synyName where y.syydName=?"),
+        {plotName.trimmed()});
+    if (!found)
+        return std::nullopt;
+    QList<Spraying> list;
+    for (int r = 0; r < found->RecordCount(); ++r) {
+        Spraying s{found->text(r, 0), found->text(r, 1), found->text(r, 2), found->number(r, 3), found->text(r, 4),
+                   found->text(r, 5), Dates::parse(found->text(r, 5)), wholeNumber(found->value(r, 6)), {}};
+        if (s.date.isValid() && ((first.isValid() && s.date < first) || (last.isValid() && s.date > last)))
+            continue;
+        if ((first.isValid() || last.isValid()) && !s.date.isValid())
+            continue;
+        if (s.intervalDays && s.date.isValid())
+            s.firstSafe = firstSafeDate(s.date, *s.intervalDays);
+        list.append(s);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const Spraying &a, const Spraying &b) {
+        return a.date != b.date ? a.date < b.date : a.pesticide < b.pesticide;
+    });
+    return list;
+}
+
+std::optional<QList<Spraying>> unsafeForHarvest(const QString &plotName, const QDate &harvest)
+{
+    auto all = sprayings(plotName, {}, harvest);
+    if (!all)
+        return std::nullopt;
+    QList<Spraying> unsafe;
+    for (const Spraying &s : *all)
+        if (s.firstSafe.isValid() && s.date <= harvest && harvest < s.firstSafe)
+            unsafe.append(s);
+    return unsafe;
+}
+
+SeasonCheck seasonLimit(const QString &plotName, const QString &pesticide, const QDate &date, const QString &exceptId)
+{
+    SeasonCheck check;
+    const auto limit = Module1::ExecuteSQL(QStringLiteral("select aqcs from nyaqb where aqName=?"), {pesticide.trimmed()});
+    if (!limit)
+        return {false, {}};
+    const std::optional<int> allowed = limit->RecordCount() ? wholeNumber(limit->value(0, 0)) : std::nullopt;
+    if (!allowed || !date.isValid())
+        return check;
+    const auto found = Module1::ExecuteSQL(
+        QStringLiteral("select sydate from syb where syydName=? and synyName=? and syID is not ?"),
+        {plotName.trimmed(), pesticide.trimmed(), exceptId.trimmed()});
+    if (!found)
+        return {false, {}};
+    int count = 1;
+    for (int r = 0; r < found->RecordCount(); ++r)
+        if (Dates::parse(found->text(r, 0)).year() == date.year())
+            ++count;
+    if (count > *allowed)
+        check.over = SeasonCount{count, *allowed};
+    return check;
+}
+
+} // namespace SpraySafety

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// Keeping fruit safe with the sprayings on record: each pesticide's safety interval before harvest and the
+// sprayings it allows in a season (a calendar year), as the grower sets them, and what follows from them.
+// Every look-up returns nothing when the database failed (the failure has been reported).
+namespace SpraySafety {
+
+struct Setting {
+    QString name;                      // the pesticide's name as bought
+    std::optional<int> intervalDays;   // days from a spraying to the first safe harvest; none: not set
+    std::optional<int> allowedPerSeason;
+    QString note;
+};
+
+// The pesticide names bought so far and those with a setting, each once (letter case ignored), by name,
+// with their settings.
+std::optional<QList<Setting>> settings();
+// Replaces the settings with these in one transaction; a setting with nothing set is not kept.
+bool saveSettings(const QList<Setting> &settings);
+
+// The first day fruit may be picked after a spraying: the spraying day plus the interval. The day before
+// it is the last unsafe one.
+QDate firstSafeDate(const QDate &sprayed, int intervalDays);
+
+struct Spraying {
+    QString id;
+    QString pesticide;
+    QString pesticideKind; // the kind of the pesticide as bought
+    double quantity = 0;
+    QString unit;
+    QString dateText; // as recorded
+    QDate date;       // invalid when the recorded text is not a date
+    std::optional<int> intervalDays;
+    QDate firstSafe; // invalid without an interval or a date
+};
+
+// The sprayings on a plot (by its name) from first to last (either invalid: open on that side), by date.
+std::optional<QList<Spraying>> sprayings(const QString &plotName, const QDate &first = {}, const QDate &last = {});
+
+// The sprayings on a plot whose safety interval a harvest on that day falls inside.
+std::optional<QList<Spraying>> unsafeForHarvest(const QString &plotName, const QDate &harvest);
+
+struct SeasonCount {
+    int sprayings = 0; // in the season, with the one about to be saved
+    int allowed = 0;
+};
+// The count when a new spraying of a pesticide on a plot would exceed what the pesticide allows in that
+// season; no value (and ok) when it does not. exceptId: the record being replaced, not counted.
+struct SeasonCheck {
+    bool ok = true; // false: the look-up failed
+    std::optional<SeasonCount> over;
+};
+SeasonCheck seasonLimit(const QString &plotName, const QString &pesticide, const QDate &date, const QString &exceptId);
+
+} // namespace SpraySafety
