@@ -14,7 +14,7 @@
 
 namespace {
 const QStringList AdminOnlyHidden{"AddUser", "deluser", "DataCancel", "DataReport", "bf", "sdf"};
-const QStringList AdminOnlyGreyed{"AddTXL", "result", "resultfl", "resultny", "resultsf", "resultsy", "resultqt", "resultsr"};
+const QStringList AdminOnlyGreyed{"AddTXL", "result", "resultfl", "resultny", "nyaq", "resultsf", "resultsy", "syaqjl", "resultqt", "resultsr"};
 } // namespace
 
 class TestMainWindow : public FormTest {
@@ -37,9 +37,9 @@ private slots:
         const QList<QPair<QString, QStringList>> menus{
             {"UserGL", {"AddUser=添加用户", "chpwd=修改密码", "deluser=删除用户"}},
             {"TXLGL", {"AddTXL=添加园地信息", "result=浏览园地信息", "-", "addfl=添加肥料信息", "resultfl=浏览肥料信息",
-                       "-", "addny=添加农药信息", "resultny=浏览农药信息"}},
+                       "-", "addny=添加农药信息", "resultny=浏览农药信息", "nyaq=农药安全设置"}},
             {"working", {"addsf=添加施肥信息", "resultsf=浏览施肥信息", "-", "addsy=添加用药信息",
-                         "resultsy=浏览用药信息", "-", "addqt=添加其他工作", "resultqt=浏览其他工作"}},
+                         "resultsy=浏览用药信息", "syaqjl=用药安全记录", "-", "addqt=添加其他工作", "resultqt=浏览其他工作"}},
             {"srgl", {"addsr=添加收入信息", "resultsr=浏览收入信息"}},
             {"help", {"About=About...", "help1=帮助", "-", "DataCancel=数据初始化", "bf=数据备份与恢复", "sdf-",
                       "bch=果树栽培技术", "nyflzx=肥料农药知识", "nypz=常用农药配制", "-", "jsq=简易计算器"}},
