@@ -208,7 +208,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("cause");
         QTest::newRow("corrupt") << "corrupt" << "损坏";
-        QTest::newRow("cut short") << "truncated" << "不是本程序的数据库";
+        QTest::newRow("cut short") << "truncated" << "已损坏";
         QTest::newRow("another program's database") << "foreign" << "缺少表";
         QTest::newRow("not a database") << "text" << "不是本程序的数据库";
         QTest::newRow("the database itself") << "self" << "另一个备份卡";

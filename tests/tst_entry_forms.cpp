@@ -46,6 +46,12 @@ void addPesticide(TestDatabase &db, const QString &id, const QString &name, doub
     insertRow(db, Kind::NY, {id, name, "杀虫剂", "", "瓶", quantity, price, quantity * price, "", "2025-05-03", ""});
 }
 
+void putAll(EntryForm &form, const QStringList &namesAndTexts)
+{
+    for (int i = 0; i + 1 < namesAndTexts.size(); i += 2)
+        put(form, namesAndTexts[i], namesAndTexts[i + 1]);
+}
+
 QLineEdit *line(EntryForm &form, const QString &name)
 {
     return qobject_cast<QLineEdit *>(form.field(name));
@@ -120,19 +126,21 @@ private slots:
         QTest::addColumn<Filter>("filter");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("decimal digits and one point") << Filter::Decimal << "12.5" << "12.5";
-        QTest::newRow("decimal point into an empty field") << Filter::Decimal << ".5" << "5";
-        QTest::newRow("decimal second point") << Filter::Decimal << "1.2.3" << "1.23";
-        QTest::newRow("decimal letters, signs, blanks, commas") << Filter::Decimal << "a1-b 2,c+3e" << "123";
-        QTest::newRow("integer digits") << Filter::Integer << "120" << "120";
-        QTest::newRow("integer refuses the point") << Filter::Integer << "12.5" << "125";
-        QTest::newRow("integer refuses letters") << Filter::Integer << "3kx" << "3";
+        QTest::addColumn<QString>("pasted"); // a paste goes in whole or not at all
+        QTest::newRow("decimal digits and one point") << Filter::Decimal << "12.5" << "12.5" << "12.5";
+        QTest::newRow("decimal point into an empty field") << Filter::Decimal << ".5" << "5" << "";
+        QTest::newRow("decimal second point") << Filter::Decimal << "1.2.3" << "1.23" << "";
+        QTest::newRow("decimal letters, signs, blanks, commas") << Filter::Decimal << "a1-b 2,c+3e" << "123" << "";
+        QTest::newRow("integer digits") << Filter::Integer << "120" << "120" << "120";
+        QTest::newRow("integer refuses the point") << Filter::Integer << "3.5" << "35" << "";
+        QTest::newRow("integer refuses letters") << Filter::Integer << "3kx" << "3" << "";
     }
     void keyFilters()
     {
         QFETCH(Filter, filter);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
+        QFETCH(QString, pasted);
         QLineEdit typedInto;
         new Entry::NumericFilter(filter, &typedInto);
         QTest::keyClicks(&typedInto, typed);
@@ -141,23 +149,32 @@ private slots:
         QTest::keyClick(&typedInto, Qt::Key_Backspace);
         QCOMPARE(typedInto.text(), shown.chopped(1));
 
-        // Pasted text goes through the same rule, character by character.
+        // Pasted text goes in only when every character passes the same rule: never altered on the way.
         QLineEdit pastedInto;
         new Entry::NumericFilter(filter, &pastedInto);
         QGuiApplication::clipboard()->setText(typed);
         pastedInto.paste();
-        QCOMPARE(pastedInto.text(), shown);
+        QCOMPARE(pastedInto.text(), pasted);
     }
 
+    void pasteInTheMiddleKeepsThePointRule_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("digits go in") << "34" << "1342.5";
+        QTest::newRow("a second point refuses the whole paste") << "3.4" << "12.5";
+    }
     void pasteInTheMiddleKeepsThePointRule()
     {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, after);
         QLineEdit field;
         new Entry::NumericFilter(Filter::Decimal, &field);
         QTest::keyClicks(&field, "12.5");
         field.setCursorPosition(1);
-        QGuiApplication::clipboard()->setText("3.4");
+        QGuiApplication::clipboard()->setText(clipboard);
         field.paste();
-        QCOMPARE(field.text(), QStringLiteral("1342.5")); // the pasted point is refused: the field has one
+        QCOMPARE(field.text(), after);
     }
 
     void asANumber_data()
@@ -193,7 +210,8 @@ private slots:
         QTest::newRow("fertilizer 12.5 × 4") << Kind::FL << "12.5" << "4" << "50";
         QTest::newRow("pesticide 0.1 × 3") << Kind::NY << "0.1" << "3" << "0.3";
         QTest::newRow("plot trees × price") << Kind::YD << "120" << "2.5" << "300";
-        QTest::newRow("large product, 15 digits, no groups") << Kind::FL << "9999999999" << "9999999999" << "9.999999998e+19";
+        QTest::newRow("large product, 15 digits, no groups") << Kind::FL << "9999999999" << "9999999999" << "99999999980000000000";
+        QTest::newRow("tiny product, no exponent") << Kind::FL << "1" << "0.00000001" << "0.00000001";
         QTest::newRow("nothing typed is 0") << Kind::FL << "" << "4" << "0";
     }
     void amounts()
@@ -250,30 +268,81 @@ private slots:
         QCOMPARE(form.findChild<QLabel *>("lblUnittxtSL")->text(), QStringLiteral("(ml/g)"));
     }
 
+    // Plots that share a name are told apart by variety and planting date; each entry carries its record's
+    // ID, and the record copies the plot chosen, whether picked from the list or typed.
+    void plotLookUp_data()
+    {
+        QTest::addColumn<int>("picked");   // index picked from the list, or -1
+        QTest::addColumn<QString>("typed"); // text typed into the name box afterwards (null: none)
+        QTest::addColumn<QString>("chosenId"); // empty: the save is refused
+        QTest::newRow("first entry at start") << -1 << QString() << "2025010100000011";
+        QTest::newRow("second plot of a shared name") << 1 << QString() << "2025010100000012";
+        QTest::newRow("a unique name") << 2 << QString() << "2025010100000013";
+        QTest::newRow("a unique name typed") << -1 << "南园" << "2025010100000013";
+        QTest::newRow("an entry typed as listed") << -1 << "东园（嘎啦，2023-04-05）" << "2025010100000012";
+        QTest::newRow("a shared name typed") << 2 << "东园" << "";
+        QTest::newRow("a name nobody has") << -1 << "西园" << "";
+    }
     void plotLookUp()
+    {
+        QFETCH(int, picked);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosenId);
+        TestDatabase db;
+        FakeUi ui;
+        insertRow(db, Kind::YD, {"2025010100000011", "东园", 2.5, "壤土", "红富士", 120.0, 0.0, 0.0, 0.0, "2022-03-01", ""});
+        insertRow(db, Kind::YD, {"2025010100000012", "东园", 4.0, "壤土", "嘎啦", 60.0, 0.0, 0.0, 0.0, "2023-04-05", ""});
+        insertRow(db, Kind::YD, {"2025010100000013", "南园", 1.0, "壤土", "国光", 30.0, 0.0, 0.0, 0.0, "2022-01-01", ""});
+        EntryForm form(Kind::QT);
+        QComboBox *names = combo(form, "Combo1_1");
+        QCOMPARE(items(names), (QStringList{"东园（红富士，2022-03-01）", "东园（嘎啦，2023-04-05）", "南园"}));
+        QCOMPARE(names->itemData(1).toString(), QStringLiteral("2025010100000012"));
+        for (const char *detail : {"Combo1_0", "Combo1_2", "Combo1_3", "Combo1_4"})
+            QVERIFY(!combo(form, detail)->isEnabled());
+        QVERIFY(combo(form, "Combo1_0")->isHidden());
+        if (picked >= 0) {
+            names->setCurrentIndex(picked);
+            emit names->activated(picked);
+        }
+        if (!typed.isNull()) {
+            names->setFocus();
+            names->setEditText(typed);
+            emit names->lineEdit()->editingFinished();
+        }
+        putAll(form, {"txtName", "修剪", "txtNY", "冬季修剪", "ComStartDate", "2025-01-02", "txtTS", "2",
+                      "ComEndDate", "2025-01-03"});
+        form.save();
+        if (chosenId.isEmpty()) {
+            QCOMPARE(ui.messageTexts(), QStringList{"请选择园地！"});
+            QCOMPARE(form.focusWidget(), names);
+            QCOMPARE(names->currentText(), typed); // the typed text stays for the user to mend
+            QCOMPARE(db.count("qtb"), 0);
+            return;
+        }
+        QCOMPARE(ui.messageTexts(), QStringList{"保存成功！"});
+        const auto stored = db.rows("select qtydid, qtydName, qtydpz, qtydmz, qtydsl from qtb");
+        const auto plot = db.rows("select ydid, ydName, ydpz, ydmz, ydsl from ydb where ydid = ?", {chosenId});
+        QCOMPARE(stored, plot);
+    }
+
+    void materialLookUpTellsPurchasesApart()
     {
         TestDatabase db;
         FakeUi ui;
         addPlot(db, "2025010100000011", "东园", 2.5, "红富士", 120);
-        addPlot(db, "2025010100000012", "东园", 4, "嘎啦", 60);
-        addPlot(db, "2025010100000013", "南园", 1, "国光", 30);
-        EntryForm form(Kind::QT);
-        QCOMPARE(items(combo(form, "Combo1_1")), (QStringList{"东园", "南园"}));
-        // Two plots named alike: both listed, the first returned chosen and recorded.
-        QCOMPARE(items(combo(form, "Combo1_0")), (QStringList{"2025010100000011", "2025010100000012"}));
-        QCOMPARE(items(combo(form, "Combo1_3")), (QStringList{"2.5亩", "4亩"}));
-        QCOMPARE(items(combo(form, "Combo1_4")), (QStringList{"120棵", "60棵"}));
-        for (const char *detail : {"Combo1_0", "Combo1_2", "Combo1_3", "Combo1_4"})
-            QVERIFY(!combo(form, detail)->isEnabled());
-        QVERIFY(combo(form, "Combo1_0")->isHidden());
-        const QVariantList row = form.rowValues();
-        QCOMPARE(row.mid(1, 5), (QVariantList{"2025010100000011", "东园", "红富士", 2.5, 120.0}));
-        // Choosing another name shows its plot.
-        combo(form, "Combo1_1")->setCurrentIndex(1);
-        emit combo(form, "Combo1_1")->activated(1);
-        QCOMPARE(form.rowValues().mid(1, 5), (QVariantList{"2025010100000013", "南园", "国光", 1.0, 30.0}));
-        QVERIFY(ui.messages.isEmpty());
-        QCOMPARE(form.windowTitle(), QStringLiteral("其他工作添加"));
+        insertRow(db, Kind::FL, {"2025010100000021", "尿素", "无机肥料", "山东", 100.0, 2.5, 250.0, "", "2025-04-02", ""});
+        insertRow(db, Kind::FL, {"2025010100000022", "尿素", "无机肥料", "河北", 50.0, 3.0, 150.0, "", "2025-05-06", ""});
+        EntryForm form(Kind::SF);
+        QComboBox *names = combo(form, "Combo2_1");
+        QCOMPARE(items(names), (QStringList{"尿素（山东，2025-04-02）", "尿素（河北，2025-05-06）"}));
+        names->setCurrentIndex(1);
+        emit names->activated(1);
+        QCOMPARE(form.fieldText("Combo2_2"), QStringLiteral("3"));
+        putAll(form, {"txtSL", "10", "ComDate", "2025-06-01"});
+        form.save();
+        QCOMPARE(ui.messageTexts(), QStringList{"保存成功！"});
+        QCOMPARE(db.rows("select sfflid, sfflName, sffldj, sfje from sfb"),
+                 (QList<QVariantList>{{"2025010100000022", "尿素", 3.0, 30.0}}));
     }
 
     void missingMasters_data()

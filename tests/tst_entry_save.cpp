@@ -171,15 +171,14 @@ private slots:
         FakeUi ui;
         seedMasters(db);
         EntryForm form(Kind::SR);
-        // The plot name box takes any text; the column keeps its first 20 characters.
-        const QString longName = QStringLiteral("  一二三四五六七八九十一二三四五六七八九十多余  ");
+        // A listed plot name typed with blanks around it chooses that plot.
         putAll(form, {"txtName", "O'Brien's \"best\"", "txtJE", "0", "ComDate", " 2025-10-01 ", "txtMemo", "   "});
-        put(form, "Combo1_1", longName);
+        put(form, "Combo1_1", QStringLiteral("  东园  "));
         form.save();
         QCOMPARE(ui.messageTexts(), QStringList{"保存成功！"});
         const auto rows = db.rows("select srydName, srname, srje, srdate, srmemo from srb");
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0][0].toString(), longName.trimmed().left(20));
+        QCOMPARE(rows[0][0].toString(), QStringLiteral("东园"));
         QCOMPARE(rows[0][1].toString(), QStringLiteral("O'Brien's \"best\""));
         QCOMPARE(rows[0][2].toDouble(), 0.0);
         QCOMPARE(rows[0][3].toString(), QStringLiteral("2025-10-01"));
@@ -187,7 +186,7 @@ private slots:
         // The quoted name is found again by the duplicate check.
         ui.clear();
         putAll(form, {"txtName", "O'Brien's \"best\"", "txtJE", "5", "ComDate", "2025-10-01", "txtMemo", ""});
-        put(form, "Combo1_1", longName);
+        put(form, "Combo1_1", QStringLiteral("东园"));
         form.save();
         QCOMPARE(ui.messageTexts(), QStringList{"已经存在相同内容的记录！"});
         QCOMPARE(db.count("srb"), 1);

@@ -213,7 +213,14 @@ private slots:
         frmAdduser dialog;
         showActive(&dialog);
         auto *name = box(&dialog, QStringLiteral("txtItem(0)"));
-        name->setFocus();
+        // It opens on the name, and Tab goes through the boxes top to bottom, then the buttons.
+        QCOMPARE(focusName(&dialog), QStringLiteral("txtItem(0)"));
+        QStringList tabOrder;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+            tabOrder << focusName(&dialog);
+        }
+        QCOMPARE(tabOrder, (QStringList{"txtItem(1)", "txtItem(2)", "Combo1", "cmdSave", "cmdExit", "txtItem(0)"}));
         QTest::keyClicks(name, QStringLiteral("toolongname"));
         QCOMPARE(name->text(), QStringLiteral("toolon")); // six characters at most
         QTest::keyClick(name, Qt::Key_Return);
@@ -286,7 +293,11 @@ private slots:
             QCOMPARE(asked.icon, Ui::Icon::Exclamation);
             QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         }
-        QVERIFY(!dialog.isVisible());
+        // A save stopped by a check keeps the dialog open with what was typed.
+        const bool stopped = messages.size() == 2 && accounts == 0;
+        QCOMPARE(dialog.isVisible(), stopped);
+        if (stopped)
+            QCOMPARE(box(&dialog, QStringLiteral("txtItem(0)"))->text(), name);
         QCOMPARE(db->count(QStringLiteral("User")), accounts);
     }
 
@@ -475,9 +486,14 @@ private slots:
                                    << QStringList{"u1", "u2"};
         QTest::newRow("middle row") << QStringList{Admin, Ordinary, Admin} << "u0" << 1 << "已经删除。"
                                     << QStringList{"u0", "u2"};
-        QTest::newRow("last row") << QStringList{Ordinary, Admin, Ordinary} << "u1" << 2
-                                  << "已经是最后一条信息，不能删除！" << QStringList{"u0", "u1", "u2"};
-        QTest::newRow("only account") << QStringList{Admin} << "u0" << 0 << "已经是最后一条信息，不能删除！"
+        QTest::newRow("last row") << QStringList{Ordinary, Admin, Ordinary} << "u1" << 2 << "已经删除。"
+                                  << QStringList{"u0", "u1"};
+        QTest::newRow("last row, an administrator with another left")
+            << QStringList{Admin, Ordinary, Admin} << "u0" << 2 << "已经删除。" << QStringList{"u0", "u1"};
+        QTest::newRow("last row, the last administrator")
+            << QStringList{Ordinary, Admin} << "u0" << 1 << "“u1”是最后一个系统管理员，不能删除！"
+            << QStringList{"u0", "u1"};
+        QTest::newRow("only account") << QStringList{Admin} << "u0" << 0 << "“u0”是最后一个系统管理员，不能删除！"
                                       << QStringList{"u0"};
         QTest::newRow("last administrator") << QStringList{Admin, Ordinary} << "u1" << 0
                                             << "“u0”是最后一个系统管理员，不能删除！" << QStringList{"u0", "u1"};

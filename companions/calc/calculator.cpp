@@ -1,6 +1,5 @@
 #include "calculator.h"
 
-#include "data/numbers.h"
 
 #include <QHash>
 #include <QLocale>
@@ -32,7 +31,8 @@ int significantDigits(const QString &entry)
 
 QString Calculator::format(double value)
 {
-    return Numbers::toText(value);
+    // A calculator's display shows very large and very small results with an exponent, as calculators do.
+    return value == 0.0 ? QStringLiteral("0") : QString::number(value, 'g', 15);
 }
 
 QString Calculator::symbol(Op op)

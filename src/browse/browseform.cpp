@@ -112,7 +112,11 @@ void BrowseForm::buildControls()
         m_options[o.number] = button;
         if (!d.kindList.isEmpty()) {
             const bool kindOption = o.match == Match::Equals;
-            connect(button, &QRadioButton::clicked, this, [this, kindOption] { showKindList(kindOption); });
+            // Checked by a click, an arrow key within the group or an assistive tool alike.
+            connect(button, &QRadioButton::toggled, this, [this, kindOption](bool checked) {
+                if (checked)
+                    showKindList(kindOption);
+            });
         }
     }
 

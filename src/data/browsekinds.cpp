@@ -1,6 +1,7 @@
 #include "data/browsekinds.h"
 
 #include "data/dates.h"
+#include "data/gateway.h"
 #include "data/kinds.h"
 #include "data/numbers.h"
 #include "data/schema.h"
@@ -211,8 +212,8 @@ Query buildQuery(const Description &kind, const QueryOption &option, const QStri
     Query q;
     switch (option.match) {
     case Match::Contains:
-        q.sql = kind.queryPrefix + option.column + QStringLiteral(" like ?") + kind.scanOrder;
-        q.parameters << QStringLiteral("%") + content + QStringLiteral("%");
+        q.sql = kind.queryPrefix + option.column + QStringLiteral(" like ?") + Module1::LikeEscape + kind.scanOrder;
+        q.parameters << Module1::likeContains(content);
         break;
     case Match::Equals:
         q.sql = kind.queryPrefix + option.column + QStringLiteral(" = ?") + kind.scanOrder;
@@ -220,10 +221,9 @@ Query buildQuery(const Description &kind, const QueryOption &option, const QStri
         break;
     case Match::Date: {
         q.sql = kind.queryPrefix + option.column + QStringLiteral(" = ?") + kind.queryOrder;
-        // A date-text column is compared with the text as the picker gave it; a date column with the date
-        // the text names, in the form dates are stored in.
+        // Dates and date texts are stored in one form: the date the text names is compared in that form.
         const QDate date = Dates::parse(content);
-        q.parameters << ((option.dateIsText || !date.isValid()) ? content : Dates::toText(date));
+        q.parameters << (date.isValid() ? Dates::toText(date) : content);
         break;
     }
     }

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Database {
@@ -125,14 +126,120 @@ QString syncFile(const QString &path)
     return error;
 }
 
-bool looksLikeSqlite(const QString &path)
+quint32 bigEndian(const QByteArray &bytes, int offset, int size)
+{
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | quint8(bytes[offset + i]);
+    return value;
+}
+
+QString damaged(const QString &path, const QString &detail)
+{
+    return QStringLiteral("数据库文件“%1”已损坏，无法使用%2。请用最近的备份恢复：把备份文件复制到这里，替换这个文件。")
+        .arg(shown(path), detail.isEmpty() ? QString() : QStringLiteral("（%1）").arg(detail));
+}
+
+QString notOurs(const QString &path, const QString &detail)
+{
+    return QStringLiteral("文件“%1”不是本程序的数据库%2。").arg(shown(path), detail);
+}
+
+// What the file's first 100 bytes tell, read without opening it as a database: empty text when it may
+// be a database of this program, otherwise why it is not one.
+QString checkHeader(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    if (file.size() == 0)
-        return true; // SQLite reads an empty file as an empty database
-    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+        return QStringLiteral("无法读取文件“%1”：%2。").arg(shown(path), file.errorString());
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return notOurs(path, QStringLiteral("（文件已损坏，或属于别的程序）"));
+    const quint32 applicationId = bigEndian(header, 68, 4);
+    if (applicationId != 0 && applicationId != quint32(ApplicationId))
+        return notOurs(path, QStringLiteral("（它属于别的程序）"));
+    // A copy cut short: the header names more pages than the file holds. The page count is only to be
+    // trusted when the header says it is current.
+    const quint32 pageSizeField = bigEndian(header, 16, 2);
+    const qint64 pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
+    const quint32 pageCount = bigEndian(header, 28, 4);
+    if (bigEndian(header, 92, 4) == bigEndian(header, 24, 4) && pageSize * pageCount > file.size())
+        return damaged(path, QStringLiteral("文件不完整"));
+    return {};
+}
+
+// The file and its folder can be written (SQLite keeps its -wal and -shm files beside the database).
+QString checkWritable(const QString &path, bool exists)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const auto writable = [](const QString &p) {
+        return ::faccessat(AT_FDCWD, QFile::encodeName(p).constData(), W_OK, AT_EACCESS) == 0;
+    };
+    if (exists && !writable(path))
+        return QStringLiteral("数据库文件“%1”是只读的，本程序不能在其中保存数据。请去掉它的只读属性，"
+                              "或者用 --database 选用另一个文件。")
+            .arg(shown(path));
+    if (!writable(folder))
+        return QStringLiteral("数据库所在的文件夹“%1”不能写入，本程序无法在其中保存数据。请检查这个文件夹的权限，"
+                              "或者用 --database 选用另一个文件夹中的文件。")
+            .arg(QDir::toNativeSeparators(folder));
+    return {};
+}
+
+bool runAll(QSqlDatabase &db, const QStringList &statements, QString *error);
+
+// Makes a new database with the full schema under a temporary name beside path and renames it into
+// place once it is complete, so that an interrupted start never leaves a half-made file behind. An
+// empty file at path (nothing in it to lose) is replaced.
+QString createDatabase(const QString &path)
+{
+    const QFileInfo info(path);
+    QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temporary.open())
+        return QStringLiteral("无法在文件夹“%1”中创建数据库：%2。")
+            .arg(QDir::toNativeSeparators(info.absolutePath()), temporary.errorString());
+    temporary.close();
+    const QString building = temporary.fileName();
+    QString error;
+    {
+        const QString name = QStringLiteral("DuzudoCreate");
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(building);
+        if (!db.open())
+            error = db.lastError().text();
+        else
+            runAll(db,
+                   QStringList{QStringLiteral("PRAGMA synchronous=FULL"),
+                               QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId),
+                               QStringLiteral("PRAGMA user_version=%1").arg(Schema::CurrentVersion), QStringLiteral("BEGIN")}
+                       + Schema::createStatements() + QStringList{QStringLiteral("COMMIT")},
+                   &error);
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    if (!error.isEmpty())
+        return QStringLiteral("无法创建数据库“%1”：%2").arg(shown(path), error);
+    const QByteArray from = QFile::encodeName(building);
+    const QByteArray to = QFile::encodeName(path);
+    const QFileInfo existing(path);
+    const bool replaceEmpty = existing.exists() && existing.size() == 0;
+    const bool renamed = replaceEmpty ? ::rename(from.constData(), to.constData()) == 0
+                                      : QFile::rename(building, path); // never over a file made meanwhile
+    if (!renamed)
+        return QStringLiteral("无法创建数据库“%1”：文件已经存在，或者不能改名。").arg(shown(path));
+    temporary.setAutoRemove(false);
+    syncFile(info.absolutePath()); // the new name reaches the disk too
+    return {};
+}
+
+bool isCorrupt(const QSqlError &error)
+{
+    // SQLITE_CORRUPT and SQLITE_NOTADB, with or without their extended codes.
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 11 || code == 26);
 }
 
 // The schema version a file declares; files from before versions were counted read as version 1.
@@ -147,15 +254,19 @@ int versionOf(QSqlDatabase &db, QString *error)
 }
 
 // Compares the tables of an open connection with the program's schema of a version; empty text when they match.
-QString compareSchema(QSqlDatabase &db, int version)
+QString compareSchema(QSqlDatabase &db, int version, QSqlError *error)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        *error = query.lastError();
         return query.lastError().databaseText();
+    }
     for (const Schema::Table &table : Schema::tablesAt(version)) {
         QSqlQuery info(db);
-        if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name))))
+        if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table.name)))) {
+            *error = info.lastError();
             return info.lastError().databaseText();
+        }
         QStringList found;
         while (info.next())
             found << info.value(1).toString();
@@ -241,15 +352,22 @@ QString defaultPath()
 
 QString verify(const QString &path, Check check)
 {
-    const QString prefix = QStringLiteral("文件“%1”不是本程序的数据库").arg(shown(path));
-    if (!looksLikeSqlite(path))
-        return prefix + QStringLiteral("（文件已损坏，或属于别的程序）。");
-    QString problem;
+    QString problem = checkHeader(path);
+    if (!problem.isEmpty())
+        return problem;
+    // The tables are compared on a read-only connection: it cannot fold a write-ahead log into the file
+    // or delete it, so another program's file is left as it was.
+    bool corrupt = false;
     {
         ReadOnlyConnection reader(path);
         problem = reader.error;
-        if (problem.isEmpty() && check == Check::Integrity)
+        corrupt = isCorrupt(reader.db.lastError());
+        if (problem.isEmpty() && check == Check::Integrity) {
             problem = integrityProblem(reader.db);
+            corrupt = !problem.isEmpty();
+            if (corrupt) // its own words say it is damaged: only the detail is kept
+                problem = problem.section(QStringLiteral("（"), 1).chopped(1);
+        }
         const int version = problem.isEmpty() ? versionOf(reader.db, &problem) : -1;
         if (version > Schema::CurrentVersion)
             return QStringLiteral("数据库“%1”是由更新版本的本程序创建的（数据版本 %2，本程序只能打开版本 %3 及以前的数据库）。"
@@ -257,10 +375,15 @@ QString verify(const QString &path, Check check)
                 .arg(shown(path))
                 .arg(version)
                 .arg(Schema::CurrentVersion);
-        if (problem.isEmpty())
-            problem = compareSchema(reader.db, version);
+        if (problem.isEmpty()) {
+            QSqlError error;
+            problem = compareSchema(reader.db, version, &error);
+            corrupt = isCorrupt(error);
+        }
     }
-    return problem.isEmpty() ? QString() : prefix + QStringLiteral("：") + problem + QStringLiteral("。");
+    if (problem.isEmpty())
+        return {};
+    return corrupt ? damaged(path, problem) : notOurs(path, QStringLiteral("：") + problem);
 }
 
 QList<qint64> rowCounts(const QString &path)
@@ -359,7 +482,15 @@ OpenResult open(const QString &path)
     OpenResult result;
     close();
     const QFileInfo info(path);
-    const bool exists = info.exists();
+    const bool exists = info.exists() && info.size() > 0;
+    if (!exists && !info.exists() && !QDir().mkpath(info.absolutePath())) {
+        result.error = QStringLiteral("无法创建文件夹“%1”。").arg(QDir::toNativeSeparators(info.absolutePath()));
+        return result;
+    }
+    // Checked before anything is opened, so that a refused file gains no -wal or -shm beside it.
+    result.error = checkWritable(path, info.exists());
+    if (!result.error.isEmpty())
+        return result;
     int version = Schema::CurrentVersion;
     if (exists) {
         result.error = verify(path);
@@ -375,9 +506,10 @@ OpenResult open(const QString &path)
                 return result;
             }
         }
-    } else if (!QDir().mkpath(info.absolutePath())) {
-        result.error = QStringLiteral("无法创建文件夹“%1”。").arg(QDir::toNativeSeparators(info.absolutePath()));
-        return result;
+    } else {
+        result.error = createDatabase(path);
+        if (!result.error.isEmpty())
+            return result;
     }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
@@ -389,13 +521,8 @@ OpenResult open(const QString &path)
         return result;
     }
     // WAL with full sync: a committed save survives a crash of the program and of the machine.
-    QStringList setup{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL"),
-                      QStringLiteral("PRAGMA busy_timeout=5000")};
-    if (!exists) {
-        setup << QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId)
-              << QStringLiteral("PRAGMA user_version=%1").arg(Schema::CurrentVersion) << QStringLiteral("BEGIN")
-              << Schema::createStatements() << QStringLiteral("COMMIT");
-    }
+    const QStringList setup{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL"),
+                            QStringLiteral("PRAGMA busy_timeout=5000")};
     QString error;
     bool ready = runAll(db, setup, &error);
     if (ready && version < Schema::CurrentVersion) {
@@ -408,8 +535,6 @@ OpenResult open(const QString &path)
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(ConnectionName);
-        if (!exists)
-            QFile::remove(path);
         return result;
     }
     currentPath = path;

@@ -198,6 +198,18 @@ bool ExecuteCommand(const QString &sql, const QVariantList &parameters, int *row
     return outcome.ok;
 }
 
+QString likeLiteral(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
 void clearStatementCache()
 {
     cache().statements.clear();

@@ -54,6 +54,14 @@ bool ExecuteCommand(const QString &sql, const QVariantList &parameters = {}, int
 // Whether ExecuteSQL treats the statement as a query.
 bool isQuery(const QString &sql);
 
+// A typed text matched literally by LIKE: the pattern ("%" + text + "%" for contains, text + "%" for begins
+// with) escapes %, _ and the escape character itself, and the statement says so after the parameter:
+// "name like ?" + LikeEscape.
+inline const QString LikeEscape = QStringLiteral(" escape '\\'");
+QString likeLiteral(const QString &text);
+inline QString likeContains(const QString &text) { return QLatin1Char('%') + likeLiteral(text) + QLatin1Char('%'); }
+inline QString likeBeginsWith(const QString &text) { return likeLiteral(text) + QLatin1Char('%'); }
+
 // Drops the prepared statements kept for the open connection; the connection calls this before it closes.
 void clearStatementCache();
 

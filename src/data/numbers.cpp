@@ -1,6 +1,7 @@
 #include "data/numbers.h"
 
 #include <QLocale>
+#include <cmath>
 
 namespace Numbers {
 
@@ -31,16 +32,54 @@ double leadingNumber(const QString &text, bool ignoreGroupSeparators)
     }
     if (!anyDigit)
         return 0.0;
+    // An exponent counts only when digits follow it: "1e-08" is 0.00000001, "3e" and "2.5亩" stop before it.
+    if (i + 1 < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        QString exponent = QStringLiteral("e");
+        if (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+'))
+            exponent += text[j++];
+        const int firstDigit = j;
+        while (j < n && text[j] >= QLatin1Char('0') && text[j] <= QLatin1Char('9'))
+            exponent += text[j++];
+        if (j > firstDigit)
+            digits += exponent;
+    }
     bool ok = false;
     const double value = QLocale::c().toDouble(digits, &ok);
     return ok ? value : 0.0;
 }
 
+bool isNumber(const QString &text, bool integer, bool ignoreGroupSeparators)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    bool point = false;
+    bool anyDigit = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            anyDigit = true;
+        else if (c == QLatin1Char('.') && !point && !integer)
+            point = true;
+        else if (c == QLatin1Char(',') && ignoreGroupSeparators && !point)
+            continue;
+        else if (i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+')))
+            continue;
+        else
+            return false;
+    }
+    return anyDigit;
+}
+
 QString toText(double value)
 {
-    if (value == 0.0)
+    if (value == 0.0 || !std::isfinite(value))
         return QStringLiteral("0");
-    return QString::number(value, 'g', 15);
+    // Rounded to 15 significant digits first; the shortest text of that value then has at most 15 digits,
+    // and the 'f' form never has an exponent.
+    const double rounded = QString::number(value, 'g', 15).toDouble();
+    return QLocale::c().toString(rounded, 'f', QLocale::FloatingPointShortest);
 }
 
 QString toGroupedTwoDecimals(double value)

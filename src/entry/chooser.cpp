@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -41,20 +42,34 @@ Chooser::Chooser(const ChooserDescription &description, int columns, QWidget *pa
         if (m_choosing)
             showDetails();
     });
+    connect(m_elements[1]->lineEdit(), &QLineEdit::editingFinished, this, &Chooser::takeTypedName);
 }
 
 bool Chooser::loadNames()
 {
-    const auto names = Module1::ExecuteSQL(m_description.namesQuery);
-    if (!names)
+    const auto records = Module1::ExecuteSQL(m_description.namesQuery);
+    if (!records)
         return false;
-    if (names->RecordCount() == 0) {
+    if (records->RecordCount() == 0) {
         Ui::message(window(), m_description.noRecordsMessage, Ui::Icon::Exclamation);
         return false;
     }
+    // One entry per record, carrying its ID. A name that several records share is followed by what tells
+    // them apart (variety and planting date, maker and purchase date).
+    QHash<QString, int> uses;
+    for (int row = 0; row < records->RecordCount(); ++row)
+        ++uses[displayText(records->value(row, 1)).trimmed()];
     m_elements[1]->clear();
-    for (int row = 0; row < names->RecordCount(); ++row)
-        m_elements[1]->addItem(displayText(names->value(row, 0)).trimmed());
+    for (int row = 0; row < records->RecordCount(); ++row) {
+        const QString name = displayText(records->value(row, 1)).trimmed();
+        QString entry = name;
+        if (uses.value(name) > 1)
+            entry += QStringLiteral("（%1，%2）")
+                         .arg(displayText(records->value(row, 2)).trimmed(),
+                              displayText(records->value(row, 3)).trimmed());
+        m_elements[1]->addItem(entry, records->value(row, 0));
+        m_elements[1]->setItemData(m_elements[1]->count() - 1, name, NameRole);
+    }
     m_elements[1]->setCurrentIndex(0);
     showDetails();
     return true;
@@ -63,11 +78,11 @@ bool Chooser::loadNames()
 void Chooser::showDetails()
 {
     m_elements[1]->setEnabled(true);
-    for (int i : {0, 2, 3, 4}) {
-        m_elements[i]->setEnabled(false);
-        m_elements[i]->clear();
-    }
-    const auto details = Module1::ExecuteSQL(m_description.detailsQuery, {m_elements[1]->currentText().trimmed()});
+    clearDetails();
+    const int chosen = m_elements[1]->currentIndex();
+    if (chosen < 0)
+        return;
+    const auto details = Module1::ExecuteSQL(m_description.detailsQuery, {m_elements[1]->itemData(chosen)});
     if (!details)
         return;
     if (details->RecordCount() == 0) {
@@ -75,12 +90,57 @@ void Chooser::showDetails()
         emit detailsLoaded(false);
         return;
     }
-    for (int row = 0; row < details->RecordCount(); ++row)
-        for (int i : {0, 2, 3, 4})
-            m_elements[i]->addItem(displayText(details->value(row, i)) + m_description.units[i]);
-    for (int i : {0, 2, 3, 4})
+    for (int i : {0, 2, 3, 4}) {
+        m_elements[i]->addItem(displayText(details->value(0, i)) + m_description.units[i]);
         m_elements[i]->setCurrentIndex(0);
+    }
+    m_loaded = chosen;
     emit detailsLoaded(true);
+}
+
+void Chooser::clearDetails()
+{
+    m_loaded = -1;
+    for (int i : {0, 2, 3, 4}) {
+        m_elements[i]->setEnabled(false);
+        m_elements[i]->clear();
+    }
+}
+
+void Chooser::takeTypedName()
+{
+    if (!m_choosing || isChosen())
+        return;
+    const QString typed = m_elements[1]->currentText().trimmed();
+    // The entry as listed, or a bare name that only one record has.
+    int match = m_elements[1]->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (match < 0) {
+        const QModelIndexList named = m_elements[1]->model()->match(
+            m_elements[1]->model()->index(0, 0), NameRole, typed, 2, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (named.size() == 1)
+            match = named.first().row();
+    }
+    if (match < 0) {
+        clearDetails(); // nothing listed has this name: no details stand beside it
+        return;
+    }
+    m_elements[1]->setCurrentIndex(match);
+    showDetails();
+}
+
+bool Chooser::isChosen() const
+{
+    if (!m_choosing)
+        return true; // modify mode: the stored values stand
+    return m_loaded >= 0 && m_elements[1]->currentIndex() == m_loaded
+           && m_elements[1]->currentText() == m_elements[1]->itemText(m_loaded);
+}
+
+QString Chooser::text(int index) const
+{
+    if (index == 1 && m_choosing && isChosen())
+        return m_elements[1]->itemData(m_loaded, NameRole).toString();
+    return m_elements[index]->currentText();
 }
 
 void Chooser::makeReadOnly()

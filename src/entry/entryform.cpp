@@ -5,6 +5,7 @@
 #include "data/gateway.h"
 #include "data/numbers.h"
 #include "data/recordnotices.h"
+#include "data/schema.h"
 #include "entry/chooser.h"
 #include "entry/numericfilter.h"
 #include "entry/values.h"
@@ -25,6 +26,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Entry {
 namespace {
@@ -185,6 +188,8 @@ QWidget *EntryForm::makeField(const FieldDescription &f, QWidget *frame)
             line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (f.filter != Filter::None)
             new NumericFilter(f.filter, line);
+        else
+            new WholeCharacters(line);
         line->setMinimumWidth(f.place == Place::Full ? 380 : 140);
         w = line;
         break;
@@ -213,7 +218,7 @@ QWidget *EntryForm::makeField(const FieldDescription &f, QWidget *frame)
             if (memo->document()->characterCount() - 1 <= maxLength)
                 return;
             QTextCursor cursor(memo->document());
-            cursor.setPosition(maxLength);
+            cursor.setPosition(int(leftWhole(memo->toPlainText(), maxLength).size()));
             cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
         });
@@ -228,8 +233,17 @@ QWidget *EntryForm::makeField(const FieldDescription &f, QWidget *frame)
     return w;
 }
 
+Chooser *EntryForm::chooserOf(const QString &name) const
+{
+    if (!isChooserElement(name))
+        return nullptr;
+    return name.startsWith(QLatin1String("Combo1")) ? m_plot : m_material;
+}
+
 QString EntryForm::fieldText(const QString &name) const
 {
+    if (Chooser *chooser = chooserOf(name))
+        return chooser->text(name.right(1).toInt());
     QWidget *w = field(name);
     if (auto *line = qobject_cast<QLineEdit *>(w))
         return line->text();
@@ -247,8 +261,7 @@ void EntryForm::setFieldText(const QString &name, const QString &text)
         if (line->text() != text)
             NumericFilter::setTextUnfiltered(line, text);
     } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-        if (isChooserElement(name)) {
-            Chooser *owner = name.startsWith(QLatin1String("Combo1")) ? m_plot : m_material;
+        if (Chooser *owner = chooserOf(name)) {
             owner->showValue(name.right(1).toInt(), text);
         } else {
             combo->setCurrentIndex(text.isEmpty() ? -1 : combo->findText(text));
@@ -300,6 +313,10 @@ void EntryForm::loadForModifying()
         setFieldText(source.widget, source.grouped ? Numbers::toGroupedTwoDecimals(value.toDouble())
                                                    : displayText(value).trimmed());
     }
+    // What each field showed, after every field is filled (the amount was recomputed on the way): a field
+    // that still shows it saves the stored value, not the value read back from the rounded text.
+    for (const ColumnSource &source : m_description.columns)
+        m_stored.insert(source.widget, {record->value(0, source.column.position), fieldText(source.widget)});
     setWindowTitle(m_info.baseCaption + QStringLiteral("修改"));
 }
 
@@ -321,8 +338,20 @@ QVariantList EntryForm::rowValues() const
     row.reserve(m_info.columns.size());
     row.append(QString());
     // The sources name every column after the ID once, in table order (checked with the description).
-    for (const ColumnSource &source : m_description.columns)
-        row.append(columnValue(m_info.table, source.column.position, fieldText(source.widget), source.grouped));
+    for (const ColumnSource &source : m_description.columns) {
+        const QString text = fieldText(source.widget);
+        const auto stored = m_stored.constFind(source.widget);
+        if (stored != m_stored.cend() && stored->shown == text) {
+            // Untouched: the stored value as it was (a date still in the one stored form).
+            const Schema::ColumnType type = Schema::table(m_info.table).columns.at(source.column.position).type;
+            const bool isDate = type == Schema::ColumnType::Date || type == Schema::ColumnType::DateText;
+            row.append(isDate && !stored->value.isNull()
+                           ? columnValue(m_info.table, source.column.position, stored->value.toString())
+                           : stored->value);
+            continue;
+        }
+        row.append(columnValue(m_info.table, source.column.position, text, source.grouped));
+    }
     return row;
 }
 
@@ -338,7 +367,14 @@ bool EntryForm::validate()
         const QString text = fieldText(step.field);
         bool failed = false;
         switch (step.check) {
-        case Check::Empty: failed = text.isEmpty(); break;
+        case Check::Empty: {
+            // A chooser's name counts only as one of its listed entries.
+            Chooser *chooser = chooserOf(step.field);
+            if (chooser)
+                chooser->takeTypedName();
+            failed = text.isEmpty() || (chooser && !chooser->isChosen());
+            break;
+        }
         case Check::NotDate: failed = !text.trimmed().isEmpty() && !Dates::isDate(text); break;
         case Check::NotInKindList: failed = !m_info.kindList.contains(text.trimmed()); break;
         }
@@ -347,6 +383,33 @@ bool EntryForm::validate()
             setFocusTo(step.field);
             return false;
         }
+    }
+    return numbersAreNumbers();
+}
+
+bool EntryForm::numbersAreNumbers()
+{
+    // The key filters keep letters out of a number field, but text can also be set past them (through
+    // the accessibility interface): it is refused here rather than stored as 0.
+    for (const FieldDescription &f : m_description.fields) {
+        if (f.filter == Filter::None)
+            continue;
+        const QString text = fieldText(f.name);
+        const auto stored = m_stored.constFind(f.name);
+        if (stored != m_stored.cend() && stored->shown == text)
+            continue;
+        const auto source = std::find_if(m_description.columns.cbegin(), m_description.columns.cend(),
+                                         [&f](const ColumnSource &c) { return c.widget == f.name; });
+        const bool grouped = source != m_description.columns.cend() && source->grouped;
+        const bool integer = f.filter == Filter::Integer;
+        if (Numbers::isNumber(text, integer, grouped))
+            continue;
+        QString caption = f.label;
+        caption.remove(QLatin1Char(' ')).remove(QLatin1Char(':'));
+        Ui::message(this, caption + (integer ? QStringLiteral("应输入整数！") : QStringLiteral("应输入数字！")),
+                    Ui::Icon::Exclamation);
+        setFocusTo(f.name);
+        return false;
     }
     return true;
 }

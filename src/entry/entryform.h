@@ -59,6 +59,7 @@ private:
     void loadForAdding();
     void loadForModifying();
     bool validate();
+    bool numbersAreNumbers();
     bool isDuplicate(const QVariantList &row);
     bool replaceRow(QVariantList row);
     void emptyFields();
@@ -66,6 +67,7 @@ private:
     void openPicker(QWidget *dateBox);
     void updateSaveButton();
     void setFocusTo(const QString &name);
+    Chooser *chooserOf(const QString &name) const;
 
     const EntryDescription &m_description;
     const Kinds::KindInfo &m_info;
@@ -73,6 +75,11 @@ private:
     QHash<QString, QWidget *> m_fields;
     QHash<QWidget *, QString> m_neighbours; // date field → the field that takes the focus first
     QHash<QString, QString> m_factorTexts;  // last seen text of each amount factor
+    struct Stored {
+        QVariant value; // as read from the record being modified
+        QString shown;  // the text its field showed once the form was filled
+    };
+    QHash<QString, Stored> m_stored; // by field name; empty when adding
     Chooser *m_plot = nullptr;
     Chooser *m_material = nullptr;
     bool m_plotFound = false;

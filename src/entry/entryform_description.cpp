@@ -80,17 +80,22 @@ QStringList names(std::initializer_list<const char *> list)
     return out;
 }
 
-// A chooser's look-ups over the records of one kind: every distinct name, then the ID, the name and the three
-// details (elements 2 to 4) of the records of the chosen name, which is bound.
-void lookUps(ChooserDescription &c, Kind source, const QStringList &details)
+// A chooser's look-ups over the records of one kind: every record with its ID, name and the two columns
+// that tell records of one name apart (ordered by name, then the second of them), then the ID, the name and
+// the three details (elements 2 to 4) of the record chosen, whose ID is bound.
+void lookUps(ChooserDescription &c, Kind source, const QStringList &details, const QStringList &tellApart)
 {
     const Kinds::KindInfo &k = Kinds::info(source);
     QStringList selected{k.idColumn, k.nameColumn};
     for (const Schema::ColumnRef &detail : Schema::columns(k.table, details))
         selected << detail.name;
-    c.namesQuery = QStringLiteral("select DISTINCT %1 from %2").arg(k.nameColumn, k.table);
+    QStringList listed{k.idColumn, k.nameColumn};
+    for (const Schema::ColumnRef &column : Schema::columns(k.table, tellApart))
+        listed << column.name;
+    c.namesQuery = QStringLiteral("select %1 from %2 order by %3,%4,%5")
+                       .arg(listed.join(QLatin1Char(',')), k.table, k.nameColumn, listed.last(), k.idColumn);
     c.detailsQuery = QStringLiteral("select %1 from %2 where %3=?")
-                         .arg(selected.join(QLatin1Char(',')), k.table, k.nameColumn);
+                         .arg(selected.join(QLatin1Char(',')), k.table, k.idColumn);
 }
 
 ChooserDescription plotChooser(const char *areaLabel)
@@ -105,7 +110,8 @@ ChooserDescription plotChooser(const char *areaLabel)
     c.labels[4] = QStringLiteral("果树数量:");
     c.units[3] = QStringLiteral("亩");
     c.units[4] = QStringLiteral("棵");
-    lookUps(c, Kind::YD, {QStringLiteral("ydpz"), QStringLiteral("ydmz"), QStringLiteral("ydsl")});
+    lookUps(c, Kind::YD, {QStringLiteral("ydpz"), QStringLiteral("ydmz"), QStringLiteral("ydsl")},
+            {QStringLiteral("ydpz"), QStringLiteral("yddate")});
     c.noRecordsMessage = QStringLiteral("请先进行园地信息登记！");
     c.noDetailsMessage = QStringLiteral("请先建立园地信息！");
     return c;
@@ -131,7 +137,8 @@ ChooserDescription materialChooser(bool fertilizer)
     // Price, quantity and amount bought: fldj, flsl, flje (nydj, nysl, nyje).
     const Kind kind = fertilizer ? Kind::FL : Kind::NY;
     const QString code = kindCode(kind).toLower();
-    lookUps(c, kind, {code + QStringLiteral("dj"), code + QStringLiteral("sl"), code + QStringLiteral("je")});
+    lookUps(c, kind, {code + QStringLiteral("dj"), code + QStringLiteral("sl"), code + QStringLiteral("je")},
+            {code + QStringLiteral("cd"), code + QStringLiteral("date")});
     c.noRecordsMessage = QStringLiteral("请先进行%1信息登记！").arg(material);
     c.noDetailsMessage = QStringLiteral("请先建立%1信息！").arg(material);
     return c;

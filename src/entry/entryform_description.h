@@ -74,9 +74,8 @@ enum class PlotFrame {
     Across, // across the top: two fields to a row
 };
 
-// A look-up chooser: a control array of five drop-down fields. Element 0 (hidden) holds the IDs of the
-// records listed, element 1 the name chosen from every distinct name, elements 2 to 4 the details of the
-// records of that name.
+// A look-up chooser: a control array of five drop-down fields. Element 0 (hidden) holds the ID of the
+// record chosen, element 1 lists every record by name, elements 2 to 4 show the chosen record's details.
 struct ChooserDescription {
     QString arrayName;       // "Combo1", "Combo2"
     QString title;           // frame caption
@@ -84,8 +83,8 @@ struct ChooserDescription {
     QString labels[5];       // caption labels of elements 1 to 4 ([0] unused)
     QString units[5];        // unit words appended to the listed details of elements 2 to 4
     // Both made from the description of the kind chosen from (plots, fertilizer or pesticide purchases):
-    QString namesQuery;      // "select DISTINCT ydName from ydb"
-    QString detailsQuery;    // "select ydID,ydName,ydpz,ydmz,ydsl from ydb where ydName=?": id, name, details 2 to 4
+    QString namesQuery;      // every record: id, name and two columns that tell records of one name apart
+    QString detailsQuery;    // "select ydID,ydName,ydpz,ydmz,ydsl from ydb where ydID=?": id, name, details 2 to 4
     QString noRecordsMessage; // shown when namesQuery finds nothing
     QString noDetailsMessage; // shown when detailsQuery finds nothing
 };

@@ -1,5 +1,6 @@
 #include "entry/numericfilter.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 namespace Entry {
@@ -54,11 +55,34 @@ QValidator::State NumericFilter::validate(QString &input, int &pos) const
     const QString before = input.left(prefix);
     const QString after = input.right(suffix);
     const QString accepted = acceptedPart(m_filter, before, inserted, after);
-    if (accepted.isEmpty())
-        return Invalid; // the field takes it back: nothing was inserted
-    if (accepted.size() != inserted.size()) {
-        input = before + accepted + after;
-        pos = int(prefix + accepted.size());
+    if (accepted.size() == inserted.size())
+        return Acceptable;
+    // A rejected key is simply not inserted. Text that cannot go in whole ("3.5" into a count, a second
+    // point) is refused whole rather than stored as another number: the field takes it back.
+    if (inserted.size() > 1)
+        QApplication::beep();
+    return Invalid;
+}
+
+WholeCharacters::WholeCharacters(QLineEdit *field)
+    : QValidator(field)
+{
+    field->setValidator(this);
+}
+
+QValidator::State WholeCharacters::validate(QString &input, int &pos) const
+{
+    // A field's length limit cuts what is typed or pasted by UTF-16 units: a character cut in half is
+    // dropped whole.
+    for (qsizetype i = input.size() - 1; i >= 0; --i) {
+        const QChar c = input[i];
+        const bool lone = (c.isHighSurrogate() && (i + 1 >= input.size() || !input[i + 1].isLowSurrogate()))
+                          || (c.isLowSurrogate() && (i == 0 || !input[i - 1].isHighSurrogate()));
+        if (lone) {
+            input.remove(i, 1);
+            if (pos > i)
+                --pos;
+        }
     }
     return Acceptable;
 }

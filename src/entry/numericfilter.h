@@ -9,8 +9,9 @@ class QLineEdit;
 namespace Entry {
 
 // Keeps a numeric field to the keys its filter accepts. A rejected key is simply not inserted; text that
-// arrives in one piece (pasted, dropped, composed) is taken character by character through the same rule,
-// as if typed, and the characters the rule rejects are left out. Deleting is always allowed.
+// arrives in one piece (pasted, dropped, composed) goes in only when the rule accepts each of its
+// characters typed one after another, otherwise the field stays as it was and beeps. Deleting is always
+// allowed.
 class NumericFilter : public QValidator {
     Q_OBJECT
 public:
@@ -30,6 +31,15 @@ private:
     Filter m_filter;
     QString m_last; // the field's text before the change being validated
     bool m_suspended = false;
+};
+
+// Keeps a text field's characters whole: where the field's length limit cut a character in two (an emoji
+// as the twentieth of twenty), the half is dropped.
+class WholeCharacters : public QValidator {
+    Q_OBJECT
+public:
+    explicit WholeCharacters(QLineEdit *field);
+    State validate(QString &input, int &pos) const override;
 };
 
 } // namespace Entry

@@ -20,6 +20,17 @@ frmDate::frmDate(QWidget *parent)
     Calendar1->setGridVisible(true);
     Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendar1->setDateRange(QDate(1601, 1, 1), QDate(9999, 12, 31));
+    // The calendar's own parts have no names a screen reader could announce.
+    Calendar1->setAccessibleName(QStringLiteral("日历"));
+    const struct {
+        const char *part;
+        const char *name;
+    } parts[] = {{"qt_calendar_prevmonth", "上个月"}, {"qt_calendar_nextmonth", "下个月"},
+                 {"qt_calendar_monthbutton", "月份"},  {"qt_calendar_yearbutton", "年份"},
+                 {"qt_calendar_yearedit", "年份"},     {"qt_calendar_calendarview", "日期"}};
+    for (const auto &p : parts)
+        if (auto *w = Calendar1->findChild<QWidget *>(QString::fromLatin1(p.part)))
+            w->setAccessibleName(QString::fromUtf8(p.name));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Calendar1);

@@ -65,6 +65,12 @@ frmAdduser::frmAdduser(QWidget *parent)
     connect(cmdSave, &QPushButton::clicked, this, &frmAdduser::cmdSave_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frmAdduser::cmdExit_Click);
 
+    // The boxes top to bottom, then the buttons; the dialog opens on the name.
+    const QList<QWidget *> order{txtItem[0], txtItem[1], txtItem[2], Combo1, cmdSave, cmdExit};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+    txtItem[0]->setFocus();
+
     setWindowTitle(QStringLiteral("添加") + windowTitle());
     m_changed = false;
     UserDialogs::centreOnScreen(this);
@@ -127,9 +133,9 @@ void frmAdduser::cmdExit_Click()
     if (m_changed
         && Ui::message(this, QStringLiteral("保存当前记录的变化吗？"), Ui::Icon::Exclamation,
                        QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("警告"))
-               == QMessageBox::Ok)
-        cmdSave_Click();
-    // The dialog closes also when that save stopped at a check.
+               == QMessageBox::Ok
+        && !cmdSave_Click())
+        return; // a check stopped the save: the dialog stays open with what was typed
     QDialog::reject();
 }
 

@@ -128,11 +128,6 @@ void frmDelUser::deleteCommand_Click()
         reject();
         return;
     }
-    if (remembered + 1 >= m_users.RecordCount()) {
-        Ui::message(this, QStringLiteral("已经是最后一条信息，不能删除！"), Ui::Icon::Exclamation);
-        moveTo(remembered);
-        return;
-    }
     int removed = 0;
     bool lastAdministrator = false;
     {
