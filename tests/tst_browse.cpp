@@ -14,6 +14,8 @@
 #include "shell/session.h"
 #include "testdatabase.h"
 
+#include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -202,15 +204,52 @@ private slots:
         QCOMPARE(form->gridModel()->columnCount(), d.columns.size());
         for (int c = 0; c < d.columns.size(); ++c) {
             const QString header = form->gridModel()->headerData(c, Qt::Horizontal).toString();
-            QCOMPARE(form->msgList->isColumnHidden(c), header.isEmpty());
-            const int width = form->msgList->columnWidth(c) * 15;
+            const int shown = form->shownColumns()->shownColumn(c);
+            QCOMPARE(shown < 0, header.isEmpty());
+            if (shown < 0)
+                continue;
+            const int width = form->msgList->columnWidth(shown) * 15;
             if (d.columns[c].isDate) // at least the set width, and room for a whole date
-                QVERIFY(width >= d.columns[c].width - 15 && form->msgList->columnWidth(c)
+                QVERIFY(width >= d.columns[c].width - 15 && form->msgList->columnWidth(shown)
                             > form->msgList->fontMetrics().horizontalAdvance(QStringLiteral("2024-12-31")));
             else if (d.columns[c].width > 0)
                 QVERIFY(qAbs(width - d.columns[c].width) < 15);
         }
         QCOMPARE(form->gridModel()->cellText(0, 0), idOfLetter[letters(kind).left(1)]);
+    }
+
+    // The ID and copied figures stay hidden after every reload, also to screen readers: no column with an
+    // empty header is announced.
+    void hiddenColumnsStayHiddenAndUnannounced_data()
+    {
+        addKindColumn();
+        addEveryKind();
+    }
+    void hiddenColumnsStayHiddenAndUnannounced()
+    {
+        QFETCH(Kind, kind);
+        insertRecords(kind);
+        BrowseForm *form = open(kind);
+        QAbstractItemModelTester tester(form->msgList->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        form->CmdCheckAll->click();
+        const BrowseKinds::Description &d = BrowseKinds::describe(kind);
+        int shown = 0;
+        for (int c = 0; c < d.columns.size(); ++c) {
+            QCOMPARE(form->shownColumns()->shownColumn(c) < 0, d.columns[c].header.isEmpty());
+            shown += d.columns[c].header.isEmpty() ? 0 : 1;
+        }
+        QCOMPARE(form->msgList->horizontalHeader()->count(), shown);
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(form->msgList);
+        QVERIFY(grid && grid->tableInterface());
+        QCOMPARE(grid->tableInterface()->columnCount(), shown);
+        for (int c = 0; c < grid->tableInterface()->columnCount(); ++c) {
+            QAccessibleInterface *cell = grid->tableInterface()->cellAt(0, c);
+            QVERIFY(cell && cell->tableCellInterface());
+            const QList<QAccessibleInterface *> headers = cell->tableCellInterface()->columnHeaderCells();
+            QVERIFY(!headers.isEmpty());
+            QVERIFY2(!headers.first()->text(QAccessible::Name).isEmpty(), qPrintable(QString::number(c)));
+        }
+        QCOMPARE(form->gridModel()->cellText(0, 0), idOfLetter[letters(kind).left(1)]); // still read by the code
     }
 
     void columnTableAndOrderOfColumns_data()
@@ -255,9 +294,8 @@ private slots:
         BrowseForm *form = open(kind);
         QCOMPARE(form->gridModel()->columnCount(), count);
         QStringList shown;
-        for (int c = 0; c < count; ++c)
-            if (!form->msgList->isColumnHidden(c))
-                shown << form->gridModel()->headerData(c, Qt::Horizontal).toString();
+        for (int c = 0; c < form->msgList->model()->columnCount(); ++c)
+            shown << form->msgList->model()->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(shown, headers);
         // Grid column k shows table column k, except that fertilizing and spraying show the variety (4)
         // before the area (3).
@@ -689,6 +727,20 @@ private slots:
         form->option(2)->click();
         form->option(1)->click();
         QVERIFY(!form->ComZL->isVisible() && form->Text1->isVisible());
+        // Checked without a click (an arrow key within the group, an assistive tool): the same.
+        form->option(2)->setChecked(true);
+        QVERIFY(form->ComZL->isVisible() && !form->Text1->isVisible());
+        form->option(1)->setFocus();
+        QTest::keyClick(form->option(1), Qt::Key_Right); // arrows move the check within the group
+        QVERIFY(!form->option(1)->isChecked());
+        const bool kindChecked = form->option(2)->isChecked();
+        QCOMPARE(form->ComZL->isVisible(), kindChecked);
+        QCOMPARE(form->Text1->isVisible(), !kindChecked);
+        QAccessibleInterface *third = QAccessible::queryAccessibleInterface(form->option(3));
+        QVERIFY(third && third->actionInterface());
+        third->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(form->option(3)->isChecked());
+        QVERIFY(!form->ComZL->isVisible() && form->Text1->isVisible());
     }
 
     void enterInTheContentMovesToTheQueryButton()
@@ -729,7 +781,7 @@ private slots:
             return int(QDialog::Rejected);
         };
         // A real double-click on the third row.
-        const QRect cell = form->msgList->visualRect(form->gridModel()->index(2, 2));
+        const QRect cell = form->msgList->visualRect(form->msgList->model()->index(2, 1));
         QTest::mouseClick(form->msgList->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(form->msgList->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(session().entrySQL(kind), idOfLetter[letters(kind).mid(2, 1)]);
@@ -762,7 +814,7 @@ private slots:
             handed << session().entrySQL(Kind::SF);
             return int(QDialog::Rejected);
         };
-        const QModelIndex last = form->gridModel()->index(99999, 2);
+        const QModelIndex last = form->msgList->model()->index(99999, 1);
         form->msgList->scrollTo(last);
         const QPoint spot = form->msgList->visualRect(last).center();
         QTest::mouseClick(form->msgList->viewport(), Qt::LeftButton, {}, spot);

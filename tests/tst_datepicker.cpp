@@ -5,6 +5,9 @@
 #include "shell/frmdate.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QToolButton>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialog>
@@ -53,6 +56,31 @@ private slots:
         picker.close();
         QCOMPARE(picker.OriDate, oriDate);
         QCOMPARE(picker.result(), int(QDialog::Rejected));
+    }
+
+    // A screen reader can name every part of the calendar: the month buttons, the month and year, the days.
+    void calendarPartsHaveAccessibleNames()
+    {
+        frmDate picker;
+        picker.initialise();
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QStringList unnamed;
+        int parts = 0;
+        for (QWidget *w : picker.calendar()->findChildren<QWidget *>()) {
+            const bool part = qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                              || qobject_cast<QAbstractItemView *>(w);
+            if (!part || !w->isVisibleTo(&picker))
+                continue;
+            ++parts;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w);
+            if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << w->objectName();
+        }
+        QVERIFY(parts >= 5);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
+        QCOMPARE(QAccessible::queryAccessibleInterface(picker.calendar())->text(QAccessible::Name),
+                 QStringLiteral("日历"));
     }
 
     void doubleClickReturnsTheDate_data()

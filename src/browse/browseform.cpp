@@ -87,7 +87,8 @@ void BrowseForm::buildControls()
     msgList->setGeometry(inside({0, 0, GridWidth, GridHeight}));
     msgList->setFont(AppSetup::songFont(9));
     m_model = new RecordGridModel(this);
-    msgList->setModel(m_model);
+    m_shown = new ShownColumns(m_model, this);
+    msgList->setModel(m_shown);
     msgList->setSelectionBehavior(QAbstractItemView::SelectRows);
     msgList->setSelectionMode(QAbstractItemView::SingleSelection);
     msgList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -267,9 +268,9 @@ void BrowseForm::SetGridHeader()
     const int dateWidth = msgList->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 10;
     for (int c = 0; c < m_description.columns.size(); ++c) {
         const GridColumn &column = m_description.columns[c];
-        msgList->setColumnHidden(c, column.width == 0);
-        if (column.width > 0)
-            msgList->setColumnWidth(c, column.isDate ? qMax(px(column.width), dateWidth) : px(column.width));
+        const int shown = m_shown->shownColumn(c);
+        if (shown >= 0 && column.width > 0)
+            msgList->setColumnWidth(shown, column.isDate ? qMax(px(column.width), dateWidth) : px(column.width));
     }
     makeFirstRowCurrent();
 }
@@ -298,14 +299,8 @@ void BrowseForm::FillGrid(RecordSet records)
 
 void BrowseForm::makeFirstRowCurrent()
 {
-    if (m_model->rowCount() == 0)
-        return;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        if (!msgList->isColumnHidden(c)) {
-            msgList->setCurrentIndex(m_model->index(0, c));
-            return;
-        }
-    }
+    if (m_shown->rowCount() > 0 && m_shown->columnCount() > 0)
+        msgList->setCurrentIndex(m_shown->index(0, 0));
 }
 
 void BrowseForm::CmdCheckAll_Click()

@@ -14,6 +14,7 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class RecordGridModel;
+class ShownColumns;
 
 // A browse form (frmYDResult … frmSRResult): a maximised window whose grid lists every record of its
 // kind, with a query bar under the grid that narrows the list to the records matching one condition. A
@@ -60,7 +61,9 @@ public:
     // Option1 … Option5 by number; the options a form lacks are nullptr.
     QRadioButton *option(int number) const;
 
+    // Every column of the records (hidden ones included), and the columns the grid shows.
     RecordGridModel *gridModel() const { return m_model; }
+    ShownColumns *shownColumns() const { return m_shown; }
 
     // The grid procedures.
     void SetGridHeader();
@@ -94,6 +97,7 @@ private:
     Kind m_kind;
     const BrowseKinds::Description &m_description;
     RecordGridModel *m_model = nullptr;
+    ShownColumns *m_shown = nullptr;
     std::array<QRadioButton *, 6> m_options{};
     bool m_unloaded = false;
     int m_busy = 0; // > 0 while a handler waits on a modal window; the form is not deleted meanwhile

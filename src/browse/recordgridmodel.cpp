@@ -74,3 +74,62 @@ Qt::ItemFlags RecordGridModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
+
+ShownColumns::ShownColumns(RecordGridModel *records, QObject *parent)
+    : QIdentityProxyModel(parent)
+    , m_records(records)
+{
+    // Connected before the source is set, so that the columns are known before the view hears of the reset.
+    connect(records, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_shown.clear(); });
+    connect(records, &QAbstractItemModel::modelReset, this, &ShownColumns::collectShown);
+    setSourceModel(records);
+    collectShown();
+}
+
+void ShownColumns::collectShown()
+{
+    m_shown.clear();
+    for (int c = 0; c < m_records->columnCount(); ++c)
+        if (!m_records->isHiddenColumn(c))
+            m_shown.append(c);
+}
+
+int ShownColumns::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+QModelIndex ShownColumns::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= m_shown.size())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex ShownColumns::sibling(int row, int column, const QModelIndex &index) const
+{
+    return index.isValid() ? this->index(row, column) : QModelIndex();
+}
+
+QModelIndex ShownColumns::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (!proxyIndex.isValid() || proxyIndex.column() >= m_shown.size())
+        return {};
+    return m_records->index(proxyIndex.row(), m_shown[proxyIndex.column()]);
+}
+
+QModelIndex ShownColumns::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    if (!sourceIndex.isValid())
+        return {};
+    const int column = shownColumn(sourceIndex.column());
+    return column < 0 ? QModelIndex() : createIndex(sourceIndex.row(), column);
+}
+
+QVariant ShownColumns::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < m_shown.size() ? m_records->headerData(m_shown[section], orientation, role)
+                                                         : QVariant();
+    return m_records->headerData(section, orientation, role);
+}

@@ -4,6 +4,7 @@
 #include "data/gateway.h"
 
 #include <QAbstractTableModel>
+#include <QIdentityProxyModel>
 
 // The rows of a browse grid: the records of one query, shown through the kind's grid columns. The
 // record set is kept as it came from the gateway and each cell's text is made when the view asks for
@@ -20,6 +21,9 @@ public:
     // Replaces every row with the records (at least one record: the callers test for emptiness first).
     void setRecords(RecordSet records);
 
+    // Whether a column is hidden from the grid (it still holds its value).
+    bool isHiddenColumn(int column) const { return m_columns.value(column).width == 0; }
+
     // Whether the rows are records (false while the grid still shows its first empty row).
     bool holdsRecords() const { return m_holdsRecords; }
     // The text of a cell as the grid shows it, hidden columns included.
@@ -35,4 +39,29 @@ private:
     QList<BrowseKinds::GridColumn> m_columns;
     RecordSet m_records;
     bool m_holdsRecords = false;
+};
+
+// What the grid shows of a RecordGridModel: its columns without the hidden ones (the ID, the copied IDs and
+// figures). The hidden columns are left out of the view altogether, so that neither the grid nor a screen
+// reader meets them as columns with empty headers; the code reads them from the record model.
+class ShownColumns : public QIdentityProxyModel {
+    Q_OBJECT
+public:
+    explicit ShownColumns(RecordGridModel *records, QObject *parent = nullptr);
+
+    // The grid column of a record-model column, -1 for a hidden one.
+    int shownColumn(int column) const { return int(m_shown.indexOf(column)); }
+
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    void collectShown();
+
+    RecordGridModel *m_records;
+    QList<int> m_shown; // record-model columns, in order
 };
