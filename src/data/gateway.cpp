@@ -8,10 +8,78 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-RecordSet::RecordSet(QStringList columnNames, QVector<QVariant> cells)
+#include <cstring>
+
+RecordSet::RecordSet(QStringList columnNames)
     : m_columns(std::move(columnNames))
-    , m_cells(std::move(cells))
 {
+}
+
+void RecordSet::append(const QVariant &value)
+{
+    quint64 payload = 0;
+    Kind kind = Other;
+    if (value.isNull()) {
+        kind = Null;
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int: {
+            kind = Integer;
+            const qint64 n = value.toLongLong();
+            std::memcpy(&payload, &n, sizeof payload);
+            break;
+        }
+        case QMetaType::Double: {
+            kind = Real;
+            const double d = value.toDouble();
+            std::memcpy(&payload, &d, sizeof payload);
+            break;
+        }
+        case QMetaType::QString: {
+            const QString text = value.toString();
+            if (m_texts.size() + text.size() <= 0xffffffffLL && text.size() <= 0xffffffffLL) {
+                kind = Text;
+                payload = (quint64(m_texts.size()) << 32) | quint64(text.size());
+                m_texts += text;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (kind == Other) {
+        payload = quint64(m_others.size());
+        m_others.append(value);
+    }
+    m_kinds.append(kind);
+    m_payload.append(payload);
+}
+
+QVariant RecordSet::value(int row, int column) const
+{
+    const qsizetype cell = qsizetype(row) * m_columns.size() + column;
+    const quint64 payload = m_payload[cell];
+    switch (Kind(m_kinds[cell])) {
+    case Null:
+        return {};
+    case Integer: {
+        qint64 n;
+        std::memcpy(&n, &payload, sizeof n);
+        return QVariant(qlonglong(n));
+    }
+    case Real: {
+        double d;
+        std::memcpy(&d, &payload, sizeof d);
+        return QVariant(d);
+    }
+    case Text:
+        return QVariant(m_texts.mid(qsizetype(payload >> 32), qsizetype(payload & 0xffffffffULL)));
+    case Other:
+        break;
+    }
+    return m_others[qsizetype(payload)];
 }
 
 namespace Module1 {
@@ -146,17 +214,17 @@ Outcome run(const QString &sql, const QVariantList &parameters, bool silent = fa
         names.reserve(columns);
         for (int c = 0; c < columns; ++c)
             names << record.fieldName(c);
-        QVector<QVariant> cells;
+        RecordSet rows(std::move(names));
         while (statement->next())
             for (int c = 0; c < columns; ++c)
-                cells.append(statement->value(c));
+                rows.append(statement->value(c));
         if (statement->lastError().isValid()) {
             error = describe(statement->lastError());
             statement->finish();
             reportFailure(error);
             return outcome;
         }
-        outcome.rows = RecordSet(std::move(names), std::move(cells));
+        outcome.rows = std::move(rows);
     } else {
         outcome.rowsAffected = statement->numRowsAffected();
     }

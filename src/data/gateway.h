@@ -8,23 +8,34 @@
 #include <optional>
 
 // The rows a query returned, read by position. Row and column numbers start at 0.
+//
+// The cells are held compactly, not as one QVariant each: a kind byte and eight bytes per cell, every
+// text of the set in one shared buffer. A hundred thousand records then cost a fraction of what the
+// QVariants did, and a value is made only when it is asked for.
 class RecordSet {
 public:
     RecordSet() = default;
-    RecordSet(QStringList columnNames, QVector<QVariant> cells);
+    explicit RecordSet(QStringList columnNames);
 
-    int RecordCount() const { return m_columns.isEmpty() ? 0 : int(m_cells.size() / m_columns.size()); }
+    // Adds the next cell, row after row.
+    void append(const QVariant &value);
+
+    int RecordCount() const { return m_columns.isEmpty() ? 0 : int(m_kinds.size() / m_columns.size()); }
     int columnCount() const { return int(m_columns.size()); }
-    bool isEmpty() const { return m_cells.isEmpty(); }
+    bool isEmpty() const { return m_kinds.isEmpty(); }
     const QStringList &columnNames() const { return m_columns; }
 
-    const QVariant &value(int row, int column) const { return m_cells[qsizetype(row) * m_columns.size() + column]; }
+    QVariant value(int row, int column) const;
     QString text(int row, int column) const { return value(row, column).toString(); }
     double number(int row, int column) const { return value(row, column).toDouble(); }
 
 private:
+    enum Kind : char { Null, Integer, Real, Text, Other };
     QStringList m_columns;
-    QVector<QVariant> m_cells; // row after row
+    QByteArray m_kinds;        // one per cell, row after row
+    QList<quint64> m_payload;  // per cell: the number's bits, or a text's place (offset << 32 | length)
+    QString m_texts;           // every text, one after another
+    QVariantList m_others;     // values of any other type (rare), by index
 };
 
 // The one door to the database. Every value reaches SQL as a bound parameter ("?" in the statement text),
