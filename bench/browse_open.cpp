@@ -1,8 +1,10 @@
 // Opening the fertilizing browse form (frmSFResult) on 100,000 records, and one name query that finds
-// 10,000 of them, beside a plain read of the same rows through the raw SQLite C API in the same run.
-// Prints the times, their ratio and the peak memory of the process.
-// Targets: opening (read, grid filled, first paint) within 2× of the raw read; the query under 0.3 s;
-// peak memory under 250 MB.
+// 10,000 of them, beside a plain read of the same rows through the raw SQLite C API in the same run. Raw
+// reads and form opens take turns, so that one busy moment of the machine cannot swing the ratio.
+// Prints the times, their ratio, and the memory the program holds at its peak after the form opened and
+// after one reload (查询所有), when the old and the new rows are held at once.
+// Targets: opening (read, grid filled, first paint) within 1.5x of the raw read; the query under 0.3 s;
+// peak after one reload under 180 MB.
 #include "browse/browseform.h"
 #include "browse/recordgridmodel.h"
 #include "data/browsekinds.h"
@@ -25,6 +27,7 @@
 #include "rawsqlite.h"
 #include <sqlite3.h>
 #include <string>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <variant>
 #include <vector>
@@ -56,16 +59,48 @@ double ms(const QElapsedTimer &t)
 }
 
 template <typename Work>
+double timed(Work &&work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return ms(t);
+}
+
+template <typename Work>
 double best(int rounds, Work &&work)
 {
     double fastest = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        fastest = std::min(fastest, ms(t));
-    }
+    for (int round = 0; round < rounds; ++round)
+        fastest = std::min(fastest, timed(work));
     return fastest;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The process's peak resident memory since the last reset (VmHWM), in MB.
+double peakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// Starts a new peak from what the process holds now, after the allocator has given back what it keeps unused.
+void resetPeak()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 } // namespace
@@ -94,8 +129,24 @@ int main(int argc, char *argv[])
     const char *loadQuery = "select * from sfb order by sfdate";
     rawRead(raw, loadQuery); // the file into the page cache for both sides
 
+    // Raw read and form open by turns.
+    constexpr int Rounds = 7;
     size_t rawRows = 0;
-    const double rawTime = best(3, [&] { rawRows = rawRead(raw, loadQuery); });
+    int shownRows = 0;
+    std::vector<double> rawTimes;
+    std::vector<double> openTimes;
+    for (int round = 0; round < Rounds; ++round) {
+        rawTimes.push_back(timed([&] { rawRows = rawRead(raw, loadQuery); }));
+        openTimes.push_back(timed([&] {
+            BrowseForm *opened = BrowseForm::showForm(Kind::SF);
+            opened->grab();
+            shownRows = opened->gridModel()->rowCount();
+            opened->unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }));
+    }
+    const double rawTime = median(rawTimes);
+    const double openTime = median(openTimes);
 
     // The very statement the form's name query runs.
     const BrowseKinds::Description &sf = BrowseKinds::describe(Kind::SF);
@@ -116,19 +167,21 @@ int main(int argc, char *argv[])
         gatewayFound = rows ? rows->RecordCount() : 0;
     });
 
-    // Opening: the form is made, loads every record into its grid and paints itself once.
-    int shownRows = 0;
-    const double openTime = best(3, [&] {
-        BrowseForm *form = BrowseForm::showForm(Kind::SF);
-        form->grab();
-        shownRows = form->gridModel()->rowCount();
-        form->unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    });
-
-    // The name query: 按园地名称 with a text that one record in ten holds.
+    // Memory: the form opened, then one reload, which holds the old and the new rows at once.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double timedRunsMb = double(usage.ru_maxrss) / 1024.0;
+    resetPeak();
+    const double before = peakMb();
     BrowseForm *form = BrowseForm::showForm(Kind::SF);
     form->grab();
+    const double afterOpen = peakMb();
+    form->CmdCheckAll->click();
+    form->grab();
+    const double afterReload = peakMb();
+    const int reloadedRows = form->gridModel()->rowCount();
+
+    // The name query: 按园地名称 with a text that one record in ten holds.
     form->option(1)->click();
     form->Text1->setText(QStringLiteral("甲号"));
     int foundRows = 0;
@@ -140,26 +193,27 @@ int main(int argc, char *argv[])
     form->unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakMb = double(usage.ru_maxrss) / 1024.0;
-
-    std::printf("rows in sfb:                         %d (dates %s)\n", Rows,
+    std::printf("rows in sfb:                          %d (dates %s)\n", Rows,
                 scattered ? "scattered over the order of entry" : "rising with the order of entry");
-    std::printf("raw SQLite read (every cell):        %8.1f ms  (%zu rows)\n", rawTime, rawRows);
-    std::printf("open frmSFResult (read, fill, paint): %7.1f ms  (%d rows)  ratio %.2f  (target <= 2)\n",
-                openTime, shownRows, openTime / rawTime);
-    std::printf("name query 按园地名称 \"甲号\":          %7.1f ms  (%d rows)  (target < 300 ms)\n", queryTime,
+    std::printf("raw SQLite read (every cell), median: %8.1f ms  (%zu rows, best %.1f, %d turns)\n", rawTime,
+                rawRows, *std::min_element(rawTimes.begin(), rawTimes.end()), Rounds);
+    std::printf("open frmSFResult (read, fill, paint): %8.1f ms  (%d rows, best %.1f)  ratio %.2f  (target <= 1.5)\n",
+                openTime, shownRows, *std::min_element(openTimes.begin(), openTimes.end()), openTime / rawTime);
+    std::printf("name query 按园地名称 \"甲号\":          %8.1f ms  (%d rows)  (target < 300 ms)\n", queryTime,
                 foundRows);
-    std::printf("the same query, raw SQLite:           %7.1f ms  (%zu rows)\n", rawQueryTime, rawFound);
-    std::printf("the same query, gateway only:         %7.1f ms  (%d rows)\n", gatewayQueryTime, gatewayFound);
-    std::printf("peak memory (ru_maxrss):             %8.1f MB  (target < 250 MB)\n", peakMb);
+    std::printf("the same query, raw SQLite:           %8.1f ms  (%zu rows)\n", rawQueryTime, rawFound);
+    std::printf("the same query, gateway only:         %8.1f ms  (%d rows)\n", gatewayQueryTime, gatewayFound);
+    std::printf("memory held before opening:           %8.1f MB\n", before);
+    std::printf("peak after the form opened:           %8.1f MB\n", afterOpen);
+    std::printf("peak after one reload (查询所有):      %8.1f MB  (%d rows)  (target < 180 MB)\n", afterReload,
+                reloadedRows);
+    std::printf("peak of the timed turns, raw reads too: %6.1f MB\n", timedRunsMb);
     for (const QString &m : ui.messageTexts())
         std::printf("message: %s\n", qPrintable(m));
     sqlite3_close(raw);
     Database::close();
-    const bool ok = rawRows == size_t(Rows) && shownRows == Rows && foundRows == Rows / Every
-                    && openTime <= 2 * rawTime && queryTime < 300 && peakMb < 250;
+    const bool ok = rawRows == size_t(Rows) && shownRows == Rows && reloadedRows == Rows && foundRows == Rows / Every
+                    && openTime <= 1.5 * rawTime && queryTime < 300 && afterReload < 180;
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     return ok ? 0 : 2;
 }
