@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -231,35 +232,52 @@ private slots:
                  QStringList{});
     }
 
-    // The program killed at any moment of its first start leaves either no database or a whole one.
+    // The program killed at any moment of its first start leaves either no database or a whole one: killed
+    // the moment a first file appears in the folder, the moment the database file appears, or after a delay.
+    void interruptedFirstStartLeavesNoHalfMadeFile_data()
+    {
+        QTest::addColumn<QString>("killWhen");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("a first file appears") << "any file" << 0;
+        QTest::newRow("the database file appears") << "database" << 0;
+        for (int delay = 0; delay <= 200; delay += 25)
+            QTest::newRow(qPrintable(QStringLiteral("after %1 ms").arg(delay))) << "delay" << delay;
+    }
     void interruptedFirstStartLeavesNoHalfMadeFile()
     {
+        QFETCH(QString, killWhen);
+        QFETCH(int, delay);
         QVERIFY2(QFileInfo::exists(programPath()), qPrintable(programPath()));
         FakeUi ui;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Duzudo.db"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        int whole = 0;
-        for (int delay = 0; delay <= 240; delay += 6) {
-            QProcess program;
-            program.setProcessEnvironment(environment);
-            program.start(programPath(), {QStringLiteral("--database"), path});
-            QVERIFY(program.waitForStarted());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(programPath(), {QStringLiteral("--database"), path});
+        QVERIFY(program.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        if (killWhen == QLatin1String("delay")) {
             QThread::msleep(delay);
-            program.kill();
-            program.waitForFinished();
-            if (!QFileInfo::exists(path))
-                continue;
-            const Database::OpenResult result = Database::open(path);
-            QVERIFY2(result.ok, qPrintable(QStringLiteral("killed after %1 ms: %2").arg(delay).arg(result.error)));
-            QVERIFY(!result.created);
-            Database::close();
-            ++whole;
-            for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
-                QFile::remove(dir.filePath(name));
+        } else {
+            const auto appeared = [&] {
+                return killWhen == QLatin1String("database")
+                           ? QFileInfo::exists(path)
+                           : !QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty();
+            };
+            while (!appeared() && waited.elapsed() < 20000)
+                QThread::usleep(50);
+            QVERIFY(appeared());
         }
-        qInfo("%d of the killed starts had made the whole database", whole);
+        program.kill();
+        program.waitForFinished();
+        if (!QFileInfo::exists(path))
+            return; // nothing made yet: the next start makes it
+        const Database::OpenResult result = Database::open(path);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(!result.created);
     }
 };
 

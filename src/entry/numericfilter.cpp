@@ -35,7 +35,7 @@ QString NumericFilter::acceptedPart(Filter filter, const QString &before, const 
     return accepted;
 }
 
-QValidator::State NumericFilter::validate(QString &input, int &pos) const
+QValidator::State NumericFilter::validate(QString &input, int &) const
 {
     if (m_suspended || m_filter == Filter::None)
         return Acceptable;
