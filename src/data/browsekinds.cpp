@@ -182,8 +182,7 @@ Description build(const FormRow &row)
     for (const OptionRow &o : row.options) {
         const Schema::Column &column = schemaColumn(info.table, QString::fromLatin1(o.column));
         d.options.append({o.number, QString::fromUtf8(o.caption), {o.left, o.top, o.width, o.height}, column.name,
-                          o.match, column.type == Schema::ColumnType::DateText, o.mayBeEmpty,
-                          QString::fromUtf8(o.dateMessage)});
+                          o.match, o.mayBeEmpty, QString::fromUtf8(o.dateMessage)});
     }
     d.frame1 = {row.frame1Left, FramesTop, row.frame1Width, FramesHeight};
     d.frame2 = {row.frame2Left, FramesTop, Frame2Width, FramesHeight};

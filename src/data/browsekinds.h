@@ -49,7 +49,6 @@ struct QueryOption {
     Rect geometry;       // within Frame1
     QString column;      // the column the option tests
     Match match;
-    bool dateIsText;     // Date options: the column keeps the date as the text the picker gave
     bool mayBeEmpty;     // the content may be empty (other work's variety and work name)
     QString dateMessage; // Date options: the message for a content that is not a date
 };

@@ -13,7 +13,7 @@ enum class ColumnType {
     Text,     // text cut to its width (width 0: not cut)
     Number,   // double; never empty after an insert
     Date,     // a date, stored as yyyy-MM-dd text
-    DateText, // a date kept as the text the date field showed (yyyy-MM-dd from the picker)
+    DateText, // a date kept as text, stored yyyy-MM-dd like the dates
     Memo,     // long text cut to its width
     DateTime, // yyyy-MM-dd HH:mm:ss
 };

@@ -70,6 +70,11 @@ bool Chooser::loadNames()
         m_elements[1]->addItem(entry, records->value(row, 0));
         m_elements[1]->setItemData(m_elements[1]->count() - 1, name, NameRole);
     }
+    // The name box is wide enough for the longest entry, so that a name with its details shows whole.
+    int widest = 0;
+    for (int i = 0; i < m_elements[1]->count(); ++i)
+        widest = qMax(widest, m_elements[1]->fontMetrics().horizontalAdvance(m_elements[1]->itemText(i)));
+    m_elements[1]->setMinimumWidth(qMax(140, widest + 48));
     m_elements[1]->setCurrentIndex(0);
     showDetails();
     return true;
