@@ -3,8 +3,8 @@
 // is made beside it.
 #include "data/database.h"
 #include "fakeui.h"
+#include "testdatabase.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,14 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray fileHash(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 // Every file of the folder with its hash: what a refusal must leave unchanged. A -shm file is listed but
 // not hashed: it is SQLite's shared index of the log, which every reader updates.

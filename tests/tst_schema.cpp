@@ -3,21 +3,14 @@
 #include "data/gateway.h"
 #include "data/schema.h"
 #include "fakeui.h"
+#include "testdatabase.h"
 
-#include <QCryptographicHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-QByteArray fileHash(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 // Reads a table's columns from the file through a connection of its own: name and declared type.
 QList<QPair<QString, QString>> columnsInFile(const QString &path, const QString &table)

@@ -10,6 +10,7 @@
 #include "entry/values.h"
 #include "entrytest.h"
 #include "fakeui.h"
+#include "shell/session.h"
 #include "testdatabase.h"
 
 #include <QAccessible>
@@ -143,7 +144,7 @@ private slots:
         FakeUi ui;
         const QVariantList before = awkwardRow(kind);
         insertRow(db, kind, before);
-        Kinds::requestModify(kind, before[0].toString());
+        session().requestModify(kind, before[0].toString());
         {
             EntryForm form(kind);
             form.save();
@@ -169,7 +170,7 @@ private slots:
         FakeUi ui;
         const QVariantList before = awkwardRow(Kind::SF);
         insertRow(db, Kind::SF, before);
-        Kinds::requestModify(Kind::SF, before[0].toString());
+        session().requestModify(Kind::SF, before[0].toString());
         EntryForm form(Kind::SF);
         QCOMPARE(form.fieldText("txtJE"), Numbers::toGroupedTwoDecimals(before[12].toDouble()));
         form.setFieldText("txtJE", QStringLiteral("1,234.5"));

@@ -15,6 +15,15 @@ RecordSet::RecordSet(QStringList columnNames)
 {
 }
 
+RecordSet::RecordSet(QStringList columnNames, const QVector<QVariant> &cells)
+    : m_columns(std::move(columnNames))
+{
+    m_kinds.reserve(cells.size());
+    m_payload.reserve(cells.size());
+    for (const QVariant &cell : cells)
+        append(cell);
+}
+
 void RecordSet::append(const QVariant &value)
 {
     quint64 payload = 0;

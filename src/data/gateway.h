@@ -16,6 +16,8 @@ class RecordSet {
 public:
     RecordSet() = default;
     explicit RecordSet(QStringList columnNames);
+    // Rows given cell after cell, row after row.
+    RecordSet(QStringList columnNames, const QVector<QVariant> &cells);
 
     // Adds the next cell, row after row.
     void append(const QVariant &value);
