@@ -28,6 +28,7 @@ Q_DECLARE_METATYPE(Ui::Icon)
 
 using EntryTest::insertRow;
 using EntryTest::put;
+using EntryTest::putAll;
 
 namespace {
 
@@ -44,12 +45,6 @@ void addFertilizer(TestDatabase &db, const QString &id, const QString &name, dou
 void addPesticide(TestDatabase &db, const QString &id, const QString &name, double price, double quantity)
 {
     insertRow(db, Kind::NY, {id, name, "杀虫剂", "", "瓶", quantity, price, quantity * price, "", "2025-05-03", ""});
-}
-
-void putAll(EntryForm &form, const QStringList &namesAndTexts)
-{
-    for (int i = 0; i + 1 < namesAndTexts.size(); i += 2)
-        put(form, namesAndTexts[i], namesAndTexts[i + 1]);
 }
 
 QLineEdit *line(EntryForm &form, const QString &name)

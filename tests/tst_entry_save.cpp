@@ -19,6 +19,7 @@ using Entry::EntryForm;
 
 using EntryTest::insertRow;
 using EntryTest::put;
+using EntryTest::putAll;
 
 namespace {
 
@@ -32,12 +33,6 @@ void seedMasters(TestDatabase &db)
     insertRow(db, Kind::YD, {PlotId, "东园", 2.5, "沙壤土", "红富士", 120.0, 3.5, 420.0, 800.0, "2024-03-01", ""});
     insertRow(db, Kind::FL, {FertilizerId, "尿素", "无机肥料", "山东", 12.5, 4.0, 50.0, "农资店", "2025-04-02", ""});
     insertRow(db, Kind::NY, {PesticideId, "吡虫啉", "杀虫剂", "江苏", "瓶", 10.0, 2.5, 25.0, "店", "2025-05-03", ""});
-}
-
-void putAll(EntryForm &form, const QStringList &namesAndTexts)
-{
-    for (int i = 0; i + 1 < namesAndTexts.size(); i += 2)
-        put(form, namesAndTexts[i], namesAndTexts[i + 1]);
 }
 
 QPushButton *button(EntryForm &form, const char *name)

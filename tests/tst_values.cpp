@@ -23,16 +23,11 @@
 using Entry::EntryForm;
 using EntryTest::insertRow;
 using EntryTest::put;
+using EntryTest::putAll;
 
 Q_DECLARE_METATYPE(Kind)
 
 namespace {
-
-void putAll(EntryForm &form, const QStringList &namesAndTexts)
-{
-    for (int i = 0; i + 1 < namesAndTexts.size(); i += 2)
-        put(form, namesAndTexts[i], namesAndTexts[i + 1]);
-}
 
 // Field texts of a valid plot and fertilizer purchase.
 QStringList validFields(Kind kind)

@@ -31,4 +31,11 @@ inline void put(Entry::EntryForm &form, const QString &name, const QString &text
         memo->setPlainText(text);
 }
 
+// Several fields at once: name, text, name, text, …
+inline void putAll(Entry::EntryForm &form, const QStringList &namesAndTexts)
+{
+    for (int i = 0; i + 1 < namesAndTexts.size(); i += 2)
+        put(form, namesAndTexts[i], namesAndTexts[i + 1]);
+}
+
 } // namespace EntryTest
