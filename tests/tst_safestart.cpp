@@ -3,7 +3,7 @@
 // is made beside it.
 #include "data/database.h"
 #include "fakeui.h"
-#include "testdatabase.h"
+#include "maintenancetest.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using MaintenanceTest::fileHash;
 
 namespace {
 

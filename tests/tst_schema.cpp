@@ -3,12 +3,14 @@
 #include "data/gateway.h"
 #include "data/schema.h"
 #include "fakeui.h"
-#include "testdatabase.h"
+#include "maintenancetest.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using MaintenanceTest::fileHash;
 
 namespace {
 

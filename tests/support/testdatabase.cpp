@@ -5,8 +5,6 @@
 #include "shell/session.h"
 #include "users/password.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -81,12 +79,4 @@ QString TestDatabase::hashOf(const QString &password)
     if (it == hashes.end())
         it = hashes.insert(password, Password::hash(password));
     return it.value();
-}
-
-QByteArray fileHash(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }

@@ -28,6 +28,3 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-// The SHA-256 of a file's bytes (empty when it cannot be read): a file left untouched keeps its hash.
-QByteArray fileHash(const QString &path);
