@@ -1,6 +1,7 @@
 #include "browse/browseform.h"
 
 #include "browse/recordgridmodel.h"
+#include "csv/csvexport.h"
 #include "data/dates.h"
 #include "data/kinds.h"
 #include "data/recordnotices.h"
@@ -99,6 +100,7 @@ void BrowseForm::buildControls()
     msgList->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     msgList->horizontalHeader()->setHighlightSections(false);
     msgList->setAccessibleName(d.caption);
+    Csv::attach(msgList, d.caption);
     connect(msgList, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         msgList_DblClick(index.row());
     });

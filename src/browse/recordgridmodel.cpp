@@ -1,5 +1,8 @@
 #include "browse/recordgridmodel.h"
 
+#include "csv/csvexport.h"
+#include "data/dates.h"
+
 RecordGridModel::RecordGridModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -30,6 +33,26 @@ QString RecordGridModel::cellText(int row, int column) const
     return BrowseKinds::cellText(c, m_records.value(row, c.tableColumn));
 }
 
+QVariant RecordGridModel::exportValue(int row, int column) const
+{
+    if (!m_holdsRecords || row < 0 || row >= m_records.RecordCount() || column < 0 || column >= m_columns.size())
+        return QString();
+    const BrowseKinds::GridColumn &c = m_columns[column];
+    if (c.tableColumn >= m_records.columnCount())
+        return QString();
+    const QVariant &value = m_records.value(row, c.tableColumn);
+    if (value.isNull())
+        return QString();
+    if (c.isNumber)
+        return value.toDouble();
+    if (c.isDate) {
+        // A date kept as typed ("2024/3/5") is written in the one date form; anything else as stored.
+        const QDate date = Dates::parse(value.toString());
+        return date.isValid() ? QVariant(date) : QVariant(value.toString());
+    }
+    return value.toString();
+}
+
 int RecordGridModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
@@ -52,6 +75,8 @@ QVariant RecordGridModel::data(const QModelIndex &index, int role) const
         return cellText(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignTop));
+    case Csv::ValueRole:
+        return exportValue(index.row(), index.column());
     default:
         return {};
     }

@@ -36,6 +36,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    // A cell's plain value for export: the number without its unit, the date in the one date form.
+    QVariant exportValue(int row, int column) const;
+
     QList<BrowseKinds::GridColumn> m_columns;
     RecordSet m_records;
     bool m_holdsRecords = false;

@@ -45,6 +45,7 @@ frmMain::frmMain(QWidget *parent)
     wireStatsMenus(*this);
     wireMaintenanceMenus(*this);
     wireHelpMenus(*this);
+    wireAnalysisMenus(*this);
 }
 
 QAction *frmMain::addEntry(QMenu *menu, const QString &name, const QString &caption)
@@ -106,6 +107,9 @@ const MenuRow menuRows[] = {
     {Row::Menu, "srgl", "收入管理"},
     {Row::Entry, "addsr", "添加收入信息"},
     {Row::Entry, "resultsr", "浏览收入信息", Greyed},
+    {Row::Menu, "jyfx", "经营分析"},
+    {Row::Entry, "ydsz", "园地收支分析", Greyed},
+    {Row::Entry, "nzkc", "农资库存", Greyed},
     {Row::TopEntry, "DataReport", "报表生成器", Hidden},
     {Row::Menu, "help", "帮助"},
     {Row::Entry, "About", "About..."},

@@ -13,6 +13,7 @@ void wireReportMenus(frmMain &main);
 void wireStatsMenus(frmMain &main);
 void wireMaintenanceMenus(frmMain &main);
 void wireHelpMenus(frmMain &main);
+void wireAnalysisMenus(frmMain &main);
 
 // Builds the window afresh and runs it modally over the main window (Window's constructor takes the parent).
 template <typename Window>

@@ -1,0 +1,119 @@
+#include "analysis/analysistable.h"
+
+#include "csv/csvexport.h"
+#include "data/numbers.h"
+
+#include <QBrush>
+#include <QColor>
+#include <cmath>
+
+namespace Analysis {
+
+QString formatted(Format format, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (format) {
+    case Format::Text:
+        return value.toString();
+    case Format::Quantity:
+        return Numbers::toText(value.toDouble());
+    case Format::Money: {
+        const double v = value.toDouble();
+        // No "-0.00" for a sum that is zero but for the last bits.
+        return QString::number(std::fabs(v) < 0.005 ? 0.0 : v, 'f', 2);
+    }
+    }
+    return {};
+}
+
+TableModel::TableModel(QList<Column> columns, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_columns(std::move(columns))
+{
+}
+
+void TableModel::setColumns(QList<Column> columns)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    m_rows.clear();
+    endResetModel();
+}
+
+void TableModel::setRows(QList<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int TableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+        return {};
+    const Row &row = m_rows[index.row()];
+    const Column &column = m_columns[index.column()];
+    const QVariant value = index.column() < row.values.size() ? row.values[index.column()] : QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return formatted(column.format, value);
+    case Csv::ValueRole:
+        if (value.isNull())
+            return QString();
+        switch (column.format) {
+        case Format::Text: return value.toString();
+        case Format::Quantity: return value.toDouble();
+        // Money as shown, to the cent.
+        case Format::Money: return std::round(value.toDouble() * 100.0) / 100.0;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter)
+                                   | (column.format == Format::Text ? Qt::AlignLeft : Qt::AlignRight));
+    case Qt::ForegroundRole:
+        if (column.redWhenNegative && !value.isNull() && column.format != Format::Text
+            && formatted(column.format, value).startsWith(QLatin1Char('-')))
+            return QBrush(QColor(0xC0, 0x00, 0x00));
+        if (row.style == RowStyle::Orphan)
+            return QBrush(QColor(0x70, 0x70, 0x70));
+        return {};
+    case Qt::FontRole:
+        if (row.style == RowStyle::Normal)
+            return {};
+        {
+            QFont font = m_font;
+            font.setBold(row.style == RowStyle::Total);
+            font.setItalic(row.style == RowStyle::Orphan);
+            return font;
+        }
+    case Qt::ToolTipRole:
+        return row.toolTip.isEmpty() ? QVariant() : QVariant(row.toolTip);
+    default:
+        return {};
+    }
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+        return m_columns[section].header;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+} // namespace Analysis

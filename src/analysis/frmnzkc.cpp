@@ -1,0 +1,181 @@
+#include "analysis/frmnzkc.h"
+
+#include "analysis/analysistable.h"
+#include "csv/csvexport.h"
+#include "shell/appsetup.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using Analysis::Column;
+using Analysis::Format;
+using Analysis::Row;
+using Analysis::RowStyle;
+
+namespace {
+
+const QString OrphanMark = QStringLiteral("（购买记录已不存在）");
+const QString OrphanTip =
+    QStringLiteral("这些使用记录所指的购买记录已删除，或修改后换了编号；购买数量和单价取自使用记录中的副本。");
+
+int slot(Kind material)
+{
+    return material == Kind::FL ? 0 : 1;
+}
+
+QList<Column> columns()
+{
+    return {{QStringLiteral("名称")},
+            {QStringLiteral("所属类别")},
+            {QStringLiteral("购买日期")},
+            {QStringLiteral("购买数量"), Format::Quantity},
+            {QStringLiteral("已用数量"), Format::Quantity},
+            {QStringLiteral("剩余数量"), Format::Quantity, true},
+            {QStringLiteral("单位")},
+            {QStringLiteral("单价(元)"), Format::Quantity},
+            {QStringLiteral("剩余价值(元)"), Format::Money}};
+}
+
+QPointer<frmNZKC> &openWindow()
+{
+    static QPointer<frmNZKC> window;
+    return window;
+}
+
+} // namespace
+
+frmNZKC::frmNZKC(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmNZKC"));
+    setWindowTitle(QStringLiteral("农资库存"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1000, 680);
+
+    chkRemaining = new QCheckBox(QStringLiteral("只显示有剩余的(&O)"), this);
+    chkRemaining->setObjectName(QStringLiteral("chkRemaining"));
+    chkRemaining->setToolTip(QStringLiteral("不显示已用完的购买；用量超过购买数量的仍然显示，以便查出录入错误。"));
+    cmdRefresh = new QPushButton(QStringLiteral("刷新(&R)"), this);
+    cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
+    cmdClose = new QPushButton(QStringLiteral("关闭(&X)"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(chkRemaining);
+    bar->addStretch();
+    bar->addWidget(cmdRefresh);
+    bar->addWidget(cmdClose);
+
+    tabKinds = new QTabWidget(this);
+    tabKinds->setObjectName(QStringLiteral("tabKinds"));
+    tabKinds->addTab(page(Kind::FL, grdFL, lblFLValue), QStringLiteral("肥料(&F)"));
+    tabKinds->addTab(page(Kind::NY, grdNY, lblNYValue), QStringLiteral("农药(&N)"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(tabKinds, 1);
+
+    connect(chkRemaining, &QCheckBox::toggled, this, &frmNZKC::refill);
+    connect(cmdRefresh, &QPushButton::clicked, this, &frmNZKC::reload);
+    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+QWidget *frmNZKC::page(Kind material, QTableView *&grid, QLabel *&total)
+{
+    const QString code = material == Kind::FL ? QStringLiteral("FL") : QStringLiteral("NY");
+    auto *page = new QWidget;
+    grid = new QTableView(page);
+    grid->setObjectName(QStringLiteral("grd") + code);
+    grid->setAccessibleName(material == Kind::FL ? QStringLiteral("肥料库存") : QStringLiteral("农药库存"));
+    grid->setFont(AppSetup::songFont(10));
+    auto *model = new Analysis::TableModel(columns(), this);
+    model->setBaseFont(grid->font());
+    m_models[slot(material)] = model;
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setWordWrap(false);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setHighlightSections(false);
+    const QFontMetrics cells(grid->font());
+    const QFontMetrics header(grid->horizontalHeader()->font());
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString &title = model->columns()[c].header;
+        const int widest = c == 0 ? cells.horizontalAdvance(QLatin1Char('M')) * 20
+                                  : cells.horizontalAdvance(QStringLiteral("-0000000.00"));
+        grid->setColumnWidth(c, qMax(header.horizontalAdvance(title) + 24, widest + 12));
+    }
+    Csv::attach(grid, material == Kind::FL ? QStringLiteral("肥料库存") : QStringLiteral("农药库存"));
+
+    total = new QLabel(page);
+    total->setObjectName(QStringLiteral("lbl") + code + QStringLiteral("Value"));
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(grid, 1);
+    layout->addWidget(total);
+    return page;
+}
+
+frmNZKC *frmNZKC::showWindow()
+{
+    QPointer<frmNZKC> &window = openWindow();
+    if (!window) {
+        window = new frmNZKC;
+        window->setWindowState(Qt::WindowMaximized);
+    }
+    window->reload();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+Analysis::TableModel *frmNZKC::modelFor(Kind material) const
+{
+    return m_models[slot(material)];
+}
+
+bool frmNZKC::reload()
+{
+    for (Kind material : {Kind::FL, Kind::NY}) {
+        std::optional<QList<Stock::Purchase>> loaded = Stock::load(material);
+        if (!loaded)
+            return false;
+        m_purchases[slot(material)] = std::move(*loaded);
+    }
+    refill();
+    return true;
+}
+
+void frmNZKC::refill()
+{
+    const bool onlyLeft = chkRemaining->isChecked();
+    for (Kind material : {Kind::FL, Kind::NY}) {
+        QList<Row> rows;
+        double value = 0;
+        for (const Stock::Purchase &p : m_purchases[slot(material)]) {
+            if (onlyLeft && !p.hasRemainder())
+                continue;
+            value += p.value();
+            const auto text = [&p](const QString &t) { return p.orphan ? QVariant() : QVariant(t); };
+            rows.append({{p.orphan ? p.name + OrphanMark : p.name, text(p.category), text(p.date), p.bought, p.applied,
+                          p.remaining(), p.unit, p.price, p.value()},
+                         p.orphan ? RowStyle::Orphan : RowStyle::Normal,
+                         p.orphan ? OrphanTip : QString()});
+        }
+        const int shown = int(rows.size());
+        m_models[slot(material)]->setRows(std::move(rows));
+        QLabel *label = material == Kind::FL ? lblFLValue : lblNYValue;
+        label->setText(QStringLiteral("共 %1 笔购买，剩余价值合计：%2 元")
+                           .arg(shown)
+                           .arg(Analysis::formatted(Format::Money, value)));
+    }
+}

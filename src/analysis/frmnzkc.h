@@ -1,0 +1,50 @@
+#pragma once
+
+#include "analysis/stock.h"
+
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+namespace Analysis {
+class TableModel;
+}
+
+// 农资库存: for every purchase of fertilizer and of pesticide, what was bought, what the fertilizing and
+// spraying records used of it, what is left and what that is worth. A purchase used more than was bought
+// shows its remainder in red.
+class frmNZKC : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmNZKC(QWidget *parent = nullptr);
+
+    // Shows the window without modality; an open one comes to the front and reads the data again.
+    static frmNZKC *showWindow();
+
+    // Reads both kinds again. False when a statement failed.
+    bool reload();
+    // Shows the rows again, with or without the used-up purchases.
+    void refill();
+
+    QTabWidget *tabKinds = nullptr;
+    QCheckBox *chkRemaining = nullptr;
+    QPushButton *cmdRefresh = nullptr;
+    QPushButton *cmdClose = nullptr;
+    QTableView *grdFL = nullptr;
+    QTableView *grdNY = nullptr;
+    QLabel *lblFLValue = nullptr;
+    QLabel *lblNYValue = nullptr;
+
+    Analysis::TableModel *modelFor(Kind material) const;
+    const QList<Stock::Purchase> &purchases(Kind material) const { return m_purchases[material == Kind::FL ? 0 : 1]; }
+
+private:
+    QWidget *page(Kind material, QTableView *&grid, QLabel *&total);
+
+    std::array<QList<Stock::Purchase>, 2> m_purchases;
+    std::array<Analysis::TableModel *, 2> m_models{};
+};

@@ -1,0 +1,340 @@
+#include "analysis/frmydsz.h"
+
+#include "analysis/analysistable.h"
+#include "analysis/plotchart.h"
+#include "csv/csvexport.h"
+#include "shell/appsetup.h"
+#include "shell/uiservices.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Economics;
+using Analysis::Column;
+using Analysis::Format;
+using Analysis::Row;
+using Analysis::RowStyle;
+
+namespace {
+
+const QString OrphanMark = QStringLiteral("（园地已不存在）");
+const QString OrphanTip = QStringLiteral("这些记录所属的园地已删除，或修改后换了编号；按记录中的园地名称归在一起。");
+const QString AllYears = QStringLiteral("全部年份");
+
+QList<Column> yearlyColumns()
+{
+    return {{QStringLiteral("园地名称")},
+            {QStringLiteral("面积(亩)"), Format::Quantity},
+            {QStringLiteral("棵数"), Format::Quantity},
+            {QStringLiteral("种植成本(元)"), Format::Money},
+            {QStringLiteral("施肥(元)"), Format::Money},
+            {QStringLiteral("用药(元)"), Format::Money},
+            {QStringLiteral("其他工作(元)"), Format::Money},
+            {QStringLiteral("总成本(元)"), Format::Money},
+            {QStringLiteral("收入(元)"), Format::Money},
+            {QStringLiteral("利润(元)"), Format::Money, true},
+            {QStringLiteral("每亩利润(元)"), Format::Money, true},
+            {QStringLiteral("每棵利润(元)"), Format::Money, true}};
+}
+
+QList<Column> sincePlantingColumns()
+{
+    return {{QStringLiteral("园地名称")},
+            {QStringLiteral("面积(亩)"), Format::Quantity},
+            {QStringLiteral("棵数"), Format::Quantity},
+            {QStringLiteral("种植年份")},
+            {QStringLiteral("累计成本(元)"), Format::Money},
+            {QStringLiteral("累计收入(元)"), Format::Money},
+            {QStringLiteral("累计利润(元)"), Format::Money, true},
+            {QStringLiteral("回本年份")}};
+}
+
+QVariant perUnit(double value, double units)
+{
+    return units > 0 ? QVariant(value / units) : QVariant();
+}
+
+QVariant sizeOf(const Plot &p, double value)
+{
+    return p.orphan ? QVariant() : QVariant(value);
+}
+
+QString paybackText(const Payback &p)
+{
+    if (!p.year)
+        return QStringLiteral("未回本");
+    return *p.year == 0 ? QStringLiteral("日期不详") : QString::number(*p.year);
+}
+
+QPointer<frmYDSZ> &openWindow()
+{
+    static QPointer<frmYDSZ> window;
+    return window;
+}
+
+} // namespace
+
+frmYDSZ::frmYDSZ(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmYDSZ"));
+    setWindowTitle(QStringLiteral("园地收支分析"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1100, 720);
+    buildControls();
+}
+
+void frmYDSZ::buildControls()
+{
+    auto *yearLabel = new QLabel(QStringLiteral("年份(&Y)："), this);
+    cboYear = new QComboBox(this);
+    cboYear->setObjectName(QStringLiteral("cboYear"));
+    cboYear->setMinimumContentsLength(8);
+    yearLabel->setBuddy(cboYear);
+    optYearly = new QRadioButton(QStringLiteral("年度收支(&N)"), this);
+    optYearly->setObjectName(QStringLiteral("optYearly"));
+    optYearly->setChecked(true);
+    optSincePlanting = new QRadioButton(QStringLiteral("种植以来累计(&L)"), this);
+    optSincePlanting->setObjectName(QStringLiteral("optSincePlanting"));
+    cmdRefresh = new QPushButton(QStringLiteral("刷新(&R)"), this);
+    cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
+    cmdSaveChart = new QPushButton(QStringLiteral("保存图表(&P)…"), this);
+    cmdSaveChart->setObjectName(QStringLiteral("cmdSaveChart"));
+    cmdClose = new QPushButton(QStringLiteral("关闭(&X)"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(yearLabel);
+    bar->addWidget(cboYear);
+    bar->addSpacing(16);
+    bar->addWidget(optYearly);
+    bar->addWidget(optSincePlanting);
+    bar->addStretch();
+    bar->addWidget(cmdRefresh);
+    bar->addWidget(cmdSaveChart);
+    bar->addWidget(cmdClose);
+
+    grdPlots = new QTableView(this);
+    grdPlots->setObjectName(QStringLiteral("grdPlots"));
+    grdPlots->setAccessibleName(windowTitle());
+    grdPlots->setFont(AppSetup::songFont(10));
+    model = new Analysis::TableModel(yearlyColumns(), this);
+    model->setBaseFont(grdPlots->font());
+    grdPlots->setModel(model);
+    grdPlots->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdPlots->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdPlots->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdPlots->setWordWrap(false);
+    grdPlots->verticalHeader()->hide();
+    grdPlots->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grdPlots->verticalHeader()->setDefaultSectionSize(grdPlots->fontMetrics().height() + 6);
+    grdPlots->horizontalHeader()->setHighlightSections(false);
+    Csv::attach(grdPlots, windowTitle());
+
+    chtPlots = new PlotChartView(this);
+    chtPlots->setObjectName(QStringLiteral("chtPlots"));
+    chtPlots->setAccessibleName(QStringLiteral("成本与收入图表"));
+
+    auto *hint = new QLabel(QStringLiteral("单击园地所在的行，图表只显示该园地；单击“合计”行显示全部园地。"), this);
+    hint->setObjectName(QStringLiteral("lblHint"));
+
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(grdPlots);
+    splitter->addWidget(chtPlots);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setChildrenCollapsible(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(hint);
+
+    connect(cboYear, &QComboBox::activated, this, [this] { showYear(chosenYear()); });
+    connect(optYearly, &QRadioButton::clicked, this, [this] { showYear(chosenYear()); });
+    connect(optSincePlanting, &QRadioButton::clicked, this, &frmYDSZ::showSincePlanting);
+    connect(cmdRefresh, &QPushButton::clicked, this, &frmYDSZ::reload);
+    connect(cmdSaveChart, &QPushButton::clicked, this, &frmYDSZ::saveChart);
+    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(grdPlots, &QTableView::clicked, this, [this](const QModelIndex &index) { chartRow(index.row()); });
+    connect(grdPlots->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { chartRow(current.row()); });
+}
+
+frmYDSZ *frmYDSZ::showWindow()
+{
+    QPointer<frmYDSZ> &window = openWindow();
+    if (!window) {
+        window = new frmYDSZ;
+        window->setWindowState(Qt::WindowMaximized);
+    }
+    window->reload();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+std::optional<int> frmYDSZ::chosenYear() const
+{
+    const int year = cboYear->currentData().toInt();
+    return year > 0 ? std::optional<int>(year) : std::nullopt;
+}
+
+bool frmYDSZ::reload()
+{
+    std::optional<Ledger> all = load(std::nullopt);
+    if (!all)
+        return false;
+    m_allYears = std::move(all);
+    const std::optional<int> chosen = chosenYear();
+    cboYear->clear();
+    cboYear->addItem(AllYears, 0);
+    for (int year : years(*m_allYears))
+        cboYear->addItem(QStringLiteral("%1年").arg(year), year);
+    const int index = chosen ? cboYear->findData(*chosen) : 0;
+    cboYear->setCurrentIndex(qMax(0, index));
+    if (optSincePlanting->isChecked()) {
+        showSincePlanting();
+        return true;
+    }
+    return showYear(chosenYear());
+}
+
+bool frmYDSZ::showYear(std::optional<int> year)
+{
+    if (!m_allYears)
+        return false;
+    if (year) {
+        std::optional<Ledger> ledger = load(year);
+        if (!ledger)
+            return false;
+        m_shown = std::move(*ledger);
+    } else {
+        m_shown = *m_allYears;
+    }
+    optYearly->setChecked(true);
+    cboYear->setEnabled(true);
+    fillYearly();
+    return true;
+}
+
+void frmYDSZ::showSincePlanting()
+{
+    if (!m_allYears)
+        return;
+    m_shown = *m_allYears;
+    optSincePlanting->setChecked(true);
+    cboYear->setCurrentIndex(0);
+    cboYear->setEnabled(false);
+    fillSincePlanting();
+}
+
+void frmYDSZ::fillYearly()
+{
+    const Ledger &l = m_shown;
+    QList<Row> rows;
+    rows.reserve(l.plots.size() + 1);
+    m_rowPlots.clear();
+    const auto row = [](const QString &name, QVariant area, QVariant trees, const Amounts &a, double areaUnits,
+                        double treeUnits) {
+        const double p = profit(a);
+        return QVariantList{name, area, trees, a[Planting], a[Fertilizing], a[Spraying], a[OtherWork],
+                            cost(a), a[Income], p, perUnit(p, areaUnits), perUnit(p, treeUnits)};
+    };
+    double area = 0, trees = 0;
+    for (int i = 0; i < l.plots.size(); ++i) {
+        const Plot &p = l.plots[i];
+        const double a = p.orphan ? 0 : p.area, t = p.orphan ? 0 : p.trees;
+        area += a;
+        trees += t;
+        rows.append({row(p.orphan ? p.name + OrphanMark : p.name, sizeOf(p, p.area), sizeOf(p, p.trees),
+                         l.totals[i], a, t),
+                     p.orphan ? RowStyle::Orphan : RowStyle::Normal, p.orphan ? OrphanTip : QString()});
+        m_rowPlots << i;
+    }
+    rows.append({row(QStringLiteral("合计"), area, trees, l.grandTotal(), area, trees), RowStyle::Total, {}});
+    m_rowPlots << -1;
+    model->setColumns(yearlyColumns());
+    model->setRows(std::move(rows));
+    sizeColumns();
+    chartRow(-1);
+}
+
+void frmYDSZ::fillSincePlanting()
+{
+    const Ledger &l = m_shown;
+    const QList<Payback> paid = paybacks(l);
+    QList<Row> rows;
+    rows.reserve(l.plots.size() + 1);
+    m_rowPlots.clear();
+    const auto row = [](const QString &name, QVariant area, QVariant trees, QVariant planted, const Payback &p) {
+        return QVariantList{name, area, trees, planted, cost(p.totals), p.totals[Income], profit(p.totals),
+                            paybackText(p)};
+    };
+    double area = 0, trees = 0;
+    for (int i = 0; i < l.plots.size(); ++i) {
+        const Plot &p = l.plots[i];
+        area += p.orphan ? 0 : p.area;
+        trees += p.orphan ? 0 : p.trees;
+        const QVariant planted = p.plantingYear > 0 ? QVariant(QString::number(p.plantingYear)) : QVariant();
+        rows.append({row(p.orphan ? p.name + OrphanMark : p.name, sizeOf(p, p.area), sizeOf(p, p.trees), planted,
+                         paid[i]),
+                     p.orphan ? RowStyle::Orphan : RowStyle::Normal, p.orphan ? OrphanTip : QString()});
+        m_rowPlots << i;
+    }
+    rows.append({row(QStringLiteral("合计"), area, trees, {}, orchardPayback(l)), RowStyle::Total, {}});
+    m_rowPlots << -1;
+    model->setColumns(sincePlantingColumns());
+    model->setRows(std::move(rows));
+    sizeColumns();
+    chartRow(-1);
+}
+
+void frmYDSZ::sizeColumns()
+{
+    // Widths from the header and a wide number, not from the contents: a hundred thousand rows are not
+    // measured one by one.
+    const QFontMetrics cells(grdPlots->font());
+    const QFontMetrics header(grdPlots->horizontalHeader()->font());
+    const int number = cells.horizontalAdvance(QStringLiteral("-0000000.00")) + 12;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int title = header.horizontalAdvance(model->columns()[c].header) + 24;
+        grdPlots->setColumnWidth(c, c == 0 ? qMax(title, cells.horizontalAdvance(QLatin1Char('M')) * 18)
+                                           : qMax(title, number));
+    }
+}
+
+void frmYDSZ::chartRow(int row)
+{
+    const int plot = row >= 0 && row < m_rowPlots.size() ? m_rowPlots[row] : -1;
+    chtPlots->showData(chartData(m_shown, plot));
+}
+
+bool frmYDSZ::saveChart()
+{
+    QString path = Ui::services().saveFileName(this, QStringLiteral("保存图表"),
+                                               QDir::home().filePath(QStringLiteral("园地收支图表.png")),
+                                               QStringLiteral("PNG 图片 (*.png)"));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".png");
+    const QString error = Csv::writeFile(path, chtPlots->png());
+    if (!error.isEmpty()) {
+        Ui::message(this, QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), error),
+                    Ui::Icon::Critical);
+        return false;
+    }
+    return true;
+}

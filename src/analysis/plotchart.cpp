@@ -1,0 +1,127 @@
+#include "analysis/plotchart.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QBuffer>
+#include <QChart>
+#include <QLineSeries>
+#include <QStackedBarSeries>
+#include <QValueAxis>
+#include <map>
+
+namespace Economics {
+
+ChartData chartData(const Ledger &ledger, int plot)
+{
+    std::map<int, Amounts> byPeriod;
+    for (const Entry &e : ledger.entries)
+        if (plot < 0 || e.plot == plot)
+            byPeriod[e.period][e.source] += e.amount;
+
+    QList<int> periods;
+    if (ledger.year) {
+        for (int m = 1; m <= 12; ++m)
+            periods << m;
+    } else {
+        int first = 0, last = -1;
+        for (const auto &[period, amounts] : byPeriod) {
+            if (period <= 0)
+                continue;
+            first = first == 0 ? period : first;
+            last = period;
+        }
+        for (int y = first; y <= last && first > 0; ++y)
+            periods << y;
+    }
+    if (byPeriod.count(0))
+        periods << 0;
+
+    ChartData data;
+    const QString who = plot < 0 ? QStringLiteral("全部园地") : ledger.plots[plot].name;
+    data.title = ledger.year ? QStringLiteral("%1年各月成本与收入 · %2").arg(*ledger.year).arg(who)
+                             : QStringLiteral("历年成本与收入 · %1").arg(who);
+    for (int period : periods) {
+        if (period == 0)
+            data.categories << QStringLiteral("日期不详");
+        else
+            data.categories << (ledger.year ? QStringLiteral("%1月").arg(period) : QString::number(period));
+        const auto found = byPeriod.find(period);
+        const Amounts amounts = found == byPeriod.end() ? Amounts{} : found->second;
+        for (int s = 0; s < CostSourceCount; ++s)
+            data.costs[s] << amounts[s];
+        data.income << amounts[Income];
+    }
+    return data;
+}
+
+} // namespace Economics
+
+PlotChartView::PlotChartView(QWidget *parent)
+    : QChartView(parent)
+{
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumHeight(220);
+}
+
+void PlotChartView::showData(const Economics::ChartData &data)
+{
+    using namespace Economics;
+    m_data = data;
+    auto *chart = new QChart;
+    chart->setTitle(data.title);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignRight);
+
+    double top = 0, bottom = 0;
+    auto *costs = new QStackedBarSeries;
+    costs->setName(QStringLiteral("成本"));
+    for (int s = 0; s < CostSourceCount; ++s) {
+        auto *set = new QBarSet(sources()[s].caption);
+        for (double v : data.costs[s])
+            *set << v;
+        costs->append(set);
+    }
+    for (int i = 0; i < data.categories.size(); ++i) {
+        double up = 0, down = 0;
+        for (int s = 0; s < CostSourceCount; ++s)
+            (data.costs[s][i] >= 0 ? up : down) += data.costs[s][i];
+        top = qMax(top, up);
+        bottom = qMin(bottom, down);
+    }
+    auto *income = new QLineSeries;
+    income->setName(sources()[Income].caption);
+    income->setPointsVisible(true);
+    for (int i = 0; i < data.income.size(); ++i) {
+        income->append(i, data.income[i]);
+        top = qMax(top, data.income[i]);
+        bottom = qMin(bottom, data.income[i]);
+    }
+    chart->addSeries(costs);
+    chart->addSeries(income);
+
+    auto *x = new QBarCategoryAxis;
+    x->append(data.categories);
+    auto *y = new QValueAxis;
+    y->setRange(bottom, top > bottom ? top * 1.05 : bottom + 1);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setTitleText(QStringLiteral("元"));
+    y->applyNiceNumbers();
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries *series : chart->series()) {
+        series->attachAxis(x);
+        series->attachAxis(y);
+    }
+    QChart *old = this->chart();
+    setChart(chart);
+    delete old;
+}
+
+QByteArray PlotChartView::png()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    grab().save(&buffer, "PNG");
+    return bytes;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "analysis/plotledger.h"
+
+#include <QChartView>
+#include <QStringList>
+
+// The chart under the economics table: cost by kind as stacked bars and income as a line, per month of the
+// chosen year or per year for all years, for every plot or one.
+namespace Economics {
+
+struct ChartData {
+    QString title;
+    QStringList categories; // "1月" … "12月", or the years; "日期不详" last when amounts have no date
+    std::array<QList<double>, CostSourceCount> costs; // per cost source, one value per category
+    QList<double> income;
+};
+
+// plot: an index into ledger.plots, or -1 for every plot.
+ChartData chartData(const Ledger &ledger, int plot);
+
+} // namespace Economics
+
+class PlotChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit PlotChartView(QWidget *parent = nullptr);
+
+    void showData(const Economics::ChartData &data);
+    const Economics::ChartData &data() const { return m_data; }
+
+    // The chart as a PNG image, as large as it is on screen.
+    QByteArray png();
+
+private:
+    Economics::ChartData m_data;
+};

@@ -1,0 +1,132 @@
+#include "csv/csvexport.h"
+
+#include "data/dates.h"
+#include "data/numbers.h"
+#include "shell/uiservices.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSaveFile>
+#include <QTableView>
+
+namespace Csv {
+
+QString fieldText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Numbers::toText(value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toString();
+    case QMetaType::QDate:
+        return Dates::toText(value.toDate());
+    case QMetaType::QDateTime:
+        return Dates::toText(value.toDateTime());
+    default:
+        return value.toString();
+    }
+}
+
+QString quoted(const QString &field)
+{
+    static const QString special = QStringLiteral(",\"\r\n");
+    bool needs = !field.isEmpty() && (field.front().isSpace() || field.back().isSpace());
+    for (qsizetype i = 0; !needs && i < field.size(); ++i)
+        needs = special.contains(field[i]);
+    if (!needs)
+        return field;
+    QString text = field;
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QByteArray contents(const QTableView &view)
+{
+    const QAbstractItemModel *model = view.model();
+    const QHeaderView *header = view.horizontalHeader();
+    QList<int> columns;
+    for (int visual = 0; model && visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!view.isColumnHidden(logical))
+            columns << logical;
+    }
+    QString text;
+    const auto line = [&text](const QStringList &fields) {
+        QStringList out;
+        out.reserve(fields.size());
+        for (const QString &f : fields)
+            out << quoted(f);
+        text += out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    };
+    QStringList fields;
+    for (int c : columns)
+        fields << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    line(fields);
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        if (view.isRowHidden(row))
+            continue;
+        fields.clear();
+        for (int c : columns) {
+            const QModelIndex index = model->index(row, c);
+            const QVariant value = model->data(index, ValueRole);
+            fields << fieldText(value.isValid() ? value : model->data(index, Qt::DisplayRole));
+        }
+        line(fields);
+    }
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+bool exportView(QTableView &view, const QString &suggestedName)
+{
+    QWidget *window = view.window();
+    QString path = Ui::services().saveFileName(window, QStringLiteral("导出CSV"),
+                                               QDir::home().filePath(suggestedName + QStringLiteral(".csv")),
+                                               QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    const QString error = writeFile(path, contents(view));
+    if (!error.isEmpty()) {
+        Ui::message(window, QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), error),
+                    Ui::Icon::Critical);
+        return false;
+    }
+    return true;
+}
+
+void attach(QTableView *view, const QString &suggestedName)
+{
+    auto *action = new QAction(QStringLiteral("导出CSV…"), view);
+    action->setObjectName(QStringLiteral("actExportCsv"));
+    action->setShortcut(QKeySequence(Shortcut));
+    // A window-wide shortcut that Qt honours only while this view is visible and enabled, so a window
+    // with grids on several tab pages exports the one in front.
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, view, [view, suggestedName] { exportView(*view, suggestedName); });
+    view->addAction(action);
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+} // namespace Csv
