@@ -1,6 +1,8 @@
 // Opening the two analysis windows on 100,000 rows in every record table: 园地收支分析 for all years (sums,
 // table, chart, first paint) and 农资库存 (both kinds), then the economics window's one-year and since-planting
 // views. Prints the times and the peak memory of the process.
+// Beside them, a raw read through the SQLite C API of the columns the windows sum, row by row: what any
+// program that read the rows instead of asking the database for sums would pay before adding anything.
 // Targets: each window opens in under 0.3 s.
 #include "analysis/frmnzkc.h"
 #include "analysis/frmydsz.h"
@@ -11,6 +13,8 @@
 #include "data/database.h"
 #include "fakeui.h"
 #include "shell/appsetup.h"
+#include "benchtiming.h"
+#include "rawsqlite.h"
 #include "shell/session.h"
 
 #include <QApplication>
@@ -19,24 +23,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
 
 constexpr int Rows = 100000;
-
-template <typename Work>
-double best(int rounds, Work &&work)
-{
-    double fastest = 1e300;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        fastest = std::min(fastest, double(t.nsecsElapsed()) / 1e6);
-    }
-    return fastest;
-}
 
 void closeAll(QWidget *window)
 {
@@ -64,6 +57,25 @@ int main(int argc, char *argv[])
     if (!Database::open(path).ok)
         return 1;
     session().CurrentUserRight = AdministratorRight;
+
+    sqlite3 *raw = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &raw);
+    const auto rawRows = [raw](std::initializer_list<const char *> statements) {
+        return best(3, [&] {
+            for (const char *sql : statements)
+                rawRead(raw, sql);
+        });
+    };
+    const double rawEconomics = rawRows({"select ydID, ydName, ydmz, ydsl, yddate, ydje, ydfy from ydb",
+                                         "select sfydid, sfydName, sfdate, sfje from sfb",
+                                         "select syydid, syydName, sydate, syje from syb",
+                                         "select qtydid, qtydName, qtstartdate, qtfy from qtb",
+                                         "select srydid, srydName, srdate, srje from srb"});
+    const double rawStock = rawRows({"select flID, flName, flzl, fldate, flsl, fldj from flb",
+                                     "select sfflid, sfflName, sfflsl, sffldj, sfsl from sfb",
+                                     "select nyID, nyName, nyzl, nydate, nysl, nydj, nydw from nyb",
+                                     "select synyid, synyName, synysl, synydj, sysl from syb"});
+    sqlite3_close(raw);
 
     // The database's share: the sums the windows ask for, read through the gateway.
     const double ledgerSums = best(3, [] { Economics::load(std::nullopt); });
@@ -114,6 +126,15 @@ int main(int argc, char *argv[])
                 stock, flRows, nyRows);
     std::printf("  of which the sums of all years (database, gateway):  %7.1f ms\n", ledgerSums);
     std::printf("  of which the stock of both kinds (database, gateway): %7.1f ms\n", stockSums);
+    std::printf("raw read of the rows the economics window sums:        %7.1f ms  (ratio %.2f)\n", rawEconomics,
+                economics / rawEconomics);
+    std::printf("raw read of the rows the stock window sums:            %7.1f ms  (ratio %.2f)\n", rawStock,
+                stock / rawStock);
+    std::printf("load average while measuring:                          %7.2f\n", [] {
+        double load[1] = {0};
+        getloadavg(load, 1);
+        return load[0];
+    }());
     std::printf("peak memory (ru_maxrss):                               %7.1f MB\n", peakMb);
     for (const QString &m : ui.messageTexts())
         std::printf("message: %s\n", qPrintable(m));

@@ -37,22 +37,6 @@ namespace {
 constexpr int Rows = 100000;
 constexpr int Every = 10; // one plot name in ten holds the queried text
 
-size_t rawRead(sqlite3 *db, const char *sql, const char *parameter = nullptr)
-{
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    if (parameter)
-        sqlite3_bind_text(stmt, 1, parameter, -1, SQLITE_STATIC);
-    std::vector<RawCell> cells;
-    size_t rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        readRawRow(stmt, cells);
-        ++rows;
-    }
-    sqlite3_finalize(stmt);
-    return rows;
-}
-
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;

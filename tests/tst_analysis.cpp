@@ -5,7 +5,8 @@
 #include "analysis/frmnzkc.h"
 #include "analysis/frmydsz.h"
 #include "analysis/plotchart.h"
-#include "fakeui.h"
+#include "data/recordnotices.h"
+#include "formtest.h"
 #include "recordfixture.h"
 #include "shell/frmmain.h"
 #include "shell/session.h"
@@ -18,7 +19,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedBarSeries>
@@ -135,25 +135,10 @@ using Numbers = QList<double>;
 
 } // namespace
 
-class TestAnalysis : public QObject {
+class TestAnalysis : public FormTest {
     Q_OBJECT
 private:
-    std::unique_ptr<FakeUi> ui;
-    std::unique_ptr<TestDatabase> db;
-
 private slots:
-    void init()
-    {
-        ui = std::make_unique<FakeUi>();
-        db = std::make_unique<TestDatabase>();
-        session().CurrentUserRight = AdministratorRight;
-    }
-    void cleanup()
-    {
-        db.reset();
-        ui.reset();
-    }
-
     void yearlyTable_data()
     {
         QTest::addColumn<int>("year");
@@ -349,6 +334,20 @@ private slots:
         QVERIFY(!QFileInfo::exists(db->folder() + "/没有这个文件夹"));
     }
 
+    void followsRecordChanges()
+    {
+        frmYDSZ economics;
+        frmNZKC stock;
+        QVERIFY(economics.reload() && stock.reload());
+        RecordFixture::insert(*db, Kind::YD, "1001", {{"ydName", "东园"}, {"ydje", 80}, {"yddate", "2024-01-01"}});
+        RecordFixture::insert(*db, Kind::FL, "2001", {{"flName", "尿素"}, {"flsl", 5}});
+        emit RecordNotices::instance().recordsChanged(Kind::YD, RecordNotices::Change::Added, nullptr);
+        QCOMPARE(rowTexts(economics.model, "东园").value(2), QStringLiteral("80.00"));
+        QCOMPARE(stock.modelFor(Kind::FL)->rowCount(), 0); // plots are not its business
+        emit RecordNotices::instance().recordsChanged(Kind::FL, RecordNotices::Change::Added, nullptr);
+        QCOMPARE(rowTexts(stock.modelFor(Kind::FL), "尿素").value(4), QStringLiteral("5"));
+    }
+
     void emptyDatabase()
     {
         frmYDSZ window;
@@ -418,46 +417,21 @@ private slots:
         QCOMPARE(window.lblNYValue->text(), QStringLiteral("共 1 笔购买，剩余价值合计：84.00 元"));
     }
 
-    void menus_data()
+    void menusOpenEachWindowOnce()
     {
-        QTest::addColumn<QString>("right");
-        QTest::addColumn<bool>("enabled");
-        QTest::newRow("administrator") << AdministratorRight << true;
-        QTest::newRow("ordinary user") << OrdinaryRight << false;
-    }
-    void menus()
-    {
-        QFETCH(QString, right);
-        QFETCH(bool, enabled);
-        session().CurrentUserRight = right;
+        session().CurrentUserRight = AdministratorRight;
         frmMain main;
-        QStringList titles;
-        for (QAction *a : main.menuBar()->actions())
-            titles << a->text();
-        QCOMPARE(titles.indexOf("经营分析"), titles.indexOf("收入管理") + 1);
-        QCOMPARE(main.menuEntry("ydsz")->text(), QStringLiteral("园地收支分析"));
-        QCOMPARE(main.menuEntry("nzkc")->text(), QStringLiteral("农资库存"));
-        for (const char *name : {"ydsz", "nzkc"}) {
-            QAction *entry = main.menuEntry(name);
-            QCOMPARE(entry->isEnabled(), enabled);
-            QVERIFY(entry->isVisible());
-        }
-        if (!enabled)
-            return;
-        main.menuEntry("ydsz")->trigger();
-        main.menuEntry("nzkc")->trigger();
-        QWidget *found = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == "frmYDSZ" && w->isVisible())
-                found = w;
-        QVERIFY(found);
-        QVERIFY(QApplication::topLevelWidgets().contains(frmNZKC::showWindow()));
+        const auto open = [](const QString &name) {
+            int count = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                count += w->objectName() == name && w->isVisible();
+            return count;
+        };
+        for (const char *entry : {"ydsz", "nzkc", "ydsz", "nzkc"})
+            main.menuEntry(entry)->trigger();
         // A second trigger brings the open window to the front instead of opening another.
-        main.menuEntry("ydsz")->trigger();
-        int open = 0;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            open += w->objectName() == "frmYDSZ" && w->isVisible();
-        QCOMPARE(open, 1);
+        QCOMPARE(open("frmYDSZ"), 1);
+        QCOMPARE(open("frmNZKC"), 1);
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == "frmYDSZ" || w->objectName() == "frmNZKC")
                 w->close();

@@ -10,6 +10,7 @@
 #include "entry/entryform.h"
 #include "entry/entryforms.h"
 #include "fakeui.h"
+#include "recordfixture.h"
 #include "shell/frmmain.h"
 #include "shell/session.h"
 #include "testdatabase.h"
@@ -82,23 +83,9 @@ private:
     // Inserts a record with the given values; every other column gets an empty text, 0 or a date.
     QString insert(Kind kind, const QVariantMap &values)
     {
-        const Kinds::KindInfo &info = Kinds::info(kind);
         const QString id = newId();
-        QVariantList row;
-        for (const Schema::Column &c : Schema::table(info.table).columns) {
-            if (values.contains(c.name))
-                row << values[c.name];
-            else if (c.type == Schema::ColumnType::Id)
-                row << id;
-            else if (c.type == Schema::ColumnType::Number)
-                row << 0.0;
-            else if (c.type == Schema::ColumnType::Date || c.type == Schema::ColumnType::DateText)
-                row << QStringLiteral("2023-12-31");
-            else
-                row << QString();
-        }
-        db->exec(info.insertRow, row);
-        return values.value(info.idColumn, id).toString();
+        RecordFixture::insert(*db, kind, id, values);
+        return values.value(Kinds::info(kind).idColumn, id).toString();
     }
 
     void insertRecords(Kind kind)

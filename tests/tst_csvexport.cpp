@@ -4,8 +4,8 @@
 #include "analysis/frmnzkc.h"
 #include "analysis/frmydsz.h"
 #include "browse/browseform.h"
-#include "csv/csvexport.h"
-#include "fakeui.h"
+#include "shell/csvexport.h"
+#include "formtest.h"
 #include "recordfixture.h"
 #include "shell/session.h"
 #include "testdatabase.h"
@@ -66,12 +66,9 @@ QAction *exportAction(QTableView *view)
 
 } // namespace
 
-class TestCsvExport : public QObject {
+class TestCsvExport : public FormTest {
     Q_OBJECT
 private:
-    std::unique_ptr<FakeUi> ui;
-    std::unique_ptr<TestDatabase> db;
-
     // Exports the browse grid of the kind and reads the file back.
     ReadBack exportBrowse(Kind kind, const QString &fileName)
     {
@@ -85,18 +82,6 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        ui = std::make_unique<FakeUi>();
-        db = std::make_unique<TestDatabase>();
-        session().CurrentUserRight = AdministratorRight;
-    }
-    void cleanup()
-    {
-        db.reset();
-        ui.reset();
-    }
-
     void fields_data()
     {
         QTest::addColumn<Kind>("kind");

@@ -1,6 +1,6 @@
 #include "analysis/analysistable.h"
 
-#include "csv/csvexport.h"
+#include "shell/csvexport.h"
 #include "data/numbers.h"
 
 #include <QBrush>

@@ -1,14 +1,12 @@
 #include "analysis/frmnzkc.h"
 
-#include "analysis/analysistable.h"
-#include "csv/csvexport.h"
-#include "shell/appsetup.h"
+#include "analysis/analysiswindow.h"
+#include "data/recordnotices.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -43,12 +41,6 @@ QList<Column> columns()
             {QStringLiteral("剩余价值(元)"), Format::Money}};
 }
 
-QPointer<frmNZKC> &openWindow()
-{
-    static QPointer<frmNZKC> window;
-    return window;
-}
-
 } // namespace
 
 frmNZKC::frmNZKC(QWidget *parent)
@@ -62,10 +54,8 @@ frmNZKC::frmNZKC(QWidget *parent)
     chkRemaining = new QCheckBox(QStringLiteral("只显示有剩余的(&O)"), this);
     chkRemaining->setObjectName(QStringLiteral("chkRemaining"));
     chkRemaining->setToolTip(QStringLiteral("不显示已用完的购买；用量超过购买数量的仍然显示，以便查出录入错误。"));
-    cmdRefresh = new QPushButton(QStringLiteral("刷新(&R)"), this);
-    cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
-    cmdClose = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdRefresh = Analysis::button(this, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"));
+    cmdClose = Analysis::button(this, QStringLiteral("cmdClose"), QStringLiteral("关闭(&X)"));
     auto *bar = new QHBoxLayout;
     bar->addWidget(chkRemaining);
     bar->addStretch();
@@ -84,6 +74,11 @@ frmNZKC::frmNZKC(QWidget *parent)
     connect(chkRemaining, &QCheckBox::toggled, this, &frmNZKC::refill);
     connect(cmdRefresh, &QPushButton::clicked, this, &frmNZKC::reload);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    // Saved, modified or deleted records are counted at once.
+    connect(&RecordNotices::instance(), &RecordNotices::recordsChanged, this, [this](Kind kind) {
+        if (kind == Kind::FL || kind == Kind::NY || kind == Kind::SF || kind == Kind::SY)
+            reload();
+    });
 }
 
 QWidget *frmNZKC::page(Kind material, QTableView *&grid, QLabel *&total)
@@ -93,28 +88,8 @@ QWidget *frmNZKC::page(Kind material, QTableView *&grid, QLabel *&total)
     grid = new QTableView(page);
     grid->setObjectName(QStringLiteral("grd") + code);
     grid->setAccessibleName(material == Kind::FL ? QStringLiteral("肥料库存") : QStringLiteral("农药库存"));
-    grid->setFont(AppSetup::songFont(10));
-    auto *model = new Analysis::TableModel(columns(), this);
-    model->setBaseFont(grid->font());
-    m_models[slot(material)] = model;
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setWordWrap(false);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    grid->horizontalHeader()->setHighlightSections(false);
-    const QFontMetrics cells(grid->font());
-    const QFontMetrics header(grid->horizontalHeader()->font());
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const QString &title = model->columns()[c].header;
-        const int widest = c == 0 ? cells.horizontalAdvance(QLatin1Char('M')) * 20
-                                  : cells.horizontalAdvance(QStringLiteral("-0000000.00"));
-        grid->setColumnWidth(c, qMax(header.horizontalAdvance(title) + 24, widest + 12));
-    }
-    Csv::attach(grid, material == Kind::FL ? QStringLiteral("肥料库存") : QStringLiteral("农药库存"));
+    m_models[slot(material)] = Analysis::setUpGrid(grid, columns(), grid->accessibleName());
+    Analysis::sizeColumns(grid, 10);
 
     total = new QLabel(page);
     total->setObjectName(QStringLiteral("lbl") + code + QStringLiteral("Value"));
@@ -126,16 +101,7 @@ QWidget *frmNZKC::page(Kind material, QTableView *&grid, QLabel *&total)
 
 frmNZKC *frmNZKC::showWindow()
 {
-    QPointer<frmNZKC> &window = openWindow();
-    if (!window) {
-        window = new frmNZKC;
-        window->setWindowState(Qt::WindowMaximized);
-    }
-    window->reload();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
+    return Analysis::showOnce<frmNZKC>();
 }
 
 Analysis::TableModel *frmNZKC::modelFor(Kind material) const

@@ -1,9 +1,9 @@
 #include "analysis/frmydsz.h"
 
-#include "analysis/analysistable.h"
+#include "analysis/analysiswindow.h"
 #include "analysis/plotchart.h"
-#include "csv/csvexport.h"
-#include "shell/appsetup.h"
+#include "shell/csvexport.h"
+#include "data/recordnotices.h"
 #include "shell/uiservices.h"
 
 #include <QComboBox>
@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -76,12 +75,6 @@ QString paybackText(const Payback &p)
     return *p.year == 0 ? QStringLiteral("日期不详") : QString::number(*p.year);
 }
 
-QPointer<frmYDSZ> &openWindow()
-{
-    static QPointer<frmYDSZ> window;
-    return window;
-}
-
 } // namespace
 
 frmYDSZ::frmYDSZ(QWidget *parent)
@@ -92,6 +85,11 @@ frmYDSZ::frmYDSZ(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1100, 720);
     buildControls();
+    // Saved, modified or deleted records are counted at once.
+    connect(&RecordNotices::instance(), &RecordNotices::recordsChanged, this, [this](Kind kind) {
+        if (kind != Kind::FL && kind != Kind::NY)
+            reload();
+    });
 }
 
 void frmYDSZ::buildControls()
@@ -106,12 +104,9 @@ void frmYDSZ::buildControls()
     optYearly->setChecked(true);
     optSincePlanting = new QRadioButton(QStringLiteral("种植以来累计(&L)"), this);
     optSincePlanting->setObjectName(QStringLiteral("optSincePlanting"));
-    cmdRefresh = new QPushButton(QStringLiteral("刷新(&R)"), this);
-    cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
-    cmdSaveChart = new QPushButton(QStringLiteral("保存图表(&P)…"), this);
-    cmdSaveChart->setObjectName(QStringLiteral("cmdSaveChart"));
-    cmdClose = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdRefresh = Analysis::button(this, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"));
+    cmdSaveChart = Analysis::button(this, QStringLiteral("cmdSaveChart"), QStringLiteral("保存图表(&P)…"));
+    cmdClose = Analysis::button(this, QStringLiteral("cmdClose"), QStringLiteral("关闭(&X)"));
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(yearLabel);
@@ -127,19 +122,7 @@ void frmYDSZ::buildControls()
     grdPlots = new QTableView(this);
     grdPlots->setObjectName(QStringLiteral("grdPlots"));
     grdPlots->setAccessibleName(windowTitle());
-    grdPlots->setFont(AppSetup::songFont(10));
-    model = new Analysis::TableModel(yearlyColumns(), this);
-    model->setBaseFont(grdPlots->font());
-    grdPlots->setModel(model);
-    grdPlots->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdPlots->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdPlots->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdPlots->setWordWrap(false);
-    grdPlots->verticalHeader()->hide();
-    grdPlots->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grdPlots->verticalHeader()->setDefaultSectionSize(grdPlots->fontMetrics().height() + 6);
-    grdPlots->horizontalHeader()->setHighlightSections(false);
-    Csv::attach(grdPlots, windowTitle());
+    model = Analysis::setUpGrid(grdPlots, yearlyColumns(), windowTitle());
 
     chtPlots = new PlotChartView(this);
     chtPlots->setObjectName(QStringLiteral("chtPlots"));
@@ -173,16 +156,7 @@ void frmYDSZ::buildControls()
 
 frmYDSZ *frmYDSZ::showWindow()
 {
-    QPointer<frmYDSZ> &window = openWindow();
-    if (!window) {
-        window = new frmYDSZ;
-        window->setWindowState(Qt::WindowMaximized);
-    }
-    window->reload();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
+    return Analysis::showOnce<frmYDSZ>();
 }
 
 std::optional<int> frmYDSZ::chosenYear() const
@@ -267,7 +241,7 @@ void frmYDSZ::fillYearly()
     m_rowPlots << -1;
     model->setColumns(yearlyColumns());
     model->setRows(std::move(rows));
-    sizeColumns();
+    Analysis::sizeColumns(grdPlots, 10);
     chartRow(-1);
 }
 
@@ -297,22 +271,8 @@ void frmYDSZ::fillSincePlanting()
     m_rowPlots << -1;
     model->setColumns(sincePlantingColumns());
     model->setRows(std::move(rows));
-    sizeColumns();
+    Analysis::sizeColumns(grdPlots, 10);
     chartRow(-1);
-}
-
-void frmYDSZ::sizeColumns()
-{
-    // Widths from the header and a wide number, not from the contents: a hundred thousand rows are not
-    // measured one by one.
-    const QFontMetrics cells(grdPlots->font());
-    const QFontMetrics header(grdPlots->horizontalHeader()->font());
-    const int number = cells.horizontalAdvance(QStringLiteral("-0000000.00")) + 12;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const int title = header.horizontalAdvance(model->columns()[c].header) + 24;
-        grdPlots->setColumnWidth(c, c == 0 ? qMax(title, cells.horizontalAdvance(QLatin1Char('M')) * 18)
-                                           : qMax(title, number));
-    }
 }
 
 void frmYDSZ::chartRow(int row)

@@ -52,7 +52,6 @@ private:
     void buildControls();
     void fillYearly();
     void fillSincePlanting();
-    void sizeColumns();
     std::optional<int> chosenYear() const;
 
     std::optional<Economics::Ledger> m_allYears;

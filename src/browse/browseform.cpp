@@ -1,7 +1,7 @@
 #include "browse/browseform.h"
 
 #include "browse/recordgridmodel.h"
-#include "csv/csvexport.h"
+#include "shell/csvexport.h"
 #include "data/dates.h"
 #include "data/kinds.h"
 #include "data/recordnotices.h"

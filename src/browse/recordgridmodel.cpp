@@ -1,6 +1,6 @@
 #include "browse/recordgridmodel.h"
 
-#include "csv/csvexport.h"
+#include "shell/csvexport.h"
 #include "data/dates.h"
 
 RecordGridModel::RecordGridModel(QObject *parent)

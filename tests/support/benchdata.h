@@ -1,6 +1,7 @@
 #pragma once
 
-// The benchmarks' data: any record table filled with generated rows through the raw SQLite C API.
+// The benchmarks' data: any record table filled with generated rows through the raw SQLite C API, in the
+// manner of fillFertilizing (rawsqlite.h), but with the copies pointing at the filled master tables.
 //
 // Record i of a work or income table copies plot i and, for fertilizing and spraying, purchase i, so that the
 // plots and purchases of filled master tables are found; one record in a hundred copies a plot ID that no plot

@@ -67,4 +67,19 @@ inline void fillFertilizing(const QString &path, int rows, int every, bool scatt
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+// Runs a query (with at most one text parameter) and reads every cell of every row; returns the row count.
+inline size_t rawRead(sqlite3 *db, const char *sql, const char *parameter = nullptr)
+{
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (parameter)
+        sqlite3_bind_text(stmt, 1, parameter, -1, SQLITE_STATIC);
+    std::vector<RawCell> cells;
+    size_t rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        readRawRow(stmt, cells);
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    return rows;
 }

@@ -1,4 +1,4 @@
-#include "csv/csvexport.h"
+#include "shell/csvexport.h"
 
 #include "data/dates.h"
 #include "data/numbers.h"
