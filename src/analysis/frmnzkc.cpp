@@ -89,7 +89,7 @@ QWidget *frmNZKC::page(Kind material, QTableView *&grid, QLabel *&total)
     grid->setObjectName(QStringLiteral("grd") + code);
     grid->setAccessibleName(material == Kind::FL ? QStringLiteral("肥料库存") : QStringLiteral("农药库存"));
     m_models[slot(material)] = Analysis::setUpGrid(grid, columns(), grid->accessibleName());
-    Analysis::sizeColumns(grid, 10);
+    Analysis::sizeColumns(grid, 16);
 
     total = new QLabel(page);
     total->setObjectName(QStringLiteral("lbl") + code + QStringLiteral("Value"));

@@ -199,6 +199,7 @@ bool frmYDSZ::showYear(std::optional<int> year)
     }
     optYearly->setChecked(true);
     cboYear->setEnabled(true);
+    cboYear->setCurrentIndex(qMax(0, cboYear->findData(year.value_or(0))));
     fillYearly();
     return true;
 }
@@ -241,7 +242,7 @@ void frmYDSZ::fillYearly()
     m_rowPlots << -1;
     model->setColumns(yearlyColumns());
     model->setRows(std::move(rows));
-    Analysis::sizeColumns(grdPlots, 10);
+    Analysis::sizeColumns(grdPlots, 14);
     chartRow(-1);
 }
 
@@ -271,7 +272,7 @@ void frmYDSZ::fillSincePlanting()
     m_rowPlots << -1;
     model->setColumns(sincePlantingColumns());
     model->setRows(std::move(rows));
-    Analysis::sizeColumns(grdPlots, 10);
+    Analysis::sizeColumns(grdPlots, 14);
     chartRow(-1);
 }
 

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QChart>
 #include <QLineSeries>
+#include <QPen>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 #include <map>
@@ -91,6 +92,11 @@ void PlotChartView::showData(const Economics::ChartData &data)
     auto *income = new QLineSeries;
     income->setName(sources()[Income].caption);
     income->setPointsVisible(true);
+    // Dark and heavier than the bars, so the line reads apart from the stacked costs.
+    QPen pen(QColor(0xB0, 0x20, 0x20));
+    pen.setWidth(3);
+    income->setPen(pen);
+    income->setColor(pen.color());
     for (int i = 0; i < data.income.size(); ++i) {
         income->append(i, data.income[i]);
         top = qMax(top, data.income[i]);
