@@ -67,6 +67,8 @@ inline void fillFertilizing(const QString &path, int rows, int every, bool scatt
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+}
+
 // Runs a query (with at most one text parameter) and reads every cell of every row; returns the row count.
 inline size_t rawRead(sqlite3 *db, const char *sql, const char *parameter = nullptr)
 {
