@@ -8,6 +8,7 @@
 #include "formtest.h"
 #include "recordfixture.h"
 #include "shell/session.h"
+#include "stats/statsform.h"
 #include "testdatabase.h"
 
 #include <QAction>
@@ -205,6 +206,38 @@ private slots:
         QCOMPARE(file.rows[2].value(0), QStringLiteral("旧园（园地已不存在）"));
         QCOMPARE(file.rows[2].value(1), QString());
         QCOMPARE(file.rows[3].value(0), QStringLiteral("合计"));
+    }
+
+    void statisticsGridAsShown()
+    {
+        RecordFixture::insert(*db, Kind::SR, "2024010100000011",
+                              {{"srname", "苹果, \"一级\"\n🍎"}, {"srje", 1234567.5}, {"srydName", "东园"},
+                               {"srdate", "2024-03-05"}});
+        RecordFixture::insert(*db, Kind::SR, "2024010100000012",
+                              {{"srname", "梨"}, {"srje", 0.1}, {"srydName", "西园"}, {"srdate", "2024-01-02"}});
+        StatsForm form(Kind::SR);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QAction *action = exportAction(form.DataGrid1);
+        QVERIFY(action);
+        QCOMPARE(form.DataGrid1->contextMenuPolicy(), Qt::ActionsContextMenu);
+        const QString path = db->folder() + "/收入统计.csv";
+        ui->fileNames.enqueue(path);
+        form.Command2->setFocus(); // the shortcut works wherever the focus is in the window
+        QTest::keySequence(&form, QKeySequence(Csv::Shortcut));
+        const ReadBack file = readBack(path);
+        QVERIFY(file.bom);
+        QStringList headers;
+        for (const auto &c : form.description().gridColumns)
+            headers << c.caption;
+        QCOMPARE(file.rows.value(0), headers);
+        QCOMPARE(file.rows.size(), 3);
+        // Date order, as the grid lists them; the big sum without group separators.
+        QCOMPARE(file.rows[1].value(0), QStringLiteral("梨"));
+        QCOMPARE(file.rows[1].value(1), QStringLiteral("0.1"));
+        QCOMPARE(file.rows[2].value(0), QStringLiteral("苹果, \"一级\"\n🍎"));
+        QCOMPARE(file.rows[2].value(1), QStringLiteral("1234567.5"));
+        QCOMPARE(file.rows[2].value(6), QStringLiteral("2024-03-05"));
     }
 
     void failures_data()

@@ -8,6 +8,7 @@
 #include "reports/showreport.h"
 #include "shell/appsetup.h"
 #include "shell/clock.h"
+#include "shell/csvexport.h"
 #include "shell/module4.h"
 #include "shell/uiservices.h"
 #include "stats/statsgridmodel.h"
@@ -177,6 +178,7 @@ void StatsForm::buildControls()
     DataGrid1->verticalHeader()->setDefaultSectionSize(DataGrid1->fontMetrics().height() + 6);
     DataGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     DataGrid1->setAccessibleName(m_d.gridCaption);
+    Csv::attach(DataGrid1, m_d.caption);
 
     const QList<QLabel **> totals{&Label5, &Label6, &Label7};
     for (int i = 0; i < m_d.totals.size(); ++i) {
