@@ -1,6 +1,7 @@
 // Opening the two analysis windows on 100,000 rows in every record table: 园地收支分析 for all years (sums,
 // table, chart, first paint) and 农资库存 (both kinds), then the economics window's one-year and since-planting
-// views. Prints the times and the peak memory of the process.
+// views. Prints the times and the peak memory of the process. Then both windows again on an orchard of 200
+// plots and purchases with the same number of work and income records.
 // Beside them, a raw read through the SQLite C API of the columns the windows sum, row by row: what any
 // program that read the rows instead of asking the database for sums would pay before adding anything.
 // Targets: each window opens in under 0.3 s.
@@ -136,9 +137,43 @@ int main(int argc, char *argv[])
         return load[0];
     }());
     std::printf("peak memory (ru_maxrss):                               %7.1f MB\n", peakMb);
+    Database::close();
+
+    // The same number of records on an orchard of 200 plots and 200 purchases of each material: the grids
+    // then hold a few hundred rows, and the time is the database's grouped scans.
+    constexpr int Masters = 200;
+    const QString orchard = dir.filePath(QStringLiteral("Orchard.db"));
+    if (!Database::open(orchard).ok)
+        return 1;
+    Database::close();
+    for (Kind kind : AllKinds) {
+        const bool master = kind == Kind::YD || kind == Kind::FL || kind == Kind::NY;
+        BenchData::fill(orchard, kind, master ? Masters : Rows, false, Masters);
+    }
+    if (!Database::open(orchard).ok)
+        return 1;
+    int orchardEconomicsRows = 0, orchardStockRows = 0;
+    const double orchardEconomics = best(3, [&] {
+        frmYDSZ *window = frmYDSZ::showWindow();
+        window->grab();
+        orchardEconomicsRows = window->model->rowCount();
+        closeAll(window);
+    });
+    const double orchardStock = best(3, [&] {
+        frmNZKC *window = frmNZKC::showWindow();
+        window->grab();
+        orchardStockRows = window->modelFor(Kind::FL)->rowCount() + window->modelFor(Kind::NY)->rowCount();
+        closeAll(window);
+    });
+    Database::close();
+    std::printf("%d records in each work and income table on %d plots and %d purchases of each material:\n", Rows,
+                Masters, Masters);
+    std::printf("  open 园地收支分析, all years:                            %7.1f ms  (%d rows)\n", orchardEconomics,
+                orchardEconomicsRows);
+    std::printf("  open 农资库存:                                         %7.1f ms  (%d rows)\n", orchardStock,
+                orchardStockRows);
     for (const QString &m : ui.messageTexts())
         std::printf("message: %s\n", qPrintable(m));
-    Database::close();
     const bool ok = economics < 300 && stock < 300 && ui.messages.isEmpty();
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     return ok ? 0 : 2;

@@ -33,7 +33,9 @@ inline std::string plotName(int i)
     return (i % NameEvery == 0 ? "东山甲号地" : "西坡乙号地") + std::to_string(i % 500);
 }
 
-inline void fill(const QString &path, Kind kind, int rows, bool scattered = false)
+// masters > 0: the copies point at the first masters plots and purchases only, as in an orchard of a few
+// hundred plots and purchases whose work records pile up over the years.
+inline void fill(const QString &path, Kind kind, int rows, bool scattered = false, int masters = 0)
 {
     const QString table = Kinds::info(kind).table;
     const QList<Schema::Column> columns = Schema::table(table).columns;
@@ -58,11 +60,11 @@ inline void fill(const QString &path, Kind kind, int rows, bool scattered = fals
             if (c == 0)
                 text(id(i));
             else if (name.endsWith(QLatin1String("ydid")))
-                text(i % 100 == 99 ? std::string("2024010100000011") : id(i));
+                text(i % 100 == 99 ? std::string("2024010100000011") : id(masters > 0 ? i % masters : i));
             else if (name.endsWith(QLatin1String("flid")) || name.endsWith(QLatin1String("nyid")))
-                text(id(i));
+                text(id(masters > 0 ? i % masters : i));
             else if (name.endsWith(QLatin1String("ydname")))
-                text(plotName(i));
+                text(plotName(masters > 0 && i % 100 != 99 ? i % masters : i));
             else if (name == QLatin1String("flname") || name.endsWith(QLatin1String("flname")))
                 text("尿素");
             else if (name == QLatin1String("nyname") || name.endsWith(QLatin1String("nyname")))
