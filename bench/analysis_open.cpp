@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 #include <sys/resource.h>
 
@@ -36,6 +37,21 @@ void closeAll(QWidget *window)
 {
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Opens the window, paints it once and closes it, best of three; rows: the rows of its grids.
+template <typename Window>
+double timeOpening(int &rows)
+{
+    return best(3, [&] {
+        Window *window = Window::showWindow();
+        window->grab();
+        if constexpr (std::is_same_v<Window, frmYDSZ>)
+            rows = window->model->rowCount();
+        else
+            rows = window->modelFor(Kind::FL)->rowCount() + window->modelFor(Kind::NY)->rowCount();
+        closeAll(window);
+    });
 }
 
 } // namespace
@@ -83,12 +99,7 @@ int main(int argc, char *argv[])
     const double stockSums = best(3, [] { Stock::load(Kind::FL); Stock::load(Kind::NY); });
 
     int economicsRows = 0;
-    const double economics = best(3, [&] {
-        frmYDSZ *window = frmYDSZ::showWindow();
-        window->grab();
-        economicsRows = window->model->rowCount();
-        closeAll(window);
-    });
+    const double economics = timeOpening<frmYDSZ>(economicsRows);
 
     frmYDSZ *window = frmYDSZ::showWindow();
     window->grab();
@@ -153,18 +164,8 @@ int main(int argc, char *argv[])
     if (!Database::open(orchard).ok)
         return 1;
     int orchardEconomicsRows = 0, orchardStockRows = 0;
-    const double orchardEconomics = best(3, [&] {
-        frmYDSZ *window = frmYDSZ::showWindow();
-        window->grab();
-        orchardEconomicsRows = window->model->rowCount();
-        closeAll(window);
-    });
-    const double orchardStock = best(3, [&] {
-        frmNZKC *window = frmNZKC::showWindow();
-        window->grab();
-        orchardStockRows = window->modelFor(Kind::FL)->rowCount() + window->modelFor(Kind::NY)->rowCount();
-        closeAll(window);
-    });
+    const double orchardEconomics = timeOpening<frmYDSZ>(orchardEconomicsRows);
+    const double orchardStock = timeOpening<frmNZKC>(orchardStockRows);
     Database::close();
     std::printf("%d records in each work and income table on %d plots and %d purchases of each material:\n", Rows,
                 Masters, Masters);
