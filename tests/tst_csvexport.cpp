@@ -130,7 +130,13 @@ private slots:
         BrowseForm *form = BrowseForm::showForm(Kind::SR);
         // The user drags 备注 to the front; the file follows the screen.
         auto *header = form->msgList->horizontalHeader();
-        header->moveSection(header->visualIndex(9), 0);
+        const QAbstractItemModel *shown = form->msgList->model();
+        int memo = -1;
+        for (int c = 0; c < shown->columnCount(); ++c)
+            if (shown->headerData(c, Qt::Horizontal).toString() == QStringLiteral("备注"))
+                memo = c;
+        QVERIFY(memo >= 0);
+        header->moveSection(header->visualIndex(memo), 0);
         const QString path = db->folder() + "/收入.csv";
         ui->fileNames.enqueue(path);
         exportAction(form->msgList)->trigger();
