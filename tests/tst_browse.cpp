@@ -13,6 +13,7 @@
 #include "shell/frmmain.h"
 #include "shell/session.h"
 #include "testdatabase.h"
+#include "testserver.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -152,6 +153,7 @@ private:
 private slots:
     void initTestCase()
     {
+        SKIP_WITHOUT_TEST_ENGINE();
         // Browse and entry forms meet through the record notices, as they do once the main window is built.
         Entry::followModifyRequests();
         BrowseRefresh::followRecordChanges();

@@ -95,21 +95,43 @@ const Table &table(const QString &name)
     qFatal("unknown table %s", qPrintable(name));
 }
 
-QStringList createStatements()
+QString serverName(const QString &name)
 {
+    return name == QLatin1String("User") ? name : name.toLower();
+}
+
+QString serverTypeName(const Column &column)
+{
+    return column.type == T::Number ? QStringLiteral("float8") : QStringLiteral("citext");
+}
+
+QStringList createStatements(Database::Engine engine)
+{
+    const bool server = engine == Database::Engine::PostgreSQL;
+    const auto name = [server](const QString &n) { return quoted(server ? serverName(n) : n); };
+    const auto type = [server](const Column &c, bool isKey) {
+        if (!server)
+            return declaredType(c, isKey);
+        const QString declared = c.type == T::Number ? QStringLiteral("DOUBLE PRECISION")
+                                                     : QStringLiteral("CITEXT COLLATE \"C\"");
+        return isKey ? declared + QStringLiteral(" NOT NULL PRIMARY KEY") : declared;
+    };
     QStringList statements;
+    if (server)
+        statements << QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext");
     for (const Table &t : tables()) {
         QStringList defs;
         for (int i = 0; i < t.columns.size(); ++i)
-            defs << quoted(t.columns[i].name) + QLatin1Char(' ') + declaredType(t.columns[i], i == 0);
-        statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), defs.join(QStringLiteral(", ")));
+            defs << name(t.columns[i].name) + QLatin1Char(' ') + type(t.columns[i], i == 0);
+        statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(name(t.name), defs.join(QStringLiteral(", ")));
         for (const QStringList &index : t.indexes) {
             QStringList cols;
             for (const QString &c : index)
-                cols << quoted(c);
+                cols << name(c);
+            const QString indexName = QStringLiteral("ix_%1_%2").arg(t.name, index.join(QLatin1Char('_')));
             statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                              .arg(quoted(QStringLiteral("ix_%1_%2").arg(t.name, index.join(QLatin1Char('_')))),
-                                   quoted(t.name), cols.join(QStringLiteral(", ")));
+                              .arg(server ? quoted(indexName.toLower()) : quoted(indexName), name(t.name),
+                                   cols.join(QStringLiteral(", ")));
         }
     }
     return statements;

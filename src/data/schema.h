@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/database.h"
+
 #include <QString>
 #include <QStringList>
 #include <QList>
@@ -33,8 +35,16 @@ struct Table {
 const QList<Table> &tables();
 const Table &table(const QString &name); // case-insensitive; throws nothing, asserts on unknown name
 
-// SQL that creates the whole schema on an empty database.
-QStringList createStatements();
+// SQL that creates the whole schema on an empty database of the engine. On PostgreSQL text columns are
+// citext in the "C" collation: they compare and sort without regard to ASCII letter case, as SQLite's
+// NOCASE does, "like" included; numbers are double precision.
+QStringList createStatements(Database::Engine engine);
+
+// PostgreSQL folds unquoted names to lower case, and the program's statements name columns unquoted: the
+// server's tables and columns carry the lower-case names, except "User", which statements always quote.
+QString serverName(const QString &name);
+// The server's type name (udt_name) of a column: citext or float8.
+QString serverTypeName(const Column &column);
 
 // The column names of a table, in order.
 QStringList columnNames(const QString &tableName);
