@@ -1,6 +1,7 @@
 #include "data/gateway.h"
 
 #include "data/database.h"
+#include "data/schema.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -210,6 +211,15 @@ bool ExecuteCommand(const QString &sql, const QVariantList &parameters, int *row
     if (rowsAffected)
         *rowsAffected = outcome.rowsAffected;
     return outcome.ok;
+}
+
+bool lockForWriting(const QString &tableName)
+{
+    if (Database::engine() != Database::Engine::PostgreSQL)
+        return true;
+    // The name is the schema's own (never outside input); the mode conflicts with itself only.
+    const QString name = Schema::serverName(Schema::table(tableName).name);
+    return ExecuteCommand(QStringLiteral("LOCK TABLE \"%1\" IN SHARE ROW EXCLUSIVE MODE").arg(name));
 }
 
 void clearStatementCache()

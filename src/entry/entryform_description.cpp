@@ -88,7 +88,7 @@ void lookUps(ChooserDescription &c, Kind source, const QStringList &details)
     QStringList selected{k.idColumn, k.nameColumn};
     for (const Schema::ColumnRef &detail : Schema::columns(k.table, details))
         selected << detail.name;
-    c.namesQuery = QStringLiteral("select DISTINCT %1 from %2").arg(k.nameColumn, k.table);
+    c.namesQuery = QStringLiteral("select DISTINCT %1 from %2 order by %1").arg(k.nameColumn, k.table);
     c.detailsQuery = QStringLiteral("select %1 from %2 where %3=?")
                          .arg(selected.join(QLatin1Char(',')), k.table, k.nameColumn);
 }
