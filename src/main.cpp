@@ -31,17 +31,15 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("岚杉果园管理软件"));
     parser.addHelpOption();
-    const QCommandLineOption databaseOption(QStringLiteral("database"),
-                                            QStringLiteral("使用指定的数据库文件。"), QStringLiteral("FILE"));
-    parser.addOption(databaseOption);
+    AppSetup::addDatabaseOption(parser);
     // Handled above; listed here for --help.
     parser.addOption(QCommandLineOption(QStringLiteral("check-install"),
                                         QStringLiteral("检查帮助菜单启动的程序是否在程序目录中，然后退出。")));
     parser.addVersionOption();
     parser.process(app);
 
-    const QString path = parser.isSet(databaseOption) ? parser.value(databaseOption) : Database::defaultPath();
-    const Database::OpenResult opened = Database::open(path);
+    AppSetup::askForServerPasswords();
+    const Database::OpenResult opened = Database::open(AppSetup::databaseLocation(parser));
     if (!opened.ok) {
         Ui::message(nullptr, opened.error, Ui::Icon::Critical);
         return 1;

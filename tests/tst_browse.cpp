@@ -14,6 +14,7 @@
 #include "shell/frmmain.h"
 #include "shell/session.h"
 #include "testdatabase.h"
+#include "testserver.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -141,6 +142,7 @@ private:
 private slots:
     void initTestCase()
     {
+        SKIP_WITHOUT_TEST_ENGINE();
         // Browse and entry forms meet through the record notices, as they do once the main window is built.
         Entry::followModifyRequests();
         BrowseRefresh::followRecordChanges();

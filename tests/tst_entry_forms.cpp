@@ -9,6 +9,7 @@
 #include "shell/frmmain.h"
 #include "shell/session.h"
 #include "testdatabase.h"
+#include "testserver.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -85,6 +86,8 @@ Q_DECLARE_METATYPE(Step)
 class TestEntryForms : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { SKIP_WITHOUT_TEST_ENGINE(); }
+
     // The columns a description names are checked when it is first read; these are the mistakes caught.
     void columnProblems_data()
     {

@@ -8,6 +8,7 @@
 #include "shell/clock.h"
 #include "shell/session.h"
 #include "testdatabase.h"
+#include "testserver.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -120,6 +121,7 @@ Q_DECLARE_METATYPE(Kind)
 class TestEntrySave : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { SKIP_WITHOUT_TEST_ENGINE(); }
     void savesEveryColumnByPosition_data() { addKindRows(); }
     void savesEveryColumnByPosition()
     {

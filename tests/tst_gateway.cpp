@@ -3,6 +3,7 @@
 #include "data/gateway.h"
 #include "fakeui.h"
 #include "testdatabase.h"
+#include "testserver.h"
 
 #include <QtTest>
 
@@ -18,6 +19,7 @@ private:
     }
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT_TEST_ENGINE(); }
     void init()
     {
         ui = std::make_unique<FakeUi>();

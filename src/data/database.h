@@ -4,14 +4,19 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class QDir;
 
 class QSqlDatabase;
 
-// The connection to the one database file. The gateway keeps one connection for the process; it can be
+// The connection to the one database: a SQLite file, or a PostgreSQL database on a server that several
+// computers share (a postgresql:// URL). The gateway keeps one connection for the process; it can be
 // closed (before a restore replaces the file) and opened again.
 namespace Database {
+
+enum class Engine { SQLite, PostgreSQL };
 
 inline const QString FileName = QStringLiteral("Duzudo.db");
 inline const QString ConnectionName = QStringLiteral("Duzudo");
@@ -30,14 +35,28 @@ struct OpenResult {
 // Opens the database file, creating it with the full schema when it does not exist. An existing file that
 // is not a database of this program (corrupt, another program's, tables or columns missing) or that a newer
 // program made is refused and left untouched. An older one is copied beside itself first (named by
-// upgradeBackupName) and then upgraded in one transaction.
-OpenResult open(const QString &path);
+// upgradeBackupName) and then upgraded in one transaction. A postgresql:// URL opens a server database the
+// same way: an empty one gets the full schema in one transaction, one holding other tables or this
+// program's in another shape is refused.
+OpenResult open(const QString &location);
+// Asked for the server password when the server wants one and libpq found none (~/.pgpass, PGPASSFILE).
+// Receives the database's display name; returns nothing when the user cancels. The password is kept in
+// memory for reconnecting and never written anywhere.
+using PasswordPrompt = std::function<std::optional<QString>(const QString &where)>;
+void setPasswordPrompt(PasswordPrompt prompt);
 
 // Closes the connection (the file is then free to be copied or replaced).
 void close();
 
 bool isOpen();
+// The file path or the server URL the open database was named by.
 QString path();
+Engine engine();
+// The open database as the user should read it: the file's path, or the server and database name.
+QString displayName();
+// An order that lists a table's rows as they were added (SQLite's rowid; PostgreSQL's row position,
+// which a row that has been updated leaves).
+QString insertionOrder();
 
 // The schema version a database file declares (1 for files from before versions were counted); -1 when
 // it cannot be read.

@@ -203,14 +203,28 @@ Outcome run(const QString &sql, const QVariantList &parameters, bool silent = fa
     }
     QSqlDatabase db = Database::connection();
     QString error;
-    QSqlQuery *statement = prepared(db, text, true, &error);
-    if (!statement) {
-        reportFailure(error);
-        return outcome;
+    // PostgreSQL prepares only queries and row changes (no BEGIN, COMMIT or DDL): a statement without
+    // values runs as it is there.
+    std::optional<QSqlQuery> direct;
+    QSqlQuery *statement = nullptr;
+    if (parameters.isEmpty() && Database::engine() == Database::Engine::PostgreSQL) {
+        direct.emplace(db);
+        direct->setForwardOnly(true);
+        if (!direct->exec(text)) {
+            reportFailure(describe(direct->lastError()));
+            return outcome;
+        }
+        statement = &*direct;
+    } else {
+        statement = prepared(db, text, true, &error);
+        if (!statement) {
+            reportFailure(error);
+            return outcome;
+        }
     }
     for (int i = 0; i < parameters.size(); ++i)
         statement->bindValue(i, parameters[i]);
-    if (!statement->exec()) {
+    if (!direct && !statement->exec()) {
         error = describe(statement->lastError());
         statement->finish();
         reportFailure(error);

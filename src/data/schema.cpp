@@ -121,30 +121,51 @@ const Table &table(const QString &name)
     qFatal("unknown table %s", qPrintable(name));
 }
 
-QStringList createStatements(int version)
+QString serverName(const QString &name)
+{
+    return name == QLatin1String("User") ? name : name.toLower();
+}
+
+QString serverTypeName(const Column &column)
+{
+    return column.type == T::Number ? QStringLiteral("float8") : QStringLiteral("citext");
+}
+
+QStringList createStatements(int version, Database::Engine engine)
 {
     QStringList statements;
+    if (engine == Database::Engine::PostgreSQL)
+        statements << QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext");
     for (const Table &t : tablesAt(version))
-        statements << createStatements(t);
+        statements << createStatements(t, engine);
     return statements;
 }
 
-QStringList createStatements(const Table &t)
+QStringList createStatements(const Table &t, Database::Engine engine)
 {
+    const bool server = engine == Database::Engine::PostgreSQL;
+    const auto name = [server](const QString &n) { return quoted(server ? serverName(n) : n); };
+    const auto type = [server](const Column &c, bool isKey) {
+        if (!server)
+            return declaredType(c, isKey);
+        const QString declared = c.type == T::Number ? QStringLiteral("DOUBLE PRECISION")
+                                                     : QStringLiteral("CITEXT COLLATE \"C\"");
+        return isKey ? declared + QStringLiteral(" NOT NULL PRIMARY KEY") : declared;
+    };
     QStringList statements;
-    {
-        QStringList defs;
-        for (int i = 0; i < t.columns.size(); ++i)
-            defs << quoted(t.columns[i].name) + QLatin1Char(' ') + declaredType(t.columns[i], i == 0);
-        statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), defs.join(QStringLiteral(", ")));
-        for (const QStringList &index : t.indexes) {
-            QStringList cols;
-            for (const QString &c : index)
-                cols << quoted(c);
-            statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                              .arg(quoted(QStringLiteral("ix_%1_%2").arg(t.name, index.join(QLatin1Char('_')))),
-                                   quoted(t.name), cols.join(QStringLiteral(", ")));
-        }
+    QStringList defs;
+    for (int i = 0; i < t.columns.size(); ++i)
+        defs << name(t.columns[i].name) + QLatin1Char(' ') + type(t.columns[i], i == 0);
+    statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(name(t.name), defs.join(QStringLiteral(", ")));
+    for (const QStringList &index : t.indexes) {
+        QStringList cols;
+        for (const QString &c : index)
+            cols << name(c);
+        const QString indexName = QStringLiteral("ix_%1_%2").arg(t.name, index.join(QLatin1Char('_')));
+        // On a server, an upgrade adds the indexes of a later version to tables that exist.
+        statements << QString::fromLatin1(server ? "CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)" : "CREATE INDEX %1 ON %2 (%3)")
+                          .arg(server ? quoted(indexName.toLower()) : quoted(indexName), name(t.name),
+                               cols.join(QStringLiteral(", ")));
     }
     return statements;
 }

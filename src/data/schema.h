@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/database.h"
+
 #include <QString>
 #include <QStringList>
 #include <QList>
@@ -44,10 +46,18 @@ const Table &table(const QString &name); // case-insensitive; throws nothing, as
 // safety interval in days before harvest, the most sprayings allowed per season, a note.
 inline const QString SafetyTable = QStringLiteral("nyaqb");
 
-// SQL that creates the whole schema of a version on an empty database.
-QStringList createStatements(int version = CurrentVersion);
+// SQL that creates the whole schema of a version on an empty database of the engine. On PostgreSQL text
+// columns are citext in the "C" collation: they compare and sort without regard to ASCII letter case, as
+// SQLite's NOCASE does, "like" included; numbers are double precision.
+QStringList createStatements(int version = CurrentVersion, Database::Engine engine = Database::Engine::SQLite);
 // SQL that creates one table with its indexes.
-QStringList createStatements(const Table &table);
+QStringList createStatements(const Table &table, Database::Engine engine = Database::Engine::SQLite);
+
+// PostgreSQL folds unquoted names to lower case, and the program's statements name columns unquoted: the
+// server's tables and columns carry the lower-case names, except "User", which statements always quote.
+QString serverName(const QString &name);
+// The server's type name (udt_name) of a column: citext or float8.
+QString serverTypeName(const Column &column);
 
 // The column names of a table, in order.
 QStringList columnNames(const QString &tableName);

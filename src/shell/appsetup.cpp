@@ -1,8 +1,12 @@
 #include "shell/appsetup.h"
 
+#include "data/database.h"
 #include "shell/logo.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QInputDialog>
+#include <QSettings>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -40,6 +44,38 @@ void configureApplication(QApplication &app)
                       QStringLiteral("AR PL UMing CN"), font.family()});
     font.setPointSize(10);
     app.setFont(font);
+}
+
+namespace {
+const QString DatabaseOption = QStringLiteral("database");
+}
+
+void addDatabaseOption(QCommandLineParser &parser)
+{
+    parser.addOption({DatabaseOption,
+                      QStringLiteral("使用指定的数据库：文件，或服务器上的数据库 postgresql://用户@主机:端口/数据库名。"),
+                      QStringLiteral("FILE|URL")});
+}
+
+QString databaseLocation(const QCommandLineParser &parser)
+{
+    if (parser.isSet(DatabaseOption))
+        return parser.value(DatabaseOption);
+    const QString configured = QSettings(QStringLiteral("ZemvarOrchard"), QStringLiteral("ZemvarOrchard")).value(DatabaseOption).toString().trimmed();
+    return configured.isEmpty() ? Database::defaultPath() : configured;
+}
+
+void askForServerPasswords()
+{
+    Database::setPasswordPrompt([](const QString &where) -> std::optional<QString> {
+        bool ok = false;
+        const QString password = QInputDialog::getText(nullptr, QStringLiteral("连接数据库"),
+                                                       QStringLiteral("%1的密码：").arg(where), QLineEdit::Password,
+                                                       QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return password;
+    });
 }
 
 QFont songFont(int pointSize)

@@ -1,5 +1,6 @@
 #include "users/frmdeluser.h"
 
+#include "data/database.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
 #include "users/userdialogs.h"
@@ -71,7 +72,8 @@ frmDelUser::frmDelUser(QWidget *parent)
     UserDialogs::arrange(this, frame, grid);
 
     // The database's own order: the order in which the accounts were added.
-    if (const auto users = Module1::ExecuteSQL(QStringLiteral("select * from \"User\" order by rowid")))
+    if (const auto users = Module1::ExecuteSQL(QStringLiteral("select * from \"User\" order by ")
+                                               + Database::insertionOrder()))
         m_users = *users;
     moveTo(0);
     UserDialogs::centreOnScreen(this);

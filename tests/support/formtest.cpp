@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QDialog>
+#include "testserver.h"
+
 #include <QTest>
 
 void FormTest::showActive(QWidget *dialog)
@@ -34,6 +36,7 @@ FormTest::MenuRun FormTest::runMenuEntry(const QString &entry)
 
 void FormTest::init()
 {
+    SKIP_WITHOUT_TEST_ENGINE();
     ui = std::make_unique<FakeUi>();
     db = std::make_unique<TestDatabase>();
 }

@@ -1,5 +1,7 @@
 #include "testdatabase.h"
 
+#include "testserver.h"
+
 #include "data/database.h"
 #include "shell/clock.h"
 #include "shell/session.h"
@@ -11,11 +13,30 @@
 #include <QSqlRecord>
 #include <QTest>
 
+namespace {
+// PostgreSQL prepares only queries and row changes: a statement without values runs as it is.
+bool run(QSqlQuery &query, const QString &sql, const QVariantList &parameters)
+{
+    if (parameters.isEmpty())
+        return query.exec(sql);
+    query.prepare(sql);
+    for (int i = 0; i < parameters.size(); ++i)
+        query.bindValue(i, parameters[i]);
+    return query.exec();
+}
+} // namespace
+
 TestDatabase::TestDatabase()
 {
     resetSession();
     Clock::setSource({});
     RandomSource::setSource({});
+    if (TestServer::wanted()) {
+        if (!TestServer::unavailableReason().isEmpty())
+            qFatal("test database: PostgreSQL: %s", qPrintable(TestServer::unavailableReason()));
+        Database::close();
+        TestServer::resetDatabase();
+    }
     const Database::OpenResult result = Database::open(path());
     if (!result.ok)
         qFatal("test database: %s", qPrintable(result.error));
@@ -30,26 +51,22 @@ TestDatabase::~TestDatabase()
 
 QString TestDatabase::path() const
 {
+    if (TestServer::wanted())
+        return TestServer::url();
     return m_dir.filePath(QStringLiteral("Duzudo.db"));
 }
 
 void TestDatabase::exec(const QString &sql, const QVariantList &parameters)
 {
     QSqlQuery query(Database::connection());
-    query.prepare(sql);
-    for (int i = 0; i < parameters.size(); ++i)
-        query.bindValue(i, parameters[i]);
-    if (!query.exec())
+    if (!run(query, sql, parameters))
         qFatal("test database: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
 }
 
 QList<QVariantList> TestDatabase::rows(const QString &sql, const QVariantList &parameters)
 {
     QSqlQuery query(Database::connection());
-    query.prepare(sql);
-    for (int i = 0; i < parameters.size(); ++i)
-        query.bindValue(i, parameters[i]);
-    if (!query.exec())
+    if (!run(query, sql, parameters))
         qFatal("test database: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
     QList<QVariantList> out;
     while (query.next()) {

@@ -5,12 +5,14 @@
 #include <QVariantList>
 
 // A fresh database file in a temporary folder, opened as the program's connection for the life of the
-// fixture. Also resets the session and the clock and random sources.
+// fixture; on PostgreSQL runs (see testserver.h) the emptied test database of the throwaway server.
+// Also resets the session and the clock and random sources.
 class TestDatabase {
 public:
     TestDatabase();
     ~TestDatabase();
 
+    // The file, or the server database's URL.
     QString path() const;
     QString folder() const { return m_dir.path(); }
 

@@ -1,0 +1,179 @@
+#include "testserver.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QVersionNumber>
+
+#include <memory>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace TestServer {
+namespace {
+
+const QString AdminConnection = QStringLiteral("ZemvarTestAdmin");
+const QString DatabaseName = QStringLiteral("zemvar_test");
+
+// The newest server installed the Debian way (/usr/lib/postgresql/N/bin).
+QString binaries()
+{
+    QDir root(QStringLiteral("/usr/lib/postgresql"));
+    QString best;
+    QVersionNumber bestVersion;
+    for (const QString &entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QVersionNumber version = QVersionNumber::fromString(entry);
+        if (QFile::exists(root.filePath(entry + QStringLiteral("/bin/initdb"))) && version > bestVersion) {
+            bestVersion = version;
+            best = root.filePath(entry + QStringLiteral("/bin"));
+        }
+    }
+    return best;
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class Cluster {
+public:
+    QString error;
+    int port = 0;
+
+    Cluster()
+    {
+        m_bin = binaries();
+        if (m_bin.isEmpty()) {
+            error = QStringLiteral("没有找到服务器程序（/usr/lib/postgresql/*/bin，Debian 的 postgresql 软件包）");
+            return;
+        }
+        if (!m_dir.isValid()) {
+            error = QStringLiteral("cannot make a temporary folder");
+            return;
+        }
+        // initdb and the server refuse to run as root: they run as the postgres user, who owns the folder.
+        if (geteuid() == 0) {
+            const passwd *pg = getpwnam("postgres");
+            if (!pg) {
+                error = QStringLiteral("running as root and there is no postgres user");
+                return;
+            }
+            if (chown(QFile::encodeName(m_dir.path()).constData(), pg->pw_uid, pg->pw_gid) != 0) {
+                error = QStringLiteral("cannot hand the cluster folder to postgres");
+                return;
+            }
+            m_asPostgres = true;
+        }
+        if (!run(QStringLiteral("initdb"), {QStringLiteral("-D"), dataDir(), QStringLiteral("-U"), QStringLiteral("postgres"),
+                                             QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"),
+                                             QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("-N")}))
+            return;
+        for (int attempt = 0; attempt < 3 && !m_running; ++attempt) {
+            port = freePort();
+            // Durability is not under test here: the cluster is thrown away.
+            const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off "
+                                                   "-c synchronous_commit=off -c full_page_writes=off")
+                                        .arg(port)
+                                        .arg(m_dir.path());
+            m_running = run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataDir(), QStringLiteral("-o"), options,
+                                                        QStringLiteral("-l"), m_dir.filePath(QStringLiteral("log")),
+                                                        QStringLiteral("-w"), QStringLiteral("start")});
+        }
+        if (!m_running)
+            return;
+        error.clear();
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), AdminConnection);
+        admin.setHostName(QStringLiteral("127.0.0.1"));
+        admin.setPort(port);
+        admin.setUserName(QStringLiteral("postgres"));
+        admin.setDatabaseName(QStringLiteral("postgres"));
+        if (!admin.open() || !QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE ") + DatabaseName)) {
+            error = QStringLiteral("cannot create the test database: ") + admin.lastError().text();
+            return;
+        }
+        admin.close();
+        admin.setDatabaseName(DatabaseName);
+        if (!admin.open())
+            error = QStringLiteral("cannot open the test database: ") + admin.lastError().text();
+        else
+            QSqlQuery(admin).exec(QStringLiteral("SET client_min_messages TO warning"));
+    }
+
+    ~Cluster()
+    {
+        if (QSqlDatabase::contains(AdminConnection)) {
+            QSqlDatabase::database(AdminConnection, false).close();
+            QSqlDatabase::removeDatabase(AdminConnection);
+        }
+        if (m_running)
+            run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataDir(), QStringLiteral("-m"), QStringLiteral("immediate"),
+                                           QStringLiteral("-w"), QStringLiteral("stop")});
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_bin;
+    bool m_asPostgres = false;
+    bool m_running = false;
+
+    QString dataDir() const { return m_dir.filePath(QStringLiteral("data")); }
+
+    bool run(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        const QString path = m_bin + QLatin1Char('/') + program;
+        if (m_asPostgres)
+            process.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"),
+                                                                 QStringLiteral("--"), path} + arguments);
+        else
+            process.start(path, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+            || process.exitCode() != 0) {
+            error = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+            return false;
+        }
+        return true;
+    }
+};
+
+Cluster &cluster()
+{
+    static std::unique_ptr<Cluster> instance = std::make_unique<Cluster>();
+    return *instance;
+}
+
+} // namespace
+
+bool wanted()
+{
+    return qEnvironmentVariable("ZEMVAR_TEST_ENGINE") == QLatin1String("postgresql");
+}
+
+QString unavailableReason()
+{
+    return cluster().error;
+}
+
+QString url()
+{
+    if (!cluster().error.isEmpty())
+        return {};
+    return QStringLiteral("postgresql://postgres@127.0.0.1:%1/%2").arg(cluster().port).arg(DatabaseName);
+}
+
+void resetDatabase()
+{
+    QSqlQuery query(QSqlDatabase::database(AdminConnection, false));
+    for (const char *sql : {"DROP SCHEMA public CASCADE", "CREATE SCHEMA public"})
+        if (!query.exec(QString::fromLatin1(sql)))
+            qFatal("test server: %s: %s", sql, qPrintable(query.lastError().text()));
+}
+
+} // namespace TestServer

@@ -1,0 +1,196 @@
+// A shared database on a PostgreSQL server: the URL that names it, the schema an empty one gets, the
+// refusal of foreign ones. The server cases run in the tst_server_pg variant, on a throwaway cluster.
+#include "data/database.h"
+#include "data/gateway.h"
+#include "data/schema.h"
+#include "data/serverlocation.h"
+#include "fakeui.h"
+#include "testdatabase.h"
+#include "testserver.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+// A second connection to the test database, as another computer would have.
+class OtherComputer {
+public:
+    explicit OtherComputer(const QString &name = QStringLiteral("other"))
+        : m_name(name)
+    {
+        ServerLocation location;
+        QString error;
+        if (!ServerLocation::parse(TestServer::url(), &location, &error))
+            qFatal("%s", qPrintable(error));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        db.setHostName(location.host);
+        db.setPort(location.port);
+        db.setUserName(location.user);
+        db.setDatabaseName(location.database);
+        if (!db.open())
+            qFatal("other computer: %s", qPrintable(db.lastError().text()));
+    }
+    ~OtherComputer()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    bool exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr)
+    {
+        QSqlQuery query(db());
+        bool ok = false;
+        if (values.isEmpty()) {
+            ok = query.exec(sql);
+        } else {
+            query.prepare(sql);
+            for (int i = 0; i < values.size(); ++i)
+                query.bindValue(i, values[i]);
+            ok = query.exec();
+        }
+        if (!ok && error)
+            *error = query.lastError().text();
+        return ok;
+    }
+    QStringList column(const QString &sql)
+    {
+        QSqlQuery query(db());
+        QStringList out;
+        if (query.exec(sql))
+            while (query.next())
+                out << query.value(0).toString();
+        return out;
+    }
+
+private:
+    QString m_name;
+};
+
+#define SERVER_ONLY()                                                                                       \
+    do {                                                                                                   \
+        if (!TestServer::wanted())                                                                         \
+            QSKIP("runs on PostgreSQL only (tst_server_pg)");                                              \
+        SKIP_WITHOUT_TEST_ENGINE();                                                                        \
+    } while (false)
+
+} // namespace
+
+class TestServerDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void urls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("options");
+        QTest::newRow("full") << "postgresql://grower@db.example:5433/orchard" << true << "db.example" << 5433
+                              << "orchard" << "connect_timeout='10'";
+        QTest::newRow("short scheme, default port") << "postgres://grower@db.example/orchard" << true
+                                                    << "db.example" << -1 << "orchard" << "connect_timeout='10'";
+        QTest::newRow("sslmode kept") << "postgresql://grower@db.example/orchard?sslmode=verify-full" << true
+                                      << "db.example" << -1 << "orchard"
+                                      << "sslmode='verify-full';connect_timeout='10'";
+        QTest::newRow("own timeout") << "postgresql://g@h/o?connect_timeout=3" << true << "h" << -1 << "o"
+                                     << "connect_timeout='3'";
+        QTest::newRow("quote in a value stays inside it") << "postgresql://g@h/o?sslrootcert=/a'b%20c" << true << "h"
+                                                         << -1 << "o" << "sslrootcert='/a\\'b c';connect_timeout='10'";
+        QTest::newRow("password refused") << "postgresql://grower:secret@db.example/orchard" << false << "" << 0 << ""
+                                          << "";
+        QTest::newRow("unknown option refused") << "postgresql://g@h/o?host=evil" << false << "" << 0 << "" << "";
+        QTest::newRow("semicolon refused") << "postgresql://g@h/o?sslmode=require%3Bhost%3Devil" << false << "" << 0
+                                           << "" << "";
+        QTest::newRow("nested path refused") << "postgresql://g@h/o/p" << false << "" << 0 << "" << "";
+        QTest::newRow("a file is not a URL") << "/home/grower/Duzudo.db" << false << "" << 0 << "" << "";
+    }
+    void urls()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, accepted);
+        ServerLocation location;
+        QString error;
+        QCOMPARE(ServerLocation::parse(url, &location, &error), accepted);
+        if (!accepted) {
+            QVERIFY(error.startsWith(QStringLiteral("数据库地址无效：")));
+            QVERIFY2(!error.contains(QLatin1String("secret")), qPrintable(error));
+            return;
+        }
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, database);
+        QFETCH(QString, options);
+        QCOMPARE(location.host, host);
+        QCOMPARE(location.port, port);
+        QCOMPARE(location.database, database);
+        QCOMPARE(location.connectOptions(), options);
+    }
+
+    void newDatabaseGetsTheSchemaWithCaseInsensitiveText()
+    {
+        SERVER_ONLY();
+        FakeUi ui;
+        TestDatabase db;
+        QCOMPARE(Database::engine(), Database::Engine::PostgreSQL);
+        for (const Schema::Table &table : Schema::tables())
+            QCOMPARE(db.count(table.name), 0);
+        db.exec(QStringLiteral("insert into ydb (ydID, ydName, ydmz) values (?, ?, 1)"), {"2008030509070311", "East坡"});
+        const auto byName = Module1::ExecuteSQL(QStringLiteral("select ydID from ydb where ydName = ?"), {"EAST坡"});
+        QVERIFY(byName);
+        QCOMPARE(byName->RecordCount(), 1);
+        const auto contains = Module1::ExecuteSQL(QStringLiteral("select ydID from ydb where ydName like ?"), {"%ast%"});
+        QVERIFY(contains);
+        QCOMPARE(contains->RecordCount(), 1);
+        // The key is unique without regard to letter case, as in a SQLite file.
+        QVERIFY(!Module1::ExecuteCommand(QStringLiteral("insert into \"User\" values (?, ?, ?, ?)"), {"ADMIN", "", "x", ""})
+                || !Module1::ExecuteCommand(QStringLiteral("insert into \"User\" values (?, ?, ?, ?)"),
+                                            {"admin", "", "x", ""}));
+        QVERIFY(ui.messages.size() == 1);
+    }
+
+    void foreignDatabasesAreRefusedUntouched_data()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("another program's table") << QStringList{"create table invoices (id int)"} << "含有别的表 invoices";
+        QTest::newRow("a column missing")
+            << QStringList{"alter table ydb drop column ydmemo"} << "表 ydb 的列与本程序不符";
+        QTest::newRow("a number kept as text")
+            << QStringList{"alter table flb alter column flsl type text"} << "表 flb 的列与本程序不符";
+        QTest::newRow("a table missing") << QStringList{"drop table srb"} << "缺少表 srb";
+    }
+    void foreignDatabasesAreRefusedUntouched()
+    {
+        SERVER_ONLY();
+        QFETCH(QStringList, setup);
+        QFETCH(QString, reason);
+        FakeUi ui;
+        TestDatabase db;
+        Database::close();
+        QStringList before;
+        {
+            OtherComputer other;
+            for (const QString &sql : setup) {
+                QString error;
+                QVERIFY2(other.exec(sql, {}, &error), qPrintable(error));
+            }
+            before = other.column(QStringLiteral("select table_name || ':' || count(*) from information_schema.columns "
+                                                 "where table_schema = current_schema() group by table_name order by 1"));
+        }
+        const Database::OpenResult result = Database::open(db.path());
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+        QVERIFY(!Database::isOpen());
+        OtherComputer other;
+        QCOMPARE(other.column(QStringLiteral("select table_name || ':' || count(*) from information_schema.columns "
+                                             "where table_schema = current_schema() group by table_name order by 1")),
+                 before);
+    }
+};
+
+QTEST_MAIN(TestServerDatabase)
+#include "tst_server.moc"
