@@ -340,22 +340,33 @@ private slots:
     // A failed replace shows one message (none for the rollback that follows) and keeps the old row.
     void replaceIsAllOrNothing_data()
     {
-        QTest::addColumn<QString>("setup");
-        QTest::addColumn<QString>("reason");
-        const QString trigger = "CREATE TRIGGER refuse BEFORE %1 ON ydb BEGIN SELECT RAISE(%2, 'refused'); END";
-        QTest::newRow("insert fails") << trigger.arg("INSERT", "ABORT") << "refused";
-        QTest::newRow("delete fails") << trigger.arg("DELETE", "ABORT") << "refused";
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("endsTransaction");
+        QTest::newRow("insert fails") << "INSERT" << false;
+        QTest::newRow("delete fails") << "DELETE" << false;
         // SQLite ends the transaction itself, as on a full disk: the rollback finds none to end.
-        QTest::newRow("insert ends the transaction") << trigger.arg("INSERT", "ROLLBACK") << "refused";
+        QTest::newRow("insert ends the transaction") << "INSERT" << true;
     }
     void replaceIsAllOrNothing()
     {
-        QFETCH(QString, setup);
-        QFETCH(QString, reason);
+        QFETCH(QString, operation);
+        QFETCH(bool, endsTransaction);
+        const QString reason = QStringLiteral("refused");
+        const bool server = TestServer::wanted();
+        if (server && endsTransaction)
+            QSKIP("a PostgreSQL trigger cannot end the transaction");
         TestDatabase db;
         FakeUi ui;
         seedMasters(db);
-        db.exec(setup);
+        if (server) {
+            db.exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                    "$$BEGIN RAISE EXCEPTION 'refused'; END$$");
+            db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON ydb FOR EACH ROW EXECUTE FUNCTION refuse()")
+                        .arg(operation));
+        } else {
+            db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON ydb BEGIN SELECT RAISE(%2, 'refused'); END")
+                        .arg(operation, endsTransaction ? "ROLLBACK" : "ABORT"));
+        }
         session().requestModify(Kind::YD, PlotId);
         EntryForm form(Kind::YD);
         put(form, "txtMZ", "9");

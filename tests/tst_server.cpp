@@ -8,10 +8,16 @@
 #include "testdatabase.h"
 #include "testserver.h"
 
+#include "data/kinds.h"
+#include "entry/entryform.h"
+#include "entrytest.h"
+
+#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <thread>
 
 namespace {
 
@@ -189,6 +195,40 @@ private slots:
         QCOMPARE(other.column(QStringLiteral("select table_name || ':' || count(*) from information_schema.columns "
                                              "where table_schema = current_schema() group by table_name order by 1")),
                  before);
+    }
+
+    // Another computer saves the same fertilizer purchase and has not committed yet when this one saves:
+    // this save waits for it, then finds the duplicate instead of writing a second row.
+    void duplicateSavedAtTheSameMomentIsFoundOnce()
+    {
+        SERVER_ONLY();
+        FakeUi ui;
+        TestDatabase db;
+        const QVariantList row{"2025010100000001", "复合肥", "混合肥料", "河北", 12.5, 4.0, 50.0, "供销社", "2025-04-02", ""};
+        QSemaphore holding;
+        std::thread racer([&] {
+            OtherComputer other(QStringLiteral("racer"));
+            other.exec(QStringLiteral("BEGIN"));
+            other.exec(QStringLiteral("LOCK TABLE flb IN SHARE ROW EXCLUSIVE MODE"));
+            other.exec(Kinds::info(Kind::FL).insertRow, row);
+            holding.release();
+            QThread::msleep(400);
+            other.exec(QStringLiteral("COMMIT"));
+        });
+        holding.acquire();
+        Entry::EntryForm form(Kind::FL);
+        for (const auto &[field, text] : QList<QPair<QString, QString>>{{"txtName", "复合肥"},
+                                                                        {"ComZL", "混合肥料"},
+                                                                        {"txtCD", "河北"},
+                                                                        {"txtDD", "供销社"},
+                                                                        {"txtSL", "1"},
+                                                                        {"txtDJ", "2"},
+                                                                        {"ComDate", "2025-04-02"}})
+            EntryTest::put(form, field, text);
+        form.save();
+        racer.join();
+        QCOMPARE(db.count(QStringLiteral("flb")), 1);
+        QCOMPARE(ui.messageTexts(), QStringList{QStringLiteral("已经存在相同内容的记录！")});
     }
 };
 

@@ -1,5 +1,6 @@
 // The account dialogs: adding a user, changing the own password, deleting a user, and the menu entries
 // that open them.
+#include "data/database.h"
 #include "data/dates.h"
 #include "formtest.h"
 #include "shell/clock.h"
@@ -39,7 +40,7 @@ private:
     QStringList accountNames()
     {
         QStringList names;
-        for (const QVariantList &row : db->rows(QStringLiteral("select User_ID from \"User\" order by rowid")))
+        for (const QVariantList &row : db->rows(QStringLiteral("select User_ID from \"User\" order by ") + Database::insertionOrder()))
             names << row[0].toString();
         return names;
     }

@@ -474,6 +474,8 @@ OpenResult openServer(const QString &url)
         dropConnection();
         return result;
     }
+    // A save waiting for another computer's gives up after a while, with a message, rather than hanging.
+    runAll(db, {QStringLiteral("SET lock_timeout = '15s'")}, nullptr);
     currentPath = url;
     currentEngine = Engine::PostgreSQL;
     currentDisplay = shown;

@@ -1,6 +1,7 @@
 #include "data/gateway.h"
 
 #include "data/database.h"
+#include "data/schema.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -299,6 +300,15 @@ QString likeLiteral(const QString &text)
         escaped += c;
     }
     return escaped;
+}
+
+bool lockForWriting(const QString &tableName)
+{
+    if (Database::engine() != Database::Engine::PostgreSQL)
+        return true;
+    // The name is the schema's own (never outside input); the mode conflicts with itself only.
+    const QString name = Schema::serverName(Schema::table(tableName).name);
+    return ExecuteCommand(QStringLiteral("LOCK TABLE \"%1\" IN SHARE ROW EXCLUSIVE MODE").arg(name));
 }
 
 void clearStatementCache()

@@ -64,6 +64,11 @@ std::optional<RecordSet> ExecuteSQL(const QString &sql, const QVariantList &para
 // as above). rowsAffected, when given, receives the number of rows the command changed.
 bool ExecuteCommand(const QString &sql, const QVariantList &parameters = {}, int *rowsAffected = nullptr);
 
+// Inside a transaction: makes the same call on another computer wait until this transaction has ended, so
+// that a check and the write it allows cannot interleave with another's (PostgreSQL; a SQLite file has one
+// writer at a time already). Readers do not wait. tableName is the program's own table name.
+bool lockForWriting(const QString &tableName);
+
 // Whether ExecuteSQL treats the statement as a query.
 bool isQuery(const QString &sql);
 

@@ -414,7 +414,7 @@ bool EntryForm::numbersAreNumbers()
     return true;
 }
 
-bool EntryForm::isDuplicate(const QVariantList &row)
+std::optional<bool> EntryForm::isDuplicate(const QVariantList &row)
 {
     QStringList conditions;
     QVariantList values;
@@ -426,12 +426,8 @@ bool EntryForm::isDuplicate(const QVariantList &row)
                             .arg(m_info.idColumn, m_info.table, conditions.join(QStringLiteral(" and ")));
     const auto found = Module1::ExecuteSQL(sql, values);
     if (!found)
-        return true; // the look-up failed and has been reported: save nothing
-    if (found->RecordCount() == 0)
-        return false;
-    Ui::message(this, QStringLiteral("已经存在相同内容的记录！"), Ui::Icon::Exclamation);
-    setFocusTo(m_description.duplicateFocus);
-    return true;
+        return std::nullopt; // reported by the gateway
+    return found->RecordCount() > 0;
 }
 
 // Replaces the record: the row with the form's ID (none when adding) is deleted and the whole new row is
@@ -461,12 +457,44 @@ bool EntryForm::storeRecord()
     if (!validate())
         return false;
     const QVariantList row = rowValues();
-    if (!m_modifying && isDuplicate(row))
-        return false;
+    // Found before the safety question, so a duplicate is told at once; checked again below with the write.
+    if (!m_modifying) {
+        const std::optional<bool> found = isDuplicate(row);
+        if (!found)
+            return false;
+        if (*found) {
+            refuseDuplicate();
+            return false;
+        }
+    }
     if (m_description.safety
         && !confirmSafety(this, *m_description.safety, row, m_modifying ? txtID->text().trimmed() : QString()))
         return false;
-    return replaceRow(row);
+    {
+        // The check and the write are one transaction, and a save of the same kind on another computer
+        // waits for it: two computers cannot both find no duplicate and both write it.
+        Transaction transaction;
+        if (!transaction.isActive() || !Module1::lockForWriting(m_info.table))
+            return false;
+        bool duplicate = false;
+        if (!m_modifying) {
+            const std::optional<bool> found = isDuplicate(row);
+            if (!found)
+                return false;
+            duplicate = *found;
+        }
+        if (!duplicate)
+            return replaceRow(row) && transaction.commit();
+    }
+    // Told after the transaction has ended, so that nobody waits on this computer's message box.
+    refuseDuplicate();
+    return false;
+}
+
+void EntryForm::refuseDuplicate()
+{
+    Ui::message(this, QStringLiteral("已经存在相同内容的记录！"), Ui::Icon::Exclamation);
+    setFocusTo(m_description.duplicateFocus);
 }
 
 void EntryForm::save()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "data/kinds.h"
 #include "entry/entryform_description.h"
 
@@ -60,7 +62,9 @@ private:
     void loadForModifying();
     bool validate();
     bool numbersAreNumbers();
-    bool isDuplicate(const QVariantList &row);
+    // Whether a record with the same key values is stored; nothing when the look-up failed (reported).
+    std::optional<bool> isDuplicate(const QVariantList &row);
+    void refuseDuplicate();
     bool replaceRow(QVariantList row);
     void emptyFields();
     void recomputeAmount();

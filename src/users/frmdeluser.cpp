@@ -134,7 +134,9 @@ void frmDelUser::deleteCommand_Click()
     bool lastAdministrator = false;
     {
         Transaction transaction;
-        if (!transaction.isActive())
+        // Deletions on other computers wait, so that two of them cannot each leave the other's last
+        // administrator.
+        if (!transaction.isActive() || !Module1::lockForWriting(QStringLiteral("User")))
             return;
         // Without an administrator nobody could manage accounts, back up or restore any more.
         if (m_users.text(remembered, UserRight).trimmed() == AdministratorRight) {
