@@ -8,11 +8,18 @@
 #include "testdatabase.h"
 #include "testserver.h"
 
+#include "browse/browseform.h"
+#include "browse/browserefresh.h"
+#include "browse/recordgridmodel.h"
 #include "data/kinds.h"
+#include "data/recordnotices.h"
+#include "data/servernotices.h"
+#include "shell/session.h"
 #include "entry/entryform.h"
 #include "entrytest.h"
 
 #include <QSemaphore>
+#include <QSqlDriver>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -229,6 +236,53 @@ private slots:
         racer.join();
         QCOMPARE(db.count(QStringLiteral("flb")), 1);
         QCOMPARE(ui.messageTexts(), QStringList{QStringLiteral("已经存在相同内容的记录！")});
+    }
+    // A fertilizer purchase saved on another computer reaches the list open here without a reload click;
+    // this computer's own announcement does not come back to it as a second change.
+    void anotherComputersSaveReloadsTheOpenList()
+    {
+        SERVER_ONLY();
+        FakeUi ui;
+        TestDatabase db;
+        session().CurrentUserRight = AdministratorRight;
+        BrowseRefresh::followRecordChanges();
+        QList<QPair<Kind, RecordNotices::Change>> heard;
+        const auto listening = connect(&RecordNotices::instance(), &RecordNotices::recordsChanged, this,
+                                       [&](Kind kind, RecordNotices::Change change) { heard.append({kind, change}); });
+        BrowseForm *form = BrowseForm::showForm(Kind::FL);
+        const auto listedIds = [](BrowseForm *list) {
+            QStringList ids;
+            for (int r = 0; list && r < list->gridModel()->rowCount(); ++r)
+                ids << list->gridModel()->cellText(r, 0);
+            return ids;
+        };
+        QVERIFY(!listedIds(form).contains(QStringLiteral("2025010100000099")));
+
+        OtherComputer other;
+        const QVariantList row{"2025010100000099", "尿素", "无机肥料", "山东", 3.0, 2.0, 6.0, "农资店", "2025-05-06", ""};
+        QVERIFY(other.exec(Kinds::info(Kind::FL).insertRow, row));
+        QVERIFY(other.exec(QStringLiteral("select pg_notify(?, ?)"), {ServerNotices::Channel, QStringLiteral("FL")}));
+        QTRY_COMPARE(heard.size(), 1);
+        QCOMPARE(heard[0].first, Kind::FL);
+        QCOMPARE(heard[0].second, RecordNotices::Change::Replaced);
+        QVERIFY(listedIds(BrowseForm::loadedForm(Kind::FL)).contains(QStringLiteral("2025010100000099")));
+
+        // Announced by this computer: the other one hears it, this one does not hear it twice.
+        QVERIFY(other.db().driver()->subscribeToNotification(ServerNotices::Channel));
+        QStringList otherHeard;
+        connect(other.db().driver(), &QSqlDriver::notification, this,
+                [&](const QString &, QSqlDriver::NotificationSource, const QVariant &payload) {
+                    otherHeard << payload.toString();
+                });
+        heard.clear();
+        emit RecordNotices::instance().recordsChanged(Kind::SY, RecordNotices::Change::Replaced, nullptr);
+        QTRY_COMPARE(otherHeard, QStringList{QStringLiteral("SY")});
+        QTest::qWait(200);
+        QCOMPARE(heard.size(), 1);
+        QVERIFY(ui.messageTexts().isEmpty());
+        disconnect(listening);
+        if (BrowseForm *open = BrowseForm::loadedForm(Kind::FL))
+            open->unload();
     }
 };
 

@@ -5,6 +5,7 @@
 #include "data/migrations.h"
 #include "data/schema.h"
 #include "data/serverlocation.h"
+#include "data/servernotices.h"
 
 #include <QDir>
 #include <algorithm>
@@ -476,6 +477,7 @@ OpenResult openServer(const QString &url)
     }
     // A save waiting for another computer's gives up after a while, with a message, rather than hanging.
     runAll(db, {QStringLiteral("SET lock_timeout = '15s'")}, nullptr);
+    ServerNotices::listen(db);
     currentPath = url;
     currentEngine = Engine::PostgreSQL;
     currentDisplay = shown;
