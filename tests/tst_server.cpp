@@ -20,6 +20,7 @@
 
 #include <QSemaphore>
 #include <QSqlDriver>
+#include <QTableView>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -257,6 +258,17 @@ private slots:
             return ids;
         };
         QVERIFY(!listedIds(form).contains(QStringLiteral("2025010100000099")));
+        // Two records listed, the second current.
+        {
+            OtherComputer first;
+            for (const char *id : {"2025010100000001", "2025010100000002"})
+                QVERIFY(first.exec(Kinds::info(Kind::FL).insertRow,
+                                   {id, "复合肥", "混合肥料", "河北", 1.0, 2.0, 2.0, "供销社", "2025-04-0" + QString(id).right(1), ""}));
+        }
+        form->CmdCheckAll_Click();
+        QCOMPARE(form->gridModel()->rowCount(), 2);
+        form->msgList->setCurrentIndex(form->shownColumns()->index(1, 1));
+        const QString currentId = form->gridModel()->cellText(1, 0);
 
         OtherComputer other;
         const QVariantList row{"2025010100000099", "尿素", "无机肥料", "山东", 3.0, 2.0, 6.0, "农资店", "2025-05-06", ""};
@@ -264,8 +276,12 @@ private slots:
         QVERIFY(other.exec(QStringLiteral("select pg_notify(?, ?)"), {ServerNotices::Channel, QStringLiteral("FL")}));
         QTRY_COMPARE(heard.size(), 1);
         QCOMPARE(heard[0].first, Kind::FL);
-        QCOMPARE(heard[0].second, RecordNotices::Change::Replaced);
+        QCOMPARE(heard[0].second, RecordNotices::Change::Remote);
         QVERIFY(listedIds(BrowseForm::loadedForm(Kind::FL)).contains(QStringLiteral("2025010100000099")));
+        // Read again where it stands: the same window, the same record current, nothing shown over it.
+        QCOMPARE(BrowseForm::loadedForm(Kind::FL), form);
+        QCOMPARE(form->gridModel()->cellText(form->msgList->currentIndex().row(), 0), currentId);
+        QCOMPARE(form->msgList->currentIndex().column(), 1);
 
         // Announced by this computer: the other one hears it, this one does not hear it twice.
         QVERIFY(other.db().driver()->subscribeToNotification(ServerNotices::Channel));
@@ -283,6 +299,41 @@ private slots:
         disconnect(listening);
         if (BrowseForm *open = BrowseForm::loadedForm(Kind::FL))
             open->unload();
+    }
+
+    // A save is announced to the other computers the moment it is committed, not once this computer's user
+    // has closed the "保存成功！" message.
+    void saveIsAnnouncedBeforeTheUserIsTold()
+    {
+        SERVER_ONLY();
+        FakeUi ui;
+        TestDatabase db;
+        OtherComputer other;
+        QVERIFY(other.db().driver()->subscribeToNotification(ServerNotices::Channel));
+        QStringList otherHeard;
+        connect(other.db().driver(), &QSqlDriver::notification, this,
+                [&](const QString &, QSqlDriver::NotificationSource, const QVariant &payload) {
+                    otherHeard << payload.toString();
+                });
+        QStringList heardWhenTold;
+        ui.onMessage = [&](const FakeUi::Message &) {
+            QTest::qWaitFor([&] { return !otherHeard.isEmpty(); }, 3000);
+            heardWhenTold = otherHeard;
+        };
+        Entry::EntryForm form(Kind::FL);
+        for (const auto &[field, text] : QList<QPair<QString, QString>>{{"txtName", "磷酸二铵"},
+                                                                        {"ComZL", "无机肥料"},
+                                                                        {"txtCD", "湖北"},
+                                                                        {"txtDD", "供销社"},
+                                                                        {"txtSL", "2"},
+                                                                        {"txtDJ", "3"},
+                                                                        {"ComDate", "2025-04-03"}})
+            EntryTest::put(form, field, text);
+        form.save();
+        QCOMPARE(ui.messageTexts(), QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(heardWhenTold, QStringList{QStringLiteral("FL")});
+        QTest::qWait(200);
+        QCOMPARE(otherHeard, QStringList{QStringLiteral("FL")}); // once, not again with the local notice
     }
 };
 

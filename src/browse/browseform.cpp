@@ -13,6 +13,7 @@
 #include "shell/uiservices.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace BrowseKinds;
@@ -279,6 +281,7 @@ void BrowseForm::SetGridHeader()
 
 bool BrowseForm::LoadAllRecords()
 {
+    m_listed = {m_description.loadQuery, {}};
     std::optional<RecordSet> records = Module1::ExecuteSQL(m_description.loadQuery);
     if (!records) {
         failed(QStringLiteral("无法列出记录：查询没有执行。"));
@@ -440,6 +443,7 @@ void BrowseForm::runQuery(const QueryOption &option)
         failed(QStringLiteral("查询没有执行，列表保持不变。"));
         return;
     }
+    m_listed = query;
     if (found->isEmpty()) {
         Ui::message(this, NoRecordsFound, Ui::Icon::Exclamation);
         if (m_description.focusContentOnNoRows)
@@ -447,6 +451,33 @@ void BrowseForm::runQuery(const QueryOption &option)
         return;
     }
     FillGrid(std::move(*found));
+}
+
+void BrowseForm::readAgain()
+{
+    if (m_unloaded)
+        return;
+    std::optional<RecordSet> records = Module1::ExecuteSQL(m_listed.sql, m_listed.parameters);
+    if (!records)
+        return; // reported by the gateway; the list stays as it was
+    if (!m_model->holdsRecords() && records->isEmpty())
+        return; // still nothing to list
+    const QModelIndex current = msgList->currentIndex();
+    // The grid leaves out columns, never rows: a grid row is the record model's row.
+    const QString currentId = current.isValid() ? m_model->cellText(current.row(), 0) : QString();
+    const int column = current.isValid() ? current.column() : 0;
+    const int scrolled = msgList->verticalScrollBar()->value();
+    m_model->setRecords(std::move(*records));
+    msgList->setEnabled(true);
+    int row = 0;
+    for (int r = 0; !currentId.isEmpty() && r < m_model->rowCount(); ++r)
+        if (m_model->cellText(r, 0) == currentId) {
+            row = r;
+            break;
+        }
+    if (m_shown->rowCount() > 0 && m_shown->columnCount() > 0)
+        msgList->setCurrentIndex(m_shown->index(row, std::min(column, m_shown->columnCount() - 1)));
+    msgList->verticalScrollBar()->setValue(scrolled);
 }
 
 void BrowseForm::failed(const QString &description)

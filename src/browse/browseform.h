@@ -77,6 +77,11 @@ public:
 
     void done(int result) override;
 
+    // Reads the records of the list's last query again where the form stands, after another computer
+    // changed records of the kind: the current record stays current while it is listed, the list keeps its
+    // scroll position, and no message is shown when nothing is found any more.
+    void readAgain();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -96,6 +101,7 @@ private:
 
     Kind m_kind;
     const BrowseKinds::Description &m_description;
+    BrowseKinds::Query m_listed; // the query whose records the grid shows
     RecordGridModel *m_model = nullptr;
     ShownColumns *m_shown = nullptr;
     std::array<QRadioButton *, 6> m_options{};

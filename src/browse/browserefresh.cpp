@@ -42,7 +42,11 @@ void followRecordChanges()
         [](Kind kind, RecordNotices::Change change, QObject *origin) {
             if (change == RecordNotices::Change::Added)
                 afterAdd(kind, qobject_cast<QWidget *>(origin));
-            else if (change != RecordNotices::Change::Replaced)
+            else if (change == RecordNotices::Change::Remote) {
+                // Another computer's change must not take this one's window or focus from its user.
+                if (BrowseForm *open = BrowseForm::loadedForm(kind))
+                    open->readAgain();
+            } else if (change != RecordNotices::Change::Replaced)
                 afterChange(kind);
             else if (BrowseForm::loadedForm(kind))
                 afterChange(kind); // an open list reads the records again; a closed one stays closed

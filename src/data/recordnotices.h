@@ -12,7 +12,9 @@ class RecordNotices : public QObject {
 public:
     // Replaced: any record of the kind may have changed at once (a restore, an initialisation); the lists
     // that are open read their records again, and nothing else opens.
-    enum class Change { Added, Modified, Deleted, Replaced };
+    // Remote: records of the kind were changed on another computer sharing the database; the lists that are
+    // open read their records again where they stand, without coming to the front or opening anything.
+    enum class Change { Added, Modified, Deleted, Replaced, Remote };
     Q_ENUM(Change)
 
     // The one instance of the process.
@@ -22,6 +24,9 @@ signals:
     // Records of this kind were added, modified, deleted or replaced. origin: the window that made the
     // change; after an add it is still open and a listener may show a window over it.
     void recordsChanged(Kind kind, RecordNotices::Change change, QObject *origin);
+    // Records of this kind were written and committed here: sent the moment the write is committed, before
+    // the user is told (recordsChanged follows the message), so that other computers hear of it at once.
+    void recordsStored(Kind kind);
     // The record that session().requestModify named is to be opened in its kind's entry form, over opener.
     void modifyRequested(Kind kind, QObject *opener);
 };

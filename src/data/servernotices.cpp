@@ -19,17 +19,27 @@ QObject &fromServer()
     return origin;
 }
 
+void announce(Kind kind)
+{
+    if (Database::engine() == Database::Engine::PostgreSQL && Database::isOpen())
+        Module1::ExecuteSQL(QStringLiteral("select pg_notify(?, ?)"), {Channel, kindCode(kind)});
+}
+
 void announceLocalChanges()
 {
     // Connected once, however often the database reconnects.
-    static const auto connection = QObject::connect(
+    static const auto stored = QObject::connect(&RecordNotices::instance(), &RecordNotices::recordsStored,
+                                                &fromServer(), [](Kind kind) { announce(kind); });
+    // A save, a modification or a deletion went out with recordsStored when it was committed; what else
+    // changes records (a restore, an initialisation) is announced with its notice.
+    static const auto replaced = QObject::connect(
         &RecordNotices::instance(), &RecordNotices::recordsChanged, &fromServer(),
-        [](Kind kind, RecordNotices::Change, QObject *origin) {
-            if (origin == &fromServer() || Database::engine() != Database::Engine::PostgreSQL || !Database::isOpen())
-                return;
-            Module1::ExecuteSQL(QStringLiteral("select pg_notify(?, ?)"), {Channel, kindCode(kind)});
+        [](Kind kind, RecordNotices::Change change, QObject *origin) {
+            if (origin != &fromServer() && change == RecordNotices::Change::Replaced)
+                announce(kind);
         });
-    Q_UNUSED(connection)
+    Q_UNUSED(stored)
+    Q_UNUSED(replaced)
 }
 
 } // namespace
@@ -49,7 +59,7 @@ void listen(QSqlDatabase &db)
                          if (name != Channel || source == QSqlDriver::SelfSource)
                              return;
                          if (const std::optional<Kind> kind = Kinds::fromCode(payload.toString()))
-                             emit RecordNotices::instance().recordsChanged(*kind, RecordNotices::Change::Replaced,
+                             emit RecordNotices::instance().recordsChanged(*kind, RecordNotices::Change::Remote,
                                                                            &fromServer());
                      });
 }

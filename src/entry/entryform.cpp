@@ -501,6 +501,7 @@ void EntryForm::save()
 {
     if (!storeRecord())
         return;
+    emit RecordNotices::instance().recordsStored(kind());
     if (m_modifying) {
         Ui::message(this, QStringLiteral("修改成功！"), Ui::Icon::Exclamation);
         accept();
@@ -531,6 +532,7 @@ void EntryForm::deleteRecord()
         return;
     if (!Module1::ExecuteCommand(m_info.deleteById, {txtID->text().trimmed()}))
         return;
+    emit RecordNotices::instance().recordsStored(kind());
     accept();
     emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Deleted, this);
 }
