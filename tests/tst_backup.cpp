@@ -6,10 +6,14 @@
 #include "maintenance/backup.h"
 #include "maintenance/frmbf.h"
 #include "maintenancetest.h"
+#include "othercomputer.h"
+#include "data/schema.h"
+#include "data/servercopy.h"
 #include "shell/clock.h"
 #include "shell/frmmain.h"
 #include "shell/session.h"
 #include "testdatabase.h"
+#include "testserver.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -36,6 +40,88 @@ QStringList itemTexts(QListWidget *list)
     return texts;
 }
 
+bool onServer()
+{
+    return TestServer::wanted();
+}
+
+#define FILE_ONLY(why)                                                                                      \
+    do {                                                                                                   \
+        if (onServer())                                                                                    \
+            QSKIP("a database file only: " why);                                                          \
+    } while (false)
+
+// A value as both engines give it back: numbers as doubles, texts as texts, nulls alike.
+QVariant plain(const QVariant &value)
+{
+    if (value.isNull())
+        return QVariant();
+    return value.typeId() == QMetaType::QString ? value : QVariant(value.toDouble());
+}
+
+// Every row of every table, each table in the order of its first column, read on a connection.
+QList<QList<QVariantList>> everyRow(QSqlDatabase db, bool server)
+{
+    QList<QList<QVariantList>> tables;
+    for (const Schema::Table &table : Schema::tablesAt()) {
+        QSqlQuery query(db);
+        const QString name = server ? Schema::serverName(table.name) : table.name;
+        if (!query.exec(QStringLiteral("select * from \"%1\" order by 1").arg(name)))
+            qFatal("read %s: %s", qPrintable(name), qPrintable(query.lastError().text()));
+        QList<QVariantList> rows;
+        while (query.next()) {
+            QVariantList row;
+            for (int c = 0; c < int(table.columns.size()); ++c)
+                row << plain(query.value(c));
+            rows << row;
+        }
+        tables << rows;
+    }
+    return tables;
+}
+
+// The same of a database file, on a connection of its own.
+QList<QList<QVariantList>> everyRowOfFile(const QString &path)
+{
+    QList<QList<QVariantList>> tables;
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        file.setDatabaseName(path);
+        file.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!file.open())
+            qFatal("open %s", qPrintable(path));
+        tables = everyRow(file, false);
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return tables;
+}
+
+// Values that a copy must keep exactly: tiny and huge numbers, a sum that is not its decimal, quotes,
+// backslashes, emoji, text beyond the Basic Multilingual Plane, an empty text and a missing one.
+void addAwkwardRows(TestDatabase &db, const QString &table)
+{
+    const QList<Schema::Column> &columns = Schema::table(table).columns;
+    const QVariantList texts{QStringLiteral("O'Brien \"大\" 果园"), QStringLiteral("🍎🍐 emoji"), QStringLiteral("back\\slash %_"),
+                             QString(QStringLiteral("")), QVariant(QMetaType::fromType<QString>()), QStringLiteral("𠀀 line\nbreak")};
+    const QVariantList numbers{1e-8, 1e20, 0.1 + 0.2, -123456.789012345, 5e-324, 0.0};
+    const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    for (int r = 0; r < 3; ++r) {
+        QVariantList values;
+        int t = r, n = r;
+        for (const Schema::Column &column : columns) {
+            if (column.type == Schema::ColumnType::Id)
+                values << QStringLiteral("209901010000000%1").arg(r);
+            else if (column.type == Schema::ColumnType::Number)
+                values << numbers[n++ % numbers.size()];
+            else
+                values << texts[t++ % texts.size()];
+        }
+        const QString name = onServer() ? Schema::serverName(table) : table;
+        db.exec(QStringLiteral("insert into \"%1\" values (%2)").arg(name, marks), values);
+    }
+}
+
 // Overwrites part of the file's second page (the first table's rows) with noise.
 void damage(const QString &path)
 {
@@ -51,7 +137,11 @@ class TestBackup : public FormTest {
     Q_OBJECT
 private:
 
-    QString inFolder(const QString &name) const { return QDir(db->folder()).filePath(name); }
+    // Where the backups go: beside the database file; for a database on a server, the user's data folder,
+    // which init() puts into the test's temporary folder.
+    QString folder() const { return onServer() ? Backup::automaticFolder(db->path()) : db->folder(); }
+    QString inFolder(const QString &name) const { return QDir(folder()).filePath(name); }
+    QList<QList<QVariantList>> serverRows() { return everyRow(Database::connection(), onServer()); }
     // Three plots, two purchases of each kind, one record of each other kind.
     void addExampleData()
     {
@@ -63,7 +153,7 @@ private:
     }
     QString backupNow()
     {
-        const Backup::Outcome outcome = Backup::backup(db->path(), db->folder());
+        const Backup::Outcome outcome = Backup::backup(db->path(), folder());
         if (!outcome.ok())
             qFatal("backup: %s", qPrintable(outcome.error));
         return outcome.path;
@@ -85,6 +175,8 @@ private slots:
     void init()
     {
         FormTest::init();
+        if (onServer())
+            qputenv("XDG_DATA_HOME", QFile::encodeName(db->folder()));
         Clock::setSource([] { return QDateTime(Today, QTime(10, 30)); });
     }
 
@@ -115,6 +207,7 @@ private slots:
     // connection is in the middle of writing, has every committed row and none of the uncommitted ones.
     void backupWhileWriting()
     {
+        FILE_ONLY("its write-ahead log");
         addExampleData();
         QVERIFY(QFileInfo(Database::walPath(db->path())).size() > 0);
         RawConnection writer(db->path(), SQLITE_OPEN_READWRITE);
@@ -159,11 +252,11 @@ private slots:
         addRows(*db, QStringLiteral("ydb"), 2);
         const QString second = backupNow();
         QCOMPARE(rawCount(second, QStringLiteral("ydb")), 3);
-        QCOMPARE(allFiles(db->folder()).filter(QStringLiteral("备份卡")), QStringList{BackupFile});
+        QCOMPARE(allFiles(folder()).filter(QStringLiteral("备份卡")), QStringList{BackupFile});
 
         Clock::setSource([] { return QDateTime(Today.addDays(1), QTime(8, 0)); });
         backupNow();
-        QCOMPARE(allFiles(db->folder()).filter(QStringLiteral("备份卡")),
+        QCOMPARE(allFiles(folder()).filter(QStringLiteral("备份卡")),
                  (QStringList{BackupFile, QStringLiteral("2024-05-02备份卡Duzudo.db")}));
     }
 
@@ -234,17 +327,18 @@ private slots:
             QVERIFY(text.open(QIODevice::WriteOnly));
             text.write("plot,area\nnorth,3\n");
         } else if (kind == QLatin1String("self")) {
+            FILE_ONLY("a server database is no file to choose");
             bad = db->path();
         }
         const QByteArray target = fileHash(db->path());
-        const QStringList filesBefore = allFiles(db->folder());
+        const QStringList filesBefore = allFiles(folder());
 
         const Backup::Outcome outcome = Backup::restore(bad, db->path());
         QVERIFY(!outcome.ok());
         QVERIFY2(outcome.error.contains(cause), qPrintable(outcome.error));
         QVERIFY2(outcome.error.contains(QFileInfo(bad).fileName()), qPrintable(outcome.error));
         QCOMPARE(fileHash(db->path()), target);
-        QCOMPARE(allFiles(db->folder()), filesBefore);
+        QCOMPARE(allFiles(folder()), filesBefore);
         QVERIFY(Database::isOpen());
         QCOMPARE(db->count(QStringLiteral("ydb")), 300);
     }
@@ -260,11 +354,11 @@ private slots:
         QVERIFY(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
         replaced.write("not a database any more");
         replaced.close();
-        const QStringList before = allFiles(db->folder());
+        const QStringList before = allFiles(folder());
 
         const Backup::Outcome outcome = Backup::restore(plan);
         QVERIFY(!outcome.ok());
-        QCOMPARE(allFiles(db->folder()), before);
+        QCOMPARE(allFiles(folder()), before);
         QCOMPARE(db->count(QStringLiteral("ydb")), 2);
     }
 
@@ -272,6 +366,7 @@ private slots:
     // log into the restored data, so the restore is refused and the target left as it is.
     void restoreRefusedWhileAnotherHasChanges()
     {
+        FILE_ONLY("another program's write-ahead log");
         addRows(*db, QStringLiteral("ydb"), 2);
         const QString saved = backupNow();
         const QString target = inFolder(QStringLiteral("other.db"));
@@ -295,6 +390,7 @@ private slots:
         QTest::newRow("folder vanished") << "folder";
         QTest::newRow("name taken by a folder") << "occupied";
         QTest::newRow("name too long") << "long";
+        QTest::newRow("folder is a file") << "file";
     }
     void failingCopy()
     {
@@ -308,7 +404,12 @@ private slots:
             folder = target.filePath(QStringLiteral("removed"));
         else if (kind == QLatin1String("occupied"))
             QVERIFY(QDir(folder).mkdir(BackupFile));
-        else {
+        else if (kind == QLatin1String("file")) {
+            folder = target.filePath(QStringLiteral("plain.txt"));
+            QFile plain(folder);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        } else {
+            FILE_ONLY("a server's backup is named after Duzudo.db");
             source = inFolder(QString(230, QLatin1Char('n')) + QStringLiteral(".db"));
             QVERIFY(QFile::copy(db->path(), source));
         }
@@ -340,6 +441,148 @@ private slots:
         QCOMPARE(rows[7].caption, QStringLiteral("用户表"));
     }
 
+    // --- a database on a server ---
+
+    // The server's backup is the program's own file: checked as any backup is, restorable into a fresh file
+    // that the program opens, and from there back into the server, every value exact on every way.
+    void serverRoundTrip()
+    {
+        SERVER_ONLY();
+        addExampleData();
+        addRows(*db, QStringLiteral("ydb"), 1200, QStringLiteral("many ")); // several statements' worth
+        addAwkwardRows(*db, QStringLiteral("ydb"));
+        addAwkwardRows(*db, QStringLiteral("srb"));
+        addAwkwardRows(*db, Schema::SafetyTable);
+        db->addUser(QStringLiteral("张三"), QStringLiteral("abc"), AdministratorRight, QStringLiteral("2024-01-01 08:00:00"));
+        const QList<QList<QVariantList>> original = serverRows();
+
+        const QString saved = backupNow();
+        QCOMPARE(saved, inFolder(BackupFile));
+        QCOMPARE(Database::verify(saved, Database::Check::Integrity), QString());
+        QCOMPARE(Database::schemaVersion(saved), Schema::CurrentVersion);
+        QCOMPARE(everyRowOfFile(saved), original);
+        QCOMPARE(allFiles(folder()), QStringList{BackupFile}); // no temporary file left
+
+        // Into a fresh file, which the program then uses as its database.
+        const QString fresh = QDir(db->folder()).filePath(QStringLiteral("fresh.db"));
+        const Backup::Outcome intoFile = Backup::restore(saved, fresh);
+        QVERIFY2(intoFile.ok(), qPrintable(intoFile.error));
+        QCOMPARE(everyRowOfFile(fresh), original);
+        const QString server = Database::path();
+        QVERIFY(Database::open(fresh).ok);
+        QVERIFY(Module1::ExecuteCommand(QStringLiteral("delete from srb")));
+        QVERIFY(Module1::ExecuteCommand(QStringLiteral("update ydb set ydName = ? where ydID = ?"),
+                                        {QStringLiteral("改过 '🍑'"), QStringLiteral("2099010100000000")}));
+        const QList<QList<QVariantList>> changed = everyRow(Database::connection(), false);
+        QCOMPARE(changed[6].size(), 0);
+        const QString fileBackup = Backup::backup(fresh, db->folder()).path;
+        QVERIFY(!fileBackup.isEmpty());
+
+        // And back into the server, replacing what is there.
+        QVERIFY(Database::open(server).ok);
+        const Backup::RestorePlan plan = Backup::prepareRestore(fileBackup, server);
+        QVERIFY2(plan.ok(), qPrintable(plan.error));
+        QCOMPARE(plan.rows[0].now, 1200 + 3 + 3);
+        QCOMPARE(plan.rows[6].now, 1 + 3);
+        QCOMPARE(plan.rows[6].inBackup, 0);
+        const Backup::Outcome intoServer = Backup::restore(plan);
+        QVERIFY2(intoServer.ok(), qPrintable(intoServer.error));
+        QCOMPARE(serverRows(), changed);
+        // The data replaced is in the automatic backup, in the data folder.
+        QCOMPARE(intoServer.path, inFolder(BeforeRestoreFile));
+        QCOMPARE(everyRowOfFile(intoServer.path), original);
+        QCOMPARE(ui->messages.size(), 0);
+    }
+
+    // A backup of an older version fills the tables it has, by column name; the others end up empty.
+    void serverRestoreOfAnOlderVersion()
+    {
+        SERVER_ONLY();
+        addExampleData();
+        addAwkwardRows(*db, Schema::SafetyTable);
+        const QString saved = backupNow();
+        const QString older = inFolder(QStringLiteral("older.db"));
+        QVERIFY(QFile::copy(saved, older));
+        {
+            RawConnection raw(older, SQLITE_OPEN_READWRITE);
+            raw.exec("drop table nyaqb; PRAGMA user_version=1");
+        }
+        const QList<QList<QVariantList>> before = everyRowOfFile(saved);
+        const Backup::Outcome outcome = Backup::restore(older, db->path());
+        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+        const QList<QList<QVariantList>> after = serverRows();
+        QCOMPARE(after.mid(0, 8), before.mid(0, 8));
+        QCOMPARE(after[8].size(), 0);
+    }
+
+    // A restore that fails part of the way (the server refuses one row of a later table) leaves every
+    // table on the server as it was, and says so.
+    void serverRestoreFailingHalfWay()
+    {
+        SERVER_ONLY();
+        addExampleData();
+        addAwkwardRows(*db, QStringLiteral("qtb"));
+        const QString saved = backupNow();
+        db->exec(QStringLiteral("delete from ydb"));
+        addRows(*db, QStringLiteral("ydb"), 5, QStringLiteral("now "));
+        db->exec(QStringLiteral("delete from qtb where qtid like '2099%'"));
+        // Something on the server that the backup's rows run into: here a rule one of its rows breaks.
+        db->exec(QStringLiteral("alter table qtb add constraint no_awkward check (qtid not like '2099%')"));
+        const QList<QList<QVariantList>> before = serverRows();
+
+        const Backup::Outcome outcome = Backup::restore(saved, db->path());
+        QVERIFY(!outcome.ok());
+        QVERIFY2(outcome.error.contains(QStringLiteral("没有改动")), qPrintable(outcome.error));
+        QCOMPARE(serverRows(), before);
+        QVERIFY(Database::isOpen());
+        QVERIFY(Module1::ExecuteSQL(QStringLiteral("select count(*) from ydb")));
+        QCOMPARE(outcome.path, inFolder(BeforeRestoreFile)); // the automatic backup was made first
+        QCOMPARE(everyRowOfFile(outcome.path), before);
+    }
+
+    // Another computer writing while the backup is read: the file holds one moment, before its commit,
+    // and the other computer is not held up by the backup.
+    void serverBackupWhileAnotherComputerWrites()
+    {
+        SERVER_ONLY();
+        addExampleData();
+        const QList<QList<QVariantList>> before = serverRows();
+        OtherComputer other;
+        QVERIFY(other.exec(QStringLiteral("set lock_timeout = '5s'")));
+        QVERIFY(other.exec(QStringLiteral("begin")));
+        QVERIFY(other.exec(QStringLiteral("insert into flb (flid, flname) values ('9999999999999999', 'uncommitted')")));
+        bool wrote = false;
+        const QString target = inFolder(BackupFile);
+        const QString error = ServerCopy::backupTo(target, [&](const QString &table) {
+            if (table != QLatin1String("ydb") || wrote)
+                return;
+            // Read ydb already; the others not yet.
+            wrote = other.exec(QStringLiteral("commit")) && other.exec(QStringLiteral("delete from srb"))
+                && other.exec(QStringLiteral("insert into ydb (ydid, ydname) values ('8888888888888888', 'later')"));
+        });
+        QCOMPARE(error, QString());
+        QVERIFY(wrote);
+        QCOMPARE(everyRowOfFile(target), before);
+        QCOMPARE(db->count(QStringLiteral("srb")), 0);
+        QCOMPARE(db->count(QStringLiteral("flb")), 3);
+    }
+
+    // A damaged file is refused before the server is touched or anything is backed up.
+    void serverRestoreRefusesDamagedFile()
+    {
+        SERVER_ONLY();
+        addRows(*db, QStringLiteral("ydb"), 300, QStringLiteral("a long enough plot name to fill pages "));
+        const QString bad = inFolder(QStringLiteral("bad.db"));
+        QVERIFY(QFile::copy(backupNow(), bad));
+        damage(bad);
+        const QStringList files = allFiles(folder());
+        const Backup::Outcome outcome = Backup::restore(bad, db->path());
+        QVERIFY(!outcome.ok());
+        QVERIFY2(outcome.error.contains(QStringLiteral("损坏")), qPrintable(outcome.error));
+        QCOMPARE(allFiles(folder()), files);
+        QCOMPARE(db->count(QStringLiteral("ydb")), 300);
+    }
+
     // --- the window ---
 
     void windowOpensOnTheDatabaseInUse()
@@ -350,13 +593,27 @@ private slots:
         frmBF window;
         QCOMPARE(window.windowTitle(), QStringLiteral("数据备份与恢复"));
         QVERIFY(child<QRadioButton>(&window, QStringLiteral("Option1"))->isChecked());
-        QCOMPARE(window.folder(), QFileInfo(db->folder()).canonicalFilePath());
+        QCOMPARE(window.folder(), QFileInfo(folder()).canonicalFilePath());
+        auto *line = child<QLabel>(&window, QStringLiteral("lblDatabase"));
+        QCOMPARE(line->toolTip(), QStringLiteral("数据库：") + Database::displayName());
+        QVERIFY(line->geometry().bottom() < window.height());
+        QVERIFY(!line->geometry().intersects(child<QLabel>(&window, QStringLiteral("Label1"))->geometry()));
         auto *files = child<QListWidget>(&window, QStringLiteral("File1"));
+        auto *backups = child<QListWidget>(&window, QStringLiteral("ListView1"));
+        QVERIFY(!backups->item(0)->icon().isNull());
+        if (onServer()) {
+            // The server database is what is backed up: the files show the folder only.
+            QVERIFY(line->toolTip().contains(QStringLiteral("服务器")));
+            QCOMPARE(itemTexts(files), QStringList{BackupFile});
+            QVERIFY(!files->isEnabled());
+            QCOMPARE(child<QLabel>(&window, QStringLiteral("Label1"))->text(),
+                     QDir::toNativeSeparators(window.folder() + QLatin1Char('/')));
+            return;
+        }
+        QCOMPARE(line->toolTip(), QStringLiteral("数据库：") + QDir::toNativeSeparators(db->path()));
         QCOMPARE(itemTexts(files), (QStringList{BackupFile, QStringLiteral("Duzudo.db")}));
         QCOMPARE(files->currentItem()->text(), QStringLiteral("Duzudo.db"));
-        auto *backups = child<QListWidget>(&window, QStringLiteral("ListView1"));
         QCOMPARE(itemTexts(backups), itemTexts(files));
-        QVERIFY(!backups->item(0)->icon().isNull());
         QCOMPARE(child<QLabel>(&window, QStringLiteral("Label1"))->text(),
                  QDir::toNativeSeparators(QDir(window.folder()).filePath(QStringLiteral("Duzudo.db"))));
         auto *drives = child<QComboBox>(&window, QStringLiteral("Drive1"));
@@ -369,6 +626,7 @@ private slots:
 
     void windowFollowsFolderAndFile()
     {
+        FILE_ONLY("on a server the window works on the server's database, not on a chosen file");
         frmBF window;
         QTemporaryDir empty;
         window.setFolder(empty.path());
@@ -419,13 +677,14 @@ private slots:
         // The same day again: the backup is replaced, the list does not grow.
         window.Command1_Click();
         QCOMPARE(backups->count(), before.size() + 1);
-        QCOMPARE(child<QListWidget>(&window, QStringLiteral("File1"))->currentItem()->text(),
-                 QStringLiteral("Duzudo.db"));
+        if (!onServer())
+            QCOMPARE(child<QListWidget>(&window, QStringLiteral("File1"))->currentItem()->text(),
+                     QStringLiteral("Duzudo.db"));
     }
 
     void windowBackupFails()
     {
-        QVERIFY(QDir(db->folder()).mkdir(BackupFile));
+        QVERIFY(QDir(folder()).mkdir(BackupFile));
         frmBF window;
         auto *backups = child<QListWidget>(&window, QStringLiteral("ListView1"));
         const QStringList before = itemTexts(backups);
@@ -449,9 +708,12 @@ private slots:
         backupNow();
         addRows(*db, QStringLiteral("ydb"), 2);
         // Closed, the file on disk holds everything; reading it again changes nothing.
-        Database::close();
-        const QByteArray before = fileHash(db->path());
-        QVERIFY(Database::open(db->path()).ok);
+        QByteArray before;
+        if (!onServer()) {
+            Database::close();
+            before = fileHash(db->path());
+            QVERIFY(Database::open(db->path()).ok);
+        }
         auto window = restoreWindow(BackupFile);
         ui->answers.enqueue(answer);
         window->Command1_Click();
@@ -467,16 +729,19 @@ private slots:
             QCOMPARE(ui->messages.size(), 1);
             QCOMPARE(db->count(QStringLiteral("ydb")), 5);
             QVERIFY(!QFileInfo::exists(inFolder(BeforeRestoreFile)));
-            Database::close();
-            QCOMPARE(fileHash(db->path()), before);
+            if (!onServer()) {
+                Database::close();
+                QCOMPARE(fileHash(db->path()), before);
+            }
             return;
         }
         QCOMPARE(ui->lastMessage().text, QStringLiteral("数据已恢复完毕！"));
         QCOMPARE(ui->lastMessage().icon, Ui::Icon::None);
         QCOMPARE(db->count(QStringLiteral("ydb")), 3);
         QVERIFY(itemTexts(backups).contains(BeforeRestoreFile));
-        QCOMPARE(child<QListWidget>(window.get(), QStringLiteral("File1"))->currentItem()->text(),
-                 QStringLiteral("Duzudo.db"));
+        if (!onServer())
+            QCOMPARE(child<QListWidget>(window.get(), QStringLiteral("File1"))->currentItem()->text(),
+                     QStringLiteral("Duzudo.db"));
     }
 
     // An open list shows the restored records at once; the lists that were closed stay closed.
@@ -523,11 +788,11 @@ private slots:
         if (emptyFolder)
             window.setFolder(empty.path());
         child<QRadioButton>(&window, QStringLiteral("Option2"))->setChecked(true);
-        const QStringList before = allFiles(db->folder());
+        const QStringList before = allFiles(folder());
         window.Command1_Click();
         QCOMPARE(ui->messageTexts(), QStringList{QStringLiteral("请选择要恢复的数据！")});
         QCOMPARE(ui->lastMessage().icon, Ui::Icon::None);
-        QCOMPARE(allFiles(db->folder()), before);
+        QCOMPARE(allFiles(folder()), before);
     }
 
     void menuOpensTheWindows_data()

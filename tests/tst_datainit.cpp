@@ -2,11 +2,13 @@
 // automatic backup; the accounts are never touched.
 #include "data/database.h"
 #include "formtest.h"
+#include "maintenance/backup.h"
 #include "maintenance/frmdatacancel.h"
 #include "maintenance/tables.h"
 #include "maintenancetest.h"
 #include "shell/clock.h"
 #include "testdatabase.h"
+#include "testserver.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -41,12 +43,18 @@ private:
         for (int box : boxes)
             child<QCheckBox>(&window, QStringLiteral("Check%1").arg(box))->setChecked(true);
     }
-    QString inFolder(const QString &name) const { return QDir(db->folder()).filePath(name); }
+    static bool onServer() { return TestServer::wanted(); }
+    // Where the automatic backup goes: beside the database file; for a database on a server, the user's
+    // data folder, which init() puts into the test's temporary folder.
+    QString folder() const { return onServer() ? Backup::automaticFolder(db->path()) : db->folder(); }
+    QString inFolder(const QString &name) const { return QDir(folder()).filePath(name); }
 
 private slots:
     void init()
     {
         FormTest::init();
+        if (onServer())
+            qputenv("XDG_DATA_HOME", QFile::encodeName(db->folder()));
         Clock::setSource([] { return QDateTime(QDate(2024, 5, 1), QTime(9, 0)); });
     }
 
@@ -65,6 +73,11 @@ private slots:
             QCOMPARE(box->parentWidget()->objectName(), QString::fromLatin1(i <= 3 ? "Frame1" : "Frame2"));
         }
         QVERIFY(child<QProgressBar>(&window, QStringLiteral("ProgressBar1"))->isHidden());
+        // It says which database it would empty, below the buttons.
+        auto *line = child<QLabel>(&window, QStringLiteral("lblDatabase"));
+        QCOMPARE(line->toolTip(), QStringLiteral("数据库：") + Database::displayName());
+        QVERIFY(line->geometry().top() >= child<QPushButton>(&window, QStringLiteral("Command1"))->geometry().bottom());
+        QVERIFY(line->geometry().bottom() < window.height());
 
         // Enter starts nothing unless the button has the focus; Esc closes the window.
         showActive(&window);
@@ -92,7 +105,7 @@ private slots:
     {
         QFETCH(QList<int>, boxes);
         fillEveryTable();
-        const QList<QVariantList> accounts = db->rows(QStringLiteral("select * from \"User\" order by rowid"));
+        const QList<QVariantList> accounts = db->rows(QStringLiteral("select * from \"User\" order by %1").arg(Database::insertionOrder()));
         frmDataCancel window;
         tick(window, boxes);
         auto *bar = child<QProgressBar>(&window, QStringLiteral("ProgressBar1"));
@@ -102,7 +115,7 @@ private slots:
 
         for (int i = 0; i < RecordTables.size(); ++i)
             QCOMPARE(db->count(RecordTables[i]), boxes.contains(i + 1) ? 0 : RowsEach);
-        QCOMPARE(db->rows(QStringLiteral("select * from \"User\" order by rowid")), accounts);
+        QCOMPARE(db->rows(QStringLiteral("select * from \"User\" order by %1").arg(Database::insertionOrder())), accounts);
 
         QCOMPARE(ui->messages.size(), 2);
         QCOMPARE(ui->messages[0].text, Question);
@@ -166,15 +179,21 @@ private slots:
             QCOMPARE(db->count(table), RowsEach);
         QVERIFY(bar->isHidden());
         QCOMPARE(steps.size(), 0);
-        QCOMPARE(allFiles(db->folder()).filter(QStringLiteral("备份卡")), QStringList());
+        QCOMPARE(allFiles(folder()).filter(QStringLiteral("备份卡")), QStringList());
     }
 
     // Without a backup nothing is deleted. A file name too long for a backup's name to be made stops it.
+    // On a server the backup's folder is taken by a file.
     void failedBackupStopsTheDeletion()
     {
-        const QString longName = inFolder(QString(230, QLatin1Char('o')) + QStringLiteral(".db"));
-        Database::close();
-        QVERIFY(Database::open(longName).ok);
+        if (onServer()) {
+            QFile taken(QFileInfo(Database::defaultPath()).absolutePath());
+            QVERIFY(taken.open(QIODevice::WriteOnly));
+        } else {
+            const QString longName = inFolder(QString(230, QLatin1Char('o')) + QStringLiteral(".db"));
+            Database::close();
+            QVERIFY(Database::open(longName).ok);
+        }
         addRows(*db, QStringLiteral("sfb"), RowsEach);
         frmDataCancel window;
         tick(window, {4});
@@ -192,7 +211,13 @@ private slots:
     void wholeOrNotAtAll()
     {
         fillEveryTable();
-        db->exec(QStringLiteral("create trigger keep_income before delete on srb begin select raise(abort, 'kept'); end"));
+        if (onServer()) {
+            db->exec(QStringLiteral("create or replace function keep() returns trigger language plpgsql as "
+                                    "$$ begin raise exception 'kept'; end $$"));
+            db->exec(QStringLiteral("create trigger keep_income before delete on srb for each row execute function keep()"));
+        } else {
+            db->exec(QStringLiteral("create trigger keep_income before delete on srb begin select raise(abort, 'kept'); end"));
+        }
         frmDataCancel window;
         tick(window, {1, 2, 3, 4, 5, 6, 7});
         ui->answers.enqueue(QMessageBox::Yes);

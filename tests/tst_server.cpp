@@ -7,6 +7,7 @@
 #include "fakeui.h"
 #include "testdatabase.h"
 #include "testserver.h"
+#include "othercomputer.h"
 
 #include "browse/browseform.h"
 #include "browse/browserefresh.h"
@@ -26,71 +27,6 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <thread>
-
-namespace {
-
-// A second connection to the test database, as another computer would have.
-class OtherComputer {
-public:
-    explicit OtherComputer(const QString &name = QStringLiteral("other"))
-        : m_name(name)
-    {
-        ServerLocation location;
-        QString error;
-        if (!ServerLocation::parse(TestServer::url(), &location, &error))
-            qFatal("%s", qPrintable(error));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        db.setHostName(location.host);
-        db.setPort(location.port);
-        db.setUserName(location.user);
-        db.setDatabaseName(location.database);
-        if (!db.open())
-            qFatal("other computer: %s", qPrintable(db.lastError().text()));
-    }
-    ~OtherComputer()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    bool exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr)
-    {
-        QSqlQuery query(db());
-        bool ok = false;
-        if (values.isEmpty()) {
-            ok = query.exec(sql);
-        } else {
-            query.prepare(sql);
-            for (int i = 0; i < values.size(); ++i)
-                query.bindValue(i, values[i]);
-            ok = query.exec();
-        }
-        if (!ok && error)
-            *error = query.lastError().text();
-        return ok;
-    }
-    QStringList column(const QString &sql)
-    {
-        QSqlQuery query(db());
-        QStringList out;
-        if (query.exec(sql))
-            while (query.next())
-                out << query.value(0).toString();
-        return out;
-    }
-
-private:
-    QString m_name;
-};
-
-#define SERVER_ONLY()                                                                                       \
-    do {                                                                                                   \
-        if (!TestServer::wanted())                                                                         \
-            QSKIP("runs on PostgreSQL only (tst_server_pg)");                                              \
-        SKIP_WITHOUT_TEST_ENGINE();                                                                        \
-    } while (false)
-
-} // namespace
 
 class TestServerDatabase : public QObject {
     Q_OBJECT

@@ -194,15 +194,18 @@ QString checkWritable(const QString &path, bool exists)
 
 bool runAll(QSqlDatabase &db, const QStringList &statements, QString *error);
 
-// Makes a new database with the full schema under a temporary name beside path and renames it into
-// place once it is complete, so that an interrupted start never leaves a half-made file behind. An
-// empty file at path (nothing in it to lose) is replaced.
-QString createDatabase(const QString &path)
+// Makes a new database with the full schema under a temporary name beside path, lets fill add its rows in
+// the same transaction, and renames it into place once it is complete, so that an interrupted start or
+// backup never leaves a half-made file behind. An empty file at path (nothing in it to lose) is replaced,
+// any file when replace is set. Returns empty text, or why not (without naming path).
+QString buildDatabase(const QString &path, const FileFiller &fill, bool replace)
 {
     const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        return QStringLiteral("文件夹“%1”不存在").arg(QDir::toNativeSeparators(info.absolutePath()));
     QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     if (!temporary.open())
-        return QStringLiteral("无法在文件夹“%1”中创建数据库：%2。")
+        return QStringLiteral("无法在文件夹“%1”中写入文件（%2）")
             .arg(QDir::toNativeSeparators(info.absolutePath()), temporary.errorString());
     temporary.close();
     const QString building = temporary.fileName();
@@ -213,30 +216,44 @@ QString createDatabase(const QString &path)
         db.setDatabaseName(building);
         if (!db.open())
             error = db.lastError().text();
-        else
-            runAll(db,
-                   QStringList{QStringLiteral("PRAGMA synchronous=FULL"),
-                               QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId),
-                               QStringLiteral("PRAGMA user_version=%1").arg(Schema::CurrentVersion), QStringLiteral("BEGIN")}
-                       + Schema::createStatements() + QStringList{QStringLiteral("COMMIT")},
-                   &error);
+        else if (runAll(db,
+                        QStringList{QStringLiteral("PRAGMA synchronous=FULL"),
+                                    QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId),
+                                    QStringLiteral("PRAGMA user_version=%1").arg(Schema::CurrentVersion),
+                                    QStringLiteral("BEGIN")}
+                            + Schema::createStatements(),
+                        &error)) {
+            if (fill)
+                error = fill(db);
+            if (error.isEmpty())
+                runAll(db, {QStringLiteral("COMMIT")}, &error);
+        }
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
+    if (error.isEmpty())
+        error = syncFile(building);
     if (!error.isEmpty())
-        return QStringLiteral("无法创建数据库“%1”：%2").arg(shown(path), error);
+        return error;
     const QByteArray from = QFile::encodeName(building);
     const QByteArray to = QFile::encodeName(path);
     const QFileInfo existing(path);
-    const bool replaceEmpty = existing.exists() && existing.size() == 0;
-    const bool renamed = replaceEmpty ? ::rename(from.constData(), to.constData()) == 0
-                                      : QFile::rename(building, path); // never over a file made meanwhile
+    const bool overwrite = replace || (existing.exists() && existing.size() == 0);
+    const bool renamed = overwrite ? ::rename(from.constData(), to.constData()) == 0
+                                   : QFile::rename(building, path); // never over a file made meanwhile
     if (!renamed)
-        return QStringLiteral("无法创建数据库“%1”：文件已经存在，或者不能改名。").arg(shown(path));
+        return overwrite ? QString::fromLocal8Bit(std::strerror(errno))
+                         : QStringLiteral("文件已经存在，或者不能改名");
     temporary.setAutoRemove(false);
     syncFile(info.absolutePath()); // the new name reaches the disk too
     return {};
+}
+
+QString createDatabase(const QString &path)
+{
+    const QString error = buildDatabase(path, {}, false);
+    return error.isEmpty() ? QString() : QStringLiteral("无法创建数据库“%1”：%2。").arg(shown(path), error);
 }
 
 bool isCorrupt(const QSqlError &error)
@@ -573,6 +590,19 @@ QList<qint64> rowCounts(const QString &path)
         counts << (read ? query.value(0).toLongLong() : -1);
     }
     return counts;
+}
+
+QString writeDatabase(const QString &target, const FileFiller &fill)
+{
+    return buildDatabase(target, fill, true);
+}
+
+QString readDatabase(const QString &path, const FileReader &read)
+{
+    ReadOnlyConnection reader(path);
+    if (!reader.error.isEmpty())
+        return reader.error;
+    return read(reader.db);
 }
 
 QString walPath(const QString &path)

@@ -94,6 +94,18 @@ QList<qint64> rowCounts(const QString &path);
 // success, otherwise the reason, naming the file.
 QString copyDatabase(const QString &source, const QString &target);
 
+// Writes a new database file of this program at target: made as a new database is (schema, version,
+// application id), filled by fill inside its one transaction, flushed and renamed over target when
+// complete. fill returns an empty text or why it failed; then nothing is left behind. Returns an empty text
+// on success, otherwise the reason (without the target's name).
+using FileFiller = std::function<QString(QSqlDatabase &file)>;
+QString writeDatabase(const QString &target, const FileFiller &fill);
+
+// Lets read look at a database file on a connection of its own that cannot write; returns read's result,
+// or why the file could not be opened.
+using FileReader = std::function<QString(QSqlDatabase &file)>;
+QString readDatabase(const QString &path, const FileReader &read);
+
 // The files SQLite keeps beside a database in WAL mode.
 QString walPath(const QString &path);
 QString shmPath(const QString &path);

@@ -2,7 +2,10 @@
 
 #include "data/database.h"
 #include "data/dates.h"
+#include "data/gateway.h"
 #include "data/schema.h"
+#include "data/servercopy.h"
+#include "data/serverlocation.h"
 #include "maintenance/tables.h"
 #include "shell/clock.h"
 
@@ -18,10 +21,32 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+bool onServer(const QString &database)
+{
+    return ServerLocation::isServerUrl(database);
+}
+
+// The program has one connection: a server database it can copy is the one it has open.
+bool isOpenServer(const QString &database)
+{
+    return onServer(database) && Database::isOpen() && Database::engine() == Database::Engine::PostgreSQL
+        && Database::path() == database;
+}
+
+QString serverCopyFailed(const QString &target, const QString &why)
+{
+    return QStringLiteral("无法把%1备份为“%2”：%3").arg(Database::displayName(), shown(target), why);
+}
+
 Outcome copyTo(const QString &databaseFile, const QString &target)
 {
     Outcome outcome;
-    outcome.error = Database::copyDatabase(databaseFile, target);
+    if (!onServer(databaseFile))
+        outcome.error = Database::copyDatabase(databaseFile, target);
+    else if (!isOpenServer(databaseFile))
+        outcome.error = QStringLiteral("只能备份本程序正在使用的服务器数据库。");
+    else if (const QString error = ServerCopy::backupTo(target); !error.isEmpty())
+        outcome.error = serverCopyFailed(target, error);
     if (outcome.ok())
         outcome.path = QFileInfo(target).absoluteFilePath();
     return outcome;
@@ -41,10 +66,49 @@ QString replace(const QString &source, const QString &target)
 
 } // namespace
 
+namespace {
+
+// The rows of each table of the open server database, in the schema's order; -1 where not readable.
+QList<qint64> serverRowCounts()
+{
+    QList<qint64> counts;
+    for (const Schema::Table &table : Schema::tables()) {
+        const std::optional<RecordSet> count = Module1::ExecuteSQL(
+            QStringLiteral("select count(*) from \"%1\"").arg(Schema::serverName(table.name)));
+        counts << (count && count->RecordCount() == 1 ? qint64(count->number(0, 0)) : -1);
+    }
+    return counts;
+}
+
+// Loads the backup into the open server database; the safety backup is made first.
+Outcome restoreServer(const RestorePlan &plan)
+{
+    Outcome outcome = safetyBackup(plan.target, BeforeRestoreLabel);
+    if (!outcome.ok()) {
+        outcome.error = QStringLiteral("恢复前无法备份现有数据，没有恢复。") + outcome.error;
+        return outcome;
+    }
+    if (const QString error = ServerCopy::restoreFrom(plan.backupFile); !error.isEmpty())
+        outcome.error = QStringLiteral("无法用备份卡“%1”恢复%2：%3。").arg(shown(plan.backupFile), Database::displayName(), error);
+    return outcome;
+}
+
+} // namespace
+
 QString backupName(const QString &databaseFile, const QString &label, const QDate &date)
 {
     const QDate day = date.isValid() ? date : Clock::now().date();
-    return Dates::toText(day) + label + QFileInfo(databaseFile).fileName();
+    const QString name = onServer(databaseFile) ? Database::FileName : QFileInfo(databaseFile).fileName();
+    return Dates::toText(day) + label + name;
+}
+
+QString automaticFolder(const QString &database)
+{
+    if (!onServer(database))
+        return QFileInfo(database).absolutePath();
+    const QString folder = QFileInfo(Database::defaultPath()).absolutePath();
+    QDir().mkpath(folder);
+    return folder;
 }
 
 bool sameFile(const QString &a, const QString &b)
@@ -60,7 +124,7 @@ Outcome backup(const QString &databaseFile, const QString &folder)
 
 Outcome safetyBackup(const QString &databaseFile, const QString &label)
 {
-    const QDir folder = QFileInfo(databaseFile).absoluteDir();
+    const QDir folder(automaticFolder(databaseFile));
     return copyTo(databaseFile, folder.filePath(Database::freeName(folder, backupName(databaseFile, label))));
 }
 
@@ -74,6 +138,8 @@ RestorePlan prepareRestore(const QString &backupFile, const QString &target)
     plan.checkedModified = backupInfo.lastModified();
     if (!backupInfo.isFile())
         plan.error = QStringLiteral("备份卡“%1”不存在。").arg(shown(backupFile));
+    else if (onServer(target) && !isOpenServer(target))
+        plan.error = QStringLiteral("只能恢复本程序正在使用的服务器数据库。");
     else if (sameFile(backupFile, target))
         plan.error = QStringLiteral("备份卡“%1”就是要恢复的数据库，请选择另一个备份卡。").arg(shown(backupFile));
     else
@@ -81,7 +147,9 @@ RestorePlan prepareRestore(const QString &backupFile, const QString &target)
     if (!plan.ok())
         return plan;
 
-    const QList<qint64> now = QFileInfo::exists(target) ? Database::rowCounts(target) : QList<qint64>();
+    const QList<qint64> now = onServer(target)           ? serverRowCounts()
+                              : QFileInfo::exists(target) ? Database::rowCounts(target)
+                                                          : QList<qint64>();
     const QList<qint64> inBackup = Database::rowCounts(backupFile);
     for (qsizetype i = 0; i < Schema::tables().size(); ++i) {
         const QString &name = Schema::tables()[i].name;
@@ -106,6 +174,8 @@ Outcome restore(const RestorePlan &checked)
     outcome.error = plan.error;
     if (!outcome.ok())
         return outcome;
+    if (onServer(target))
+        return restoreServer(plan);
     if (QFileInfo::exists(target)) {
         const Outcome safety = safetyBackup(target, BeforeRestoreLabel);
         if (!safety.ok()) {

@@ -23,9 +23,15 @@ struct Outcome {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Backs the database file up into folder under backupName(its name) for today. A backup of the same file
+// Backs the database file (or the server database in use, named by its URL) up into folder under
+// backupName(its name) for today. A backup of the same file
 // on the same day replaces the earlier one, whole or not at all.
 Outcome backup(const QString &databaseFile, const QString &folder);
+
+// Where the automatic backups of a database go: beside a database file; for a database on a server, which
+// has no file, the user's data folder (made if need be). A backup of a server database is named as one of
+// the file Database::FileName would be.
+QString automaticFolder(const QString &database);
 
 // The automatic backup made before data is replaced or deleted, beside the database file. It never
 // replaces an earlier backup: when today's name is taken, " (2)", " (3)" … go before the extension.

@@ -28,6 +28,12 @@ namespace {
 
 const QString DatabasePattern = QStringLiteral("*.db");
 
+// The database in use is on a server: backups are made of it and restored into it, whatever file is chosen.
+bool onServer()
+{
+    return Database::isOpen() && Database::engine() == Database::Engine::PostgreSQL;
+}
+
 QString folderOf(const QString &path)
 {
     return QFileInfo(path).absolutePath();
@@ -74,6 +80,12 @@ frmBF::frmBF(QWidget *parent)
 
     Label1 = named(new QLabel(this), "Label1", 180, 4440, 7890, 420);
     Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    addDatabaseLine();
+    if (onServer()) {
+        // Backups are made of the server database and go back into it: the files only show the folder.
+        File1->setEnabled(false);
+        File1->setToolTip(QStringLiteral("备份和恢复的是服务器上的数据库：%1").arg(Database::displayName()));
+    }
 
     m_folders = new QFileSystemModel(this);
     m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
@@ -106,10 +118,10 @@ frmBF::frmBF(QWidget *parent)
     // Backup mode, on the folder of the database in use with that database selected.
     Option1->setChecked(true);
     const QString inUse = Database::isOpen() ? Database::path() : Database::defaultPath();
-    QString start = folderOf(inUse);
+    QString start = onServer() ? Backup::automaticFolder(inUse) : folderOf(inUse);
     if (!QFileInfo(start).isDir())
         start = QDir::currentPath();
-    setFolder(start, QFileInfo(inUse).fileName());
+    setFolder(start, onServer() ? QString() : QFileInfo(inUse).fileName());
 
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
     if (screen.isValid())
@@ -211,7 +223,7 @@ void frmBF::fillLists(const QString &fileName, const QString &backupName)
 
 void frmBF::updateLabel()
 {
-    const QString file = File1->currentItem() ? File1->currentItem()->text() : QString();
+    const QString file = File1->currentItem() && !onServer() ? File1->currentItem()->text() : QString();
     const QString separator = QDir::separator();
     QString text = QDir::toNativeSeparators(m_folder);
     if (!text.endsWith(separator))
@@ -246,25 +258,25 @@ void frmBF::Command1_Click()
 
 void frmBF::makeBackup()
 {
-    if (File1->count() == 0 || !File1->currentItem()) {
+    if (!onServer() && (File1->count() == 0 || !File1->currentItem())) {
         Ui::message(this, QStringLiteral("请选择要备份的数据库！"), Ui::Icon::Exclamation);
         return;
     }
-    const QString source = QDir::fromNativeSeparators(Label1->text().trimmed());
+    const QString source = onServer() ? Database::path() : QDir::fromNativeSeparators(Label1->text().trimmed());
     const Backup::Outcome outcome = Backup::backup(source, m_folder);
     if (!outcome.ok()) {
         Ui::message(this, outcome.error, Ui::Icon::Critical);
         return;
     }
     Ui::message(this, QStringLiteral("数据已备份完毕！"));
-    fillLists(File1->currentItem()->text(), QFileInfo(outcome.path).fileName());
+    fillLists(File1->currentItem() ? File1->currentItem()->text() : QString(), QFileInfo(outcome.path).fileName());
 }
 
 void frmBF::restoreBackup()
 {
     const QString backupFile = selectedBackup();
-    const QString target = selectedFile();
-    if (File1->count() == 0 || target.isEmpty() || backupFile.isEmpty()) {
+    const QString target = onServer() ? Database::path() : selectedFile();
+    if (target.isEmpty() || backupFile.isEmpty()) {
         Ui::message(this, QStringLiteral("请选择要恢复的数据！"));
         return;
     }
@@ -276,7 +288,7 @@ void frmBF::restoreBackup()
     if (!askToRestore(plan))
         return;
     const Backup::Outcome outcome = Backup::restore(plan);
-    fillLists(QFileInfo(target).fileName(), QFileInfo(backupFile).fileName());
+    fillLists(File1->currentItem() ? File1->currentItem()->text() : QString(), QFileInfo(backupFile).fileName());
     if (!outcome.ok()) {
         Ui::message(this, outcome.error, Ui::Icon::Critical);
         return;
@@ -294,7 +306,8 @@ bool frmBF::askToRestore(const Backup::RestorePlan &plan)
         return rows < 0 ? QStringLiteral("无法读取") : QStringLiteral("%1 条").arg(rows);
     };
     QString text = QStringLiteral("用备份卡“%1”恢复数据库“%2”，各表的记录将变为：\n\n")
-                       .arg(QFileInfo(plan.backupFile).fileName(), QDir::toNativeSeparators(plan.target));
+                       .arg(QFileInfo(plan.backupFile).fileName(),
+                            onServer() ? Database::displayName() : QDir::toNativeSeparators(plan.target));
     for (const Backup::TableRows &rows : plan.rows)
         text += QStringLiteral("%1：现有 %2，恢复后 %3\n").arg(rows.caption, count(rows.now), count(rows.inBackup));
     text += QStringLiteral("\n恢复前会自动备份现有数据。是否继续恢复？");

@@ -69,6 +69,7 @@ frmDataCancel::frmDataCancel(QWidget *parent)
     Command1 = named(new QPushButton(QStringLiteral("数据初始化(&D)"), this), "Command1", 4080, 2018, 1455, 435);
     Command2 = named(new QPushButton(QStringLiteral("取消(&C)"), this), "Command2", 5625, 2018, 1335, 435);
     noDefault({Command1, Command2});
+    addDatabaseLine();
     connect(Command1, &QPushButton::clicked, this, &frmDataCancel::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
 }

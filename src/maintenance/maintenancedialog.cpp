@@ -1,15 +1,32 @@
 #include "maintenance/maintenancedialog.h"
 
+#include "data/database.h"
 #include "maintenance/placement.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 MaintenanceDialog::MaintenanceDialog(QWidget *parent, int widthTwips, int heightTwips)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , m_widthTwips(widthTwips)
+    , m_heightTwips(heightTwips)
 {
     setFixedSize(Placement::pixels(widthTwips), Placement::pixels(heightTwips));
+}
+
+void MaintenanceDialog::addDatabaseLine()
+{
+    constexpr int LineTwips = 330;
+    const QString database = Database::isOpen() ? Database::displayName() : QStringLiteral("（没有打开）");
+    auto *line = Placement::named(new QLabel(this), "lblDatabase", 120, m_heightTwips - 60, m_widthTwips - 240, LineTwips);
+    const QString text = QStringLiteral("数据库：") + database;
+    // A long path keeps its beginning and its file name; the whole of it is in the tooltip.
+    line->setText(line->fontMetrics().elidedText(text, Qt::ElideMiddle, line->width()));
+    line->setToolTip(text);
+    line->setAccessibleName(text);
+    setFixedSize(Placement::pixels(m_widthTwips), Placement::pixels(m_heightTwips + LineTwips));
 }
 
 void MaintenanceDialog::noDefault(std::initializer_list<QPushButton *> buttons)

@@ -14,6 +14,13 @@ public:
     MaintenanceDialog(QWidget *parent, int widthTwips, int heightTwips);
 
 protected:
+    // Adds a line below the design's area saying which database the window works on ("数据库：…"), named
+    // lblDatabase; the window grows by its height.
+    void addDatabaseLine();
     void noDefault(std::initializer_list<QPushButton *> buttons);
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    int m_widthTwips;
+    int m_heightTwips;
 };
