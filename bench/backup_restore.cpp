@@ -3,11 +3,16 @@
 // Prints each time and the backup's ratio to the plain copy.
 // Targets: a backup within 3× of the plain copy; the check with the row counts, and the restore itself
 // (automatic backup, replacement, reopening), each under 2 s; the initialisation of every table under 2 s.
+//
+// --postgresql [URL]: the same on a server database beside the file's figures: the file loaded into the
+// server, the server backed up, checked, restored and initialised. Without URL on a throwaway local cluster;
+// a URL must name a database without records (it is filled and emptied).
 #include "data/database.h"
 #include "fakeui.h"
 #include "maintenance/backup.h"
 #include "maintenance/initialise.h"
 #include "maintenance/tables.h"
+#include "testserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,11 +62,58 @@ void require(bool ok, const QString &what)
 
 } // namespace
 
+// The same work on a server database, from the backup file of the local one.
+void onServer(const QString &url, const QString &saved, bool mustBeEmpty)
+{
+    const Database::OpenResult opened = Database::open(url);
+    require(opened.ok, opened.error);
+    Backup::RestorePlan plan = Backup::prepareRestore(saved, url);
+    require(plan.ok(), plan.error);
+    for (const Backup::TableRows &rows : plan.rows)
+        require(!mustBeEmpty || rows.now == 0, QStringLiteral("the server database holds records: not used"));
+    std::printf("\n%s\n", qPrintable(Database::displayName()));
+    const double load = seconds([&] {
+        const Backup::Outcome outcome = Backup::restore(plan);
+        require(outcome.ok(), outcome.error);
+    });
+    std::printf("restore into the server:         %.3f s\n", load);
+    QString copy;
+    const double backup = seconds([&] {
+        const Backup::Outcome outcome = Backup::backup(url, QFileInfo(saved).absolutePath() + QStringLiteral("/server"));
+        require(outcome.ok(), outcome.error);
+        copy = outcome.path;
+    });
+    std::printf("backup of the server:            %.3f s\n", backup);
+    const double check = seconds([&] {
+        plan = Backup::prepareRestore(copy, url);
+        require(plan.ok(), plan.error);
+    });
+    std::printf("restore check and row counts:    %.3f s\n", check);
+    const double restore = seconds([&] {
+        const Backup::Outcome outcome = Backup::restore(plan);
+        require(outcome.ok(), outcome.error);
+    });
+    std::printf("restore (with automatic backup): %.3f s\n", restore);
+    QStringList every;
+    for (const MaintenanceTables::Table &table : MaintenanceTables::recordTables())
+        every << table.name;
+    const double initialise = seconds([&] {
+        const Backup::Outcome outcome = DataInitialisation::emptyTables(every);
+        require(outcome.ok(), outcome.error);
+    });
+    std::printf("initialisation of every table:   %.3f s\n", initialise);
+    Database::close();
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype serverArg = args.indexOf(QStringLiteral("--postgresql"));
     FakeUi ui;
     QTemporaryDir dir;
+    // The automatic backups of a server database go to the data folder: here, the temporary one.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
     const QString path = dir.filePath(QStringLiteral("Duzudo.db"));
     require(Database::open(path).ok, QStringLiteral("open"));
     Database::close();
@@ -107,5 +159,17 @@ int main(int argc, char **argv)
     });
     std::printf("initialisation of every table:   %.3f s\n", initialise);
     Database::close();
+
+    if (serverArg >= 0) {
+        QString url = args.value(serverArg + 1);
+        const bool throwaway = url.isEmpty();
+        if (throwaway) {
+            url = TestServer::url();
+            require(!url.isEmpty(), TestServer::unavailableReason());
+            TestServer::resetDatabase();
+        }
+        require(QDir(dir.path()).mkdir(QStringLiteral("server")), QStringLiteral("folder"));
+        onServer(url, saved, !throwaway);
+    }
     return ui.messages.isEmpty() ? 0 : 1;
 }
