@@ -305,9 +305,9 @@ bool frmBF::askToRestore(const Backup::RestorePlan &plan)
     const auto count = [](qint64 rows) {
         return rows < 0 ? QStringLiteral("无法读取") : QStringLiteral("%1 条").arg(rows);
     };
-    QString text = QStringLiteral("用备份卡“%1”恢复数据库“%2”，各表的记录将变为：\n\n")
-                       .arg(QFileInfo(plan.backupFile).fileName(),
-                            onServer() ? Database::displayName() : QDir::toNativeSeparators(plan.target));
+    const QString target = onServer() ? Database::displayName()
+                                      : QStringLiteral("数据库“%1”").arg(QDir::toNativeSeparators(plan.target));
+    QString text = QStringLiteral("用备份卡“%1”恢复%2，各表的记录将变为：\n\n").arg(QFileInfo(plan.backupFile).fileName(), target);
     for (const Backup::TableRows &rows : plan.rows)
         text += QStringLiteral("%1：现有 %2，恢复后 %3\n").arg(rows.caption, count(rows.now), count(rows.inBackup));
     text += QStringLiteral("\n恢复前会自动备份现有数据。是否继续恢复？");
