@@ -60,7 +60,32 @@ void require(bool ok, const QString &what)
         qFatal("%s", qPrintable(what));
 }
 
-} // namespace
+// The check of a backup, its restore over the database open at target, and the initialisation of every
+// table; closes the database.
+void restoreAndEmpty(const QString &backupFile, const QString &target)
+{
+    Backup::RestorePlan plan;
+    const double check = seconds([&] {
+        plan = Backup::prepareRestore(backupFile, target);
+        require(plan.ok(), plan.error);
+    });
+    std::printf("restore check and row counts:    %.3f s\n", check);
+    const double restore = seconds([&] {
+        const Backup::Outcome outcome = Backup::restore(plan);
+        require(outcome.ok(), outcome.error);
+    });
+    std::printf("restore (with automatic backup): %.3f s\n", restore);
+
+    QStringList every;
+    for (const MaintenanceTables::Table &table : MaintenanceTables::recordTables())
+        every << table.name;
+    const double initialise = seconds([&] {
+        const Backup::Outcome outcome = DataInitialisation::emptyTables(every);
+        require(outcome.ok(), outcome.error);
+    });
+    std::printf("initialisation of every table:   %.3f s\n", initialise);
+    Database::close();
+}
 
 // The same work on a server database, from the backup file of the local one.
 void onServer(const QString &url, const QString &saved, bool mustBeEmpty)
@@ -84,26 +109,10 @@ void onServer(const QString &url, const QString &saved, bool mustBeEmpty)
         copy = outcome.path;
     });
     std::printf("backup of the server:            %.3f s\n", backup);
-    const double check = seconds([&] {
-        plan = Backup::prepareRestore(copy, url);
-        require(plan.ok(), plan.error);
-    });
-    std::printf("restore check and row counts:    %.3f s\n", check);
-    const double restore = seconds([&] {
-        const Backup::Outcome outcome = Backup::restore(plan);
-        require(outcome.ok(), outcome.error);
-    });
-    std::printf("restore (with automatic backup): %.3f s\n", restore);
-    QStringList every;
-    for (const MaintenanceTables::Table &table : MaintenanceTables::recordTables())
-        every << table.name;
-    const double initialise = seconds([&] {
-        const Backup::Outcome outcome = DataInitialisation::emptyTables(every);
-        require(outcome.ok(), outcome.error);
-    });
-    std::printf("initialisation of every table:   %.3f s\n", initialise);
-    Database::close();
+    restoreAndEmpty(copy, url);
 }
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -138,27 +147,7 @@ int main(int argc, char **argv)
     std::printf("plain file copy:                 %.3f s\n", copy);
     std::printf("backup (consistent copy):        %.3f s  (%.2f× the plain copy)\n", backup, backup / copy);
 
-    Backup::RestorePlan plan;
-    const double check = seconds([&] {
-        plan = Backup::prepareRestore(saved, path);
-        require(plan.ok(), plan.error);
-    });
-    std::printf("restore check and row counts:    %.3f s\n", check);
-    const double restore = seconds([&] {
-        const Backup::Outcome outcome = Backup::restore(plan);
-        require(outcome.ok(), outcome.error);
-    });
-    std::printf("restore (with automatic backup): %.3f s\n", restore);
-
-    QStringList every;
-    for (const MaintenanceTables::Table &table : MaintenanceTables::recordTables())
-        every << table.name;
-    const double initialise = seconds([&] {
-        const Backup::Outcome outcome = DataInitialisation::emptyTables(every);
-        require(outcome.ok(), outcome.error);
-    });
-    std::printf("initialisation of every table:   %.3f s\n", initialise);
-    Database::close();
+    restoreAndEmpty(saved, path);
 
     if (serverArg >= 0) {
         QString url = args.value(serverArg + 1);
