@@ -567,6 +567,31 @@ private slots:
         QCOMPARE(db->count(QStringLiteral("flb")), 3);
     }
 
+    // What a restore or an initialisation replaces is in its automatic backup: another computer's save
+    // waits from the start of the backup until the change is committed.
+    void serverSavesWaitForBackupAndChange()
+    {
+        SERVER_ONLY();
+        addExampleData();
+        const QList<QList<QVariantList>> before = serverRows();
+        OtherComputer other;
+        QVERIFY(other.exec(QStringLiteral("set lock_timeout = '300ms'")));
+        const QString insert = QStringLiteral("insert into ydb (ydid, ydname) values ('7777777777777777', 'other')");
+        QString refused;
+        const QString target = inFolder(BackupFile);
+        const QString error = ServerCopy::backupThen(target, [&] {
+            if (other.exec(insert, {}, &refused))
+                return QStringLiteral("the other computer wrote during the change");
+            return Module1::ExecuteCommand(QStringLiteral("delete from ydb")) ? QString() : QStringLiteral("delete");
+        });
+        QCOMPARE(error, QString());
+        QVERIFY2(refused.contains(QStringLiteral("lock")), qPrintable(refused));
+        QCOMPARE(everyRowOfFile(target), before);
+        QCOMPARE(db->count(QStringLiteral("ydb")), 0);
+        QVERIFY(other.exec(insert));
+        QCOMPARE(db->count(QStringLiteral("ydb")), 1);
+    }
+
     // A damaged file is refused before the server is touched or anything is backed up.
     void serverRestoreRefusesDamagedFile()
     {

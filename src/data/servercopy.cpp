@@ -94,17 +94,23 @@ QString loadTable(const Schema::Table &table, QSqlDatabase &file)
     return {};
 }
 
-} // namespace
-
-QString backupTo(const QString &target, const Progress &progress)
+// Begins the transaction a backup is read in: REPEATABLE READ, so that every table is read as of one
+// moment. With lock, other computers' writes wait until it ends (the locks come before the first query, so
+// that moment is after them).
+bool beginSnapshot(bool lock)
 {
-    if (Database::engine() != Database::Engine::PostgreSQL || !Database::isOpen())
-        return QStringLiteral("没有连接服务器上的数据库");
-    Transaction snapshot;
-    // Must come before the transaction's first query: every table is then read as of that one moment.
-    if (!snapshot.isActive()
-        || !Module1::ExecuteCommand(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
-        return QStringLiteral("无法在服务器上开始读取");
+    const QString level = lock ? QStringLiteral("REPEATABLE READ") : QStringLiteral("REPEATABLE READ, READ ONLY");
+    if (!Module1::ExecuteCommand(QStringLiteral("SET TRANSACTION ISOLATION LEVEL ") + level))
+        return false;
+    if (lock)
+        for (const Schema::Table &table : Schema::tablesAt())
+            if (!Module1::lockForWriting(table.name))
+                return false;
+    return true;
+}
+
+QString writeSnapshot(const QString &target, const Progress &progress)
+{
     return Database::writeDatabase(target, [&](QSqlDatabase &file) {
         for (const Schema::Table &table : Schema::tablesAt()) {
             const QString error = copyTable(table, file);
@@ -117,10 +123,43 @@ QString backupTo(const QString &target, const Progress &progress)
     });
 }
 
+QString notConnected()
+{
+    return Database::engine() == Database::Engine::PostgreSQL && Database::isOpen()
+        ? QString()
+        : QStringLiteral("没有连接服务器上的数据库");
+}
+
+} // namespace
+
+QString backupTo(const QString &target, const Progress &progress)
+{
+    if (const QString error = notConnected(); !error.isEmpty())
+        return error;
+    Transaction snapshot;
+    if (!snapshot.isActive() || !beginSnapshot(false))
+        return QStringLiteral("无法在服务器上开始读取");
+    return writeSnapshot(target, progress);
+}
+
+QString backupThen(const QString &target, const Change &change)
+{
+    if (const QString error = notConnected(); !error.isEmpty())
+        return error;
+    Transaction transaction;
+    if (!transaction.isActive() || !beginSnapshot(true))
+        return QStringLiteral("无法在服务器上开始读取");
+    if (const QString error = writeSnapshot(target, {}); !error.isEmpty())
+        return error;
+    if (const QString error = change(); !error.isEmpty())
+        return error;
+    return transaction.commit() ? QString() : QStringLiteral("服务器没有接受这些改动，数据没有改动");
+}
+
 QString restoreFrom(const QString &backupFile)
 {
-    if (Database::engine() != Database::Engine::PostgreSQL || !Database::isOpen())
-        return QStringLiteral("没有连接服务器上的数据库");
+    if (const QString error = notConnected(); !error.isEmpty())
+        return error;
     const int version = Database::schemaVersion(backupFile);
     if (version < 1 || version > Schema::CurrentVersion)
         return QStringLiteral("无法读取备份卡的数据版本");

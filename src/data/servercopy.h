@@ -16,10 +16,18 @@ using Progress = std::function<void(const QString &table)>;
 // not at all). Returns an empty text, or why not.
 QString backupTo(const QString &target, const Progress &progress = {});
 
-// Replaces the rows of every table on the server with those of the backup file, in one transaction: a
-// failure leaves the server as it was. The file must have been checked (Database::verify). A file of an
-// older schema version fills the tables it has, column by column name; the others end up empty. Returns an
-// empty text, or why not.
+// What is done to the server after a backup, in the backup's transaction: an empty text, or why it failed.
+using Change = std::function<QString()>;
+
+// Writes the backup to target as backupTo does and then makes change, in one transaction that the other
+// computers' saves wait for from the start: whatever change deletes or replaces is in the backup. A failure
+// of either leaves the server as it was (a backup already written stays). Returns an empty text, or why not.
+QString backupThen(const QString &target, const Change &change);
+
+// Replaces the rows of every table on the server with those of the backup file, in one transaction (or in
+// the one under way): a failure leaves the server as it was. The file must have been checked
+// (Database::verify). A file of an older schema version fills the tables it has, column by column name; the
+// others end up empty. Returns an empty text, or why not.
 QString restoreFrom(const QString &backupFile);
 
 } // namespace ServerCopy

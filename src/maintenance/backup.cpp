@@ -80,17 +80,15 @@ QList<qint64> serverRowCounts()
     return counts;
 }
 
-// Loads the backup into the open server database; the safety backup is made first.
+// Loads the backup into the open server database, after the automatic backup of what it replaces.
 Outcome restoreServer(const RestorePlan &plan)
 {
-    Outcome outcome = safetyBackup(plan.target, BeforeRestoreLabel);
-    if (!outcome.ok()) {
-        outcome.error = QStringLiteral("恢复前无法备份现有数据，没有恢复。") + outcome.error;
-        return outcome;
-    }
-    if (const QString error = ServerCopy::restoreFrom(plan.backupFile); !error.isEmpty())
-        outcome.error = QStringLiteral("无法用备份卡“%1”恢复%2：%3。").arg(shown(plan.backupFile), Database::displayName(), error);
-    return outcome;
+    return safetyBackupThen(plan.target, BeforeRestoreLabel, QStringLiteral("恢复前无法备份现有数据，没有恢复。"), [&] {
+        const QString error = ServerCopy::restoreFrom(plan.backupFile);
+        return error.isEmpty() ? error
+                               : QStringLiteral("无法用备份卡“%1”恢复%2：%3。")
+                                     .arg(shown(plan.backupFile), Database::displayName(), error);
+    });
 }
 
 } // namespace
@@ -126,6 +124,33 @@ Outcome safetyBackup(const QString &databaseFile, const QString &label)
 {
     const QDir folder(automaticFolder(databaseFile));
     return copyTo(databaseFile, folder.filePath(Database::freeName(folder, backupName(databaseFile, label))));
+}
+
+Outcome safetyBackupThen(const QString &database, const QString &label, const QString &noBackup,
+                         const std::function<QString()> &change)
+{
+    if (!onServer(database)) {
+        Outcome outcome = safetyBackup(database, label);
+        outcome.error = outcome.ok() ? change() : noBackup + outcome.error;
+        return outcome;
+    }
+    Outcome outcome;
+    if (!isOpenServer(database)) {
+        outcome.error = noBackup + QStringLiteral("只能备份本程序正在使用的服务器数据库。");
+        return outcome;
+    }
+    const QDir folder(automaticFolder(database));
+    const QString target = folder.filePath(Database::freeName(folder, backupName(database, label)));
+    bool backedUp = false;
+    const QString error = ServerCopy::backupThen(target, [&] {
+        backedUp = true;
+        return change();
+    });
+    if (backedUp)
+        outcome.path = QFileInfo(target).absoluteFilePath();
+    if (!error.isEmpty())
+        outcome.error = backedUp ? error : noBackup + serverCopyFailed(target, error);
+    return outcome;
 }
 
 RestorePlan prepareRestore(const QString &backupFile, const QString &target)

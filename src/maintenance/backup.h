@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 
 // Backup and restore of database files, without any window: the backup window calls these, and so does
 // whatever else must keep the data safe before changing it (an automatic backup before a destructive step).
@@ -37,6 +38,13 @@ QString automaticFolder(const QString &database);
 // replaces an earlier backup: when today's name is taken, " (2)", " (3)" … go before the extension.
 Outcome safetyBackup(const QString &databaseFile, const QString &label);
 
+// The automatic backup (as safetyBackup), then change, which returns an empty text or why it failed (the
+// outcome's error then). On a server both are one transaction that other computers' saves wait for, so that
+// nothing they write between the backup and the change is lost without being in the backup. When the backup
+// fails, change is not made and noBackup goes before the reason.
+Outcome safetyBackupThen(const QString &database, const QString &label, const QString &noBackup,
+                         const std::function<QString()> &change);
+
 // Rows of one table now (in the target) and in the backup; -1 where a count cannot be read.
 struct TableRows {
     QString table;
@@ -63,7 +71,8 @@ RestorePlan prepareRestore(const QString &backupFile, const QString &target);
 // Replaces the plan's target with its backup: backs the current target up (BeforeRestoreLabel), closes the
 // program's connection when the target is the database in use, puts the backup in place atomically with no
 // -wal or -shm of the old file left beside it, and opens the database again. On failure the target is as it
-// was, the connection open as before.
+// was, the connection open as before. A server database named by its URL (the one in use) gets the backup's
+// rows in one transaction instead, after its automatic backup (safetyBackupThen).
 Outcome restore(const RestorePlan &plan);
 // The same, checked first.
 Outcome restore(const QString &backupFile, const QString &target);

@@ -20,26 +20,18 @@ Backup::Outcome emptyTables(const QStringList &tables)
         return outcome;
     }
 
-    outcome = Backup::safetyBackup(Database::path(), Backup::BeforeInitialiseLabel);
-    if (!outcome.ok()) {
-        outcome.error = QStringLiteral("初始化前无法备份数据，没有删除任何数据。") + outcome.error;
-        return outcome;
-    }
     const QString notDone = QStringLiteral("数据初始化没有完成，没有删除任何数据。");
-    Transaction transaction;
-    if (!transaction.isActive()) {
-        outcome.error = notDone;
-        return outcome;
-    }
-    // The names come from the fixed list above, never from the user.
-    for (const QString &table : chosen)
-        if (!Module1::ExecuteCommand(QStringLiteral("delete from ") + table)) {
-            outcome.error = notDone;
-            return outcome;
-        }
-    if (!transaction.commit())
-        outcome.error = notDone;
-    return outcome;
+    return Backup::safetyBackupThen(Database::path(), Backup::BeforeInitialiseLabel,
+                                    QStringLiteral("初始化前无法备份数据，没有删除任何数据。"), [&] {
+                                        Transaction transaction;
+                                        if (!transaction.isActive())
+                                            return notDone;
+                                        // The names come from the fixed list above, never from the user.
+                                        for (const QString &table : chosen)
+                                            if (!Module1::ExecuteCommand(QStringLiteral("delete from ") + table))
+                                                return notDone;
+                                        return transaction.commit() ? QString() : notDone;
+                                    });
 }
 
 } // namespace DataInitialisation
