@@ -9,6 +9,7 @@
 #include "othercomputer.h"
 #include "data/schema.h"
 #include "data/servercopy.h"
+#include "data/servernotices.h"
 #include "shell/clock.h"
 #include "shell/frmmain.h"
 #include "shell/session.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSqlDriver>
 #include <QTreeView>
 #include <QtTest>
 
@@ -590,6 +592,28 @@ private slots:
         QCOMPARE(db->count(QStringLiteral("ydb")), 0);
         QVERIFY(other.exec(insert));
         QCOMPARE(db->count(QStringLiteral("ydb")), 1);
+    }
+
+    // After a restore on the server the other computers hear that every kind of record was replaced.
+    void serverRestoreIsAnnouncedToOtherComputers()
+    {
+        SERVER_ONLY();
+        addExampleData();
+        backupNow();
+        OtherComputer other;
+        QSqlDriver *driver = other.db().driver();
+        QVERIFY(driver->subscribeToNotification(ServerNotices::Channel));
+        QStringList heard;
+        connect(driver, &QSqlDriver::notification, this,
+                [&](const QString &, QSqlDriver::NotificationSource, const QVariant &payload) { heard << payload.toString(); });
+        auto window = restoreWindow(BackupFile);
+        ui->answers.enqueue(QMessageBox::Yes);
+        window->Command1_Click();
+        QCOMPARE(ui->lastMessage().text, QStringLiteral("数据已恢复完毕！"));
+        QStringList every;
+        for (Kind kind : AllKinds)
+            every << kindCode(kind);
+        QTRY_COMPARE(QSet<QString>(heard.begin(), heard.end()), QSet<QString>(every.begin(), every.end()));
     }
 
     // A damaged file is refused before the server is touched or anything is backed up.
