@@ -253,7 +253,7 @@ private slots:
                 });
         QStringList heardWhenTold;
         ui.onMessage = [&](const FakeUi::Message &) {
-            QTest::qWaitFor([&] { return !otherHeard.isEmpty(); }, 3000);
+            (void)QTest::qWaitFor([&] { return !otherHeard.isEmpty(); }, 3000);
             heardWhenTold = otherHeard;
         };
         Entry::EntryForm form(Kind::FL);
