@@ -152,7 +152,9 @@ private slots:
     void newFileStartsAtTheNewestVersion()
     {
         TestDatabase db;
-        QCOMPARE(db.rows(QStringLiteral("PRAGMA user_version")).value(0).value(0).toInt(), Schema::CurrentVersion);
+        // A server database has no version number of its own: it is compared table by table when opened.
+        if (Database::engine() == Database::Engine::SQLite)
+            QCOMPARE(db.rows(QStringLiteral("PRAGMA user_version")).value(0).value(0).toInt(), Schema::CurrentVersion);
         QCOMPARE(db.count(Schema::SafetyTable), 0);
     }
 

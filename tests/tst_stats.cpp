@@ -553,7 +553,7 @@ private slots:
         // More rows than a 16-bit counter holds, with the progress shown on the way.
         const int count = 70000;
         db->exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
-                                "insert into flb select printf('2026121300%06d', i), '肥料' || i, '有机肥料', '山东', i, 2, "
+                                "insert into flb select cast(2026121300000000 + i as text), '肥料' || i, '有机肥料', '山东', i, 2, "
                                 "2 * i, '集市', '2026-12-01', 'memo' from n"),
                  {count});
         StatsForm form(Kind::FL);

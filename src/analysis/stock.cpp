@@ -17,10 +17,10 @@ struct Source {
 Source source(Kind material)
 {
     if (material == Kind::FL)
-        return {QStringLiteral("select flID, flName, flzl, fldate, flsl, fldj, ? from flb order by fldate, flName"),
+        return {QStringLiteral("select flID, flName, flzl, fldate, flsl, fldj, ? from flb order by fldate, flName, flID"),
                 QStringLiteral("select sfflid, max(sfflName), max(sfflsl), max(sffldj), sum(sfsl) from sfb "
                                "group by sfflid")};
-    return {QStringLiteral("select nyID, nyName, nyzl, nydate, nysl, nydj, nydw from nyb order by nydate, nyName"),
+    return {QStringLiteral("select nyID, nyName, nyzl, nydate, nysl, nydj, nydw from nyb order by nydate, nyName, nyID"),
             QStringLiteral("select synyid, max(synyName), max(synysl), max(synydj), sum(sysl) from syb "
                            "group by synyid")};
 }

@@ -48,7 +48,8 @@ KindInfo build(const Row &row)
 
     k.selectAll = QStringLiteral("select * from ") + k.table;
     const QString order = row.kind == Kind::YD ? k.nameColumn : k.dateColumn;
-    k.browseLoad = k.selectAll + QStringLiteral(" order by ") + order;
+    // The ID last: records of the same date (or name) keep one order on both engines.
+    k.browseLoad = k.selectAll + QStringLiteral(" order by ") + order + QStringLiteral(", ") + k.idColumn;
     k.selectById = k.selectAll + QStringLiteral(" where ") + k.idColumn + QStringLiteral("=?");
     k.deleteById = QStringLiteral("delete from ") + k.table + QStringLiteral(" where ") + k.idColumn
                    + QStringLiteral("=?");

@@ -51,7 +51,7 @@ bool saveSettings(const QList<Setting> &settings)
         if (name.isEmpty() || (!s.intervalDays && !s.allowedPerSeason && note.isEmpty()))
             continue;
         // Names differing only in letter case are one pesticide: the first setting given counts.
-        if (!Module1::ExecuteCommand(QStringLiteral("insert or ignore into nyaqb (aqName, aqts, aqcs, aqmemo) values (?,?,?,?)"),
+        if (!Module1::ExecuteCommand(QStringLiteral("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values (?,?,?,?) on conflict do nothing"),
                                      {name, orNull(s.intervalDays), orNull(s.allowedPerSeason), note}))
             return false;
     }
@@ -73,7 +73,7 @@ std::optional<QList<Spraying>> sprayings(const QString &plotName, const QDate &f
         "y.synysl, "
         "coalesce((select nydw from nyb where nyID=y.synyid), (select nydw from nyb where nyName=y.synyName limit 1)), "
         "y.sydate, s.aqts "
-        "from syb y left join nyaqb s on s.aqName=y.synyName where y.syydName=?"),
+        "from syb y left join nyaqb s on s.aqName=y.synyName where y.syydName=? order by y.syID"),
         {plotName.trimmed()});
     if (!found)
         return std::nullopt;
@@ -117,7 +117,7 @@ SeasonCheck seasonLimit(const QString &plotName, const QString &pesticide, const
     if (!allowed || !date.isValid())
         return check;
     const auto found = Module1::ExecuteSQL(
-        QStringLiteral("select sydate from syb where syydName=? and synyName=? and syID is not ?"),
+        QStringLiteral("select sydate from syb where syydName=? and synyName=? and syID is distinct from ?"),
         {plotName.trimmed(), pesticide.trimmed(), exceptId.trimmed()});
     if (!found)
         return {false, {}};

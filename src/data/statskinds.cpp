@@ -171,6 +171,12 @@ QString totalsHead(const Description &d)
     return QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from ") + d.table;
 }
 
+// The order of a list: by column, then by ID, so that rows of the same date keep one order on both engines.
+QString orderBy(const Description &d, const QString &column)
+{
+    return QStringLiteral(" order by ") + column + QStringLiteral(", ") + Schema::columnNames(d.table).first();
+}
+
 // The condition of a browse by one option, with its values.
 Query condition(const Option &option, const QString &text, const QString &from, const QString &to)
 {
@@ -228,8 +234,7 @@ Query gridQuery(const Description &d, const Option &option, const QString &text,
                 const QString &to)
 {
     Query q = condition(option, text, from, to);
-    q.sql = QStringLiteral("select * from ") + d.table + q.sql + QStringLiteral(" order by ")
-            + (option.isDate ? option.column : d.orderColumn);
+    q.sql = QStringLiteral("select * from ") + d.table + q.sql + orderBy(d, option.isDate ? option.column : d.orderColumn);
     return q;
 }
 
@@ -243,13 +248,13 @@ Query totalsQuery(const Description &d, const Option &option, const QString &tex
 
 Query loadQuery(const Description &d)
 {
-    return {QStringLiteral("select * from ") + d.table + QStringLiteral(" order by ") + d.orderColumn, {}};
+    return {QStringLiteral("select * from ") + d.table + orderBy(d, d.orderColumn), {}};
 }
 
 Query reportQuery(const Description &d, const Option &option, const QString &text)
 {
     const bool contains = option.reportMatch == ReportMatch::Contains;
-    return {where(d, option) + QStringLiteral(" like ? escape '\\' order by ") + d.reportOrderColumn,
+    return {where(d, option) + QStringLiteral(" like ? escape '\\'") + orderBy(d, d.reportOrderColumn),
             {(contains ? QStringLiteral("%") : QString()) + likeLiteral(text) + QStringLiteral("%")}};
 }
 

@@ -2,18 +2,18 @@
 
 DataEnvironment1::DataEnvironment1()
     : m_commands{
-          {QStringLiteral("ydb"), QStringLiteral("select * from ydb"), false},
-          {QStringLiteral("flb"), QStringLiteral("select * from flb order by fldate"), false},
-          {QStringLiteral("nyb"), QStringLiteral("select * from nyb order by nydate"), false},
-          {QStringLiteral("sfb"), QStringLiteral("select * from sfb order by sfdate"), false},
-          {QStringLiteral("syb"), QStringLiteral("select * from syb order by sydate"), false},
-          {QStringLiteral("qtb"), QStringLiteral("select * from qtb order by qtstartdate"), false},
-          {QStringLiteral("mztjb"), QStringLiteral("select * from ydb order by ydmz desc"), false},
-          {QStringLiteral("zjsltjb"), QStringLiteral("select * from ydb order by ydsl desc"), false},
+          {QStringLiteral("ydb"), QStringLiteral("select * from ydb order by ydID"), false},
+          {QStringLiteral("flb"), QStringLiteral("select * from flb order by fldate, flID"), false},
+          {QStringLiteral("nyb"), QStringLiteral("select * from nyb order by nydate, nyID"), false},
+          {QStringLiteral("sfb"), QStringLiteral("select * from sfb order by sfdate, sfID"), false},
+          {QStringLiteral("syb"), QStringLiteral("select * from syb order by sydate, syID"), false},
+          {QStringLiteral("qtb"), QStringLiteral("select * from qtb order by qtstartdate, qtID"), false},
+          {QStringLiteral("mztjb"), QStringLiteral("select * from ydb order by ydmz desc nulls last, ydID"), false},
+          {QStringLiteral("zjsltjb"), QStringLiteral("select * from ydb order by ydsl desc nulls last, ydID"), false},
           {QStringLiteral("CmdFLBDate"), QStringLiteral("SELECT * FROM flb"), true},
           {QStringLiteral("CmdNYTJB"), QStringLiteral("select * from nyb"), true},
           {QStringLiteral("CmdQTTJB"), QStringLiteral("Select * from qtb"), true},
-          {QStringLiteral("CmdSRTJB"), QStringLiteral("select * from srb order by srdate"), true},
+          {QStringLiteral("CmdSRTJB"), QStringLiteral("select * from srb order by srdate, srID"), true},
       }
 {
 }

@@ -79,7 +79,7 @@ frmLogin::frmLogin(QWidget *parent)
 
 void frmLogin::loadUsers()
 {
-    const auto users = Module1::ExecuteSQL(QStringLiteral("select * from \"User\" order by User_Time DESC"));
+    const auto users = Module1::ExecuteSQL(QStringLiteral("select * from \"User\" order by User_Time desc nulls last, User_ID"));
     if (!users)
         return;
     for (int row = 0; row < users->RecordCount(); ++row)
