@@ -28,6 +28,33 @@
 #include <QtTest>
 #include <thread>
 
+namespace {
+
+// Ends this program's session on the server, as a server restart or a cut network would, and waits until
+// the server has let it go.
+void endProgramsSession(OtherComputer &other)
+{
+    const auto pid = Module1::ExecuteSQL(QStringLiteral("select pg_backend_pid()"));
+    QVERIFY(pid && pid->RecordCount() == 1);
+    QVERIFY(other.exec(QStringLiteral("select pg_terminate_backend(?, 5000)"), {pid->value(0, 0)}));
+}
+
+const QString LostText = QStringLiteral("与数据库服务器的连接已断开，刚才的操作没有完成，也没有保存。下一次操作时程序会重新连接。");
+
+void fillFertilizerPurchase(Entry::EntryForm &form, const QString &name)
+{
+    for (const auto &[field, text] : QList<QPair<QString, QString>>{{"txtName", name},
+                                                                    {"ComZL", "混合肥料"},
+                                                                    {"txtCD", "河北"},
+                                                                    {"txtDD", "供销社"},
+                                                                    {"txtSL", "1"},
+                                                                    {"txtDJ", "2"},
+                                                                    {"ComDate", "2025-04-02"}})
+        EntryTest::put(form, field, text);
+}
+
+} // namespace
+
 class TestServerDatabase : public QObject {
     Q_OBJECT
 private slots:
@@ -161,14 +188,7 @@ private slots:
         });
         holding.acquire();
         Entry::EntryForm form(Kind::FL);
-        for (const auto &[field, text] : QList<QPair<QString, QString>>{{"txtName", "复合肥"},
-                                                                        {"ComZL", "混合肥料"},
-                                                                        {"txtCD", "河北"},
-                                                                        {"txtDD", "供销社"},
-                                                                        {"txtSL", "1"},
-                                                                        {"txtDJ", "2"},
-                                                                        {"ComDate", "2025-04-02"}})
-            EntryTest::put(form, field, text);
+        fillFertilizerPurchase(form, QStringLiteral("复合肥"));
         form.save();
         racer.join();
         QCOMPARE(db.count(QStringLiteral("flb")), 1);
@@ -270,6 +290,108 @@ private slots:
         QCOMPARE(heardWhenTold, QStringList{QStringLiteral("FL")});
         QTest::qWait(200);
         QCOMPARE(otherHeard, QStringList{QStringLiteral("FL")}); // once, not again with the local notice
+    }
+
+    // The connection is lost between two saves. Found by the save: told once, nothing stored, and the next
+    // save reconnects (the statements prepared on the lost connection forgotten) and is stored. Noticed
+    // while the program was idle: the save reconnects first and nobody is bothered. Either way the record
+    // notices of other computers arrive again.
+    void lostConnectionIsToldOnceAndTheNextSaveReconnects_data()
+    {
+        QTest::addColumn<bool>("idleFirst");
+        QTest::newRow("found by the save") << false;
+        QTest::newRow("noticed while idle") << true;
+    }
+    void lostConnectionIsToldOnceAndTheNextSaveReconnects()
+    {
+        SERVER_ONLY();
+        QFETCH(bool, idleFirst);
+        FakeUi ui;
+        TestDatabase db;
+        OtherComputer other;
+        const auto stored = [&] { return other.column(QStringLiteral("select flName from flb order by flName")); };
+        Entry::EntryForm form(Kind::FL);
+        fillFertilizerPurchase(form, QStringLiteral("尿素"));
+        form.save();
+        QCOMPARE(ui.messageTexts(), QStringList{QStringLiteral("保存成功！")});
+        ui.clear();
+
+        endProgramsSession(other);
+        if (idleFirst)
+            QTRY_VERIFY(Database::connectionLost());
+        fillFertilizerPurchase(form, QStringLiteral("复合肥"));
+        form.save();
+        if (!idleFirst) {
+            QCOMPARE(ui.messageTexts(), QStringList{LostText});
+            QCOMPARE(stored(), QStringList{QStringLiteral("尿素")});
+            QCoreApplication::processEvents(); // the user's next action
+            ui.clear();
+            form.save();
+        }
+        QCOMPARE(ui.messageTexts(), QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(stored(), (QStringList{QStringLiteral("复合肥"), QStringLiteral("尿素")}));
+
+        QList<Kind> heard;
+        const auto listening = connect(&RecordNotices::instance(), &RecordNotices::recordsChanged, this,
+                                       [&](Kind kind) { heard.append(kind); });
+        QVERIFY(other.exec(QStringLiteral("select pg_notify(?, ?)"), {ServerNotices::Channel, QStringLiteral("SR")}));
+        QTRY_COMPARE(heard, QList<Kind>{Kind::SR});
+        QTest::qWait(100);
+        QCOMPARE(heard, QList<Kind>{Kind::SR}); // heard once, not once per connection made
+        disconnect(listening);
+    }
+
+    // While the server cannot be reached, each action tells of it once, however many statements it tries,
+    // and the work of a transaction cut off is not committed.
+    void unreachableServerIsToldOncePerAction()
+    {
+        SERVER_ONLY();
+        FakeUi ui;
+        TestDatabase db;
+        OtherComputer other;
+        // A database cannot refuse the connection that changes it.
+        OtherComputer administrator(QStringLiteral("administrator"), QStringLiteral("postgres"));
+        const QString name = other.column(QStringLiteral("select current_database()")).value(0);
+        const auto allow = [&](bool allowed) {
+            QString error;
+            QVERIFY2(administrator.exec(QStringLiteral("alter database \"%1\" allow_connections %2")
+                                            .arg(name, allowed ? QStringLiteral("true") : QStringLiteral("false")),
+                                        {}, &error),
+                     qPrintable(error));
+        };
+        const auto reopen = qScopeGuard([&] { allow(true); });
+        allow(false);
+        {
+            Transaction transaction;
+            QVERIFY(Module1::ExecuteCommand(QStringLiteral("insert into ydb (ydID, ydName, ydmz) values (?, ?, 1)"),
+                                            {"2025010100000001", "东坡"}));
+            endProgramsSession(other);
+            QVERIFY(!Module1::ExecuteCommand(QStringLiteral("insert into ydb (ydID, ydName, ydmz) values (?, ?, 1)"),
+                                             {"2025010100000002", "西山"}));
+            QVERIFY(!Module1::ExecuteSQL(QStringLiteral("select count(*) from ydb")));
+            QVERIFY(!transaction.commit());
+        }
+        QVERIFY(!Module1::ExecuteSQL(QStringLiteral("select count(*) from ydb"))); // the same action
+        QCOMPARE(ui.messageTexts(), QStringList{LostText});
+        QCOMPARE(other.column(QStringLiteral("select count(*) from ydb")), QStringList{"0"});
+
+        // The next action tries to reconnect, once.
+        QCoreApplication::processEvents();
+        ui.clear();
+        QVERIFY(!Module1::ExecuteSQL(QStringLiteral("select count(*) from ydb")));
+        QVERIFY(!Module1::ExecuteCommand(QStringLiteral("delete from ydb")));
+        QCOMPARE(ui.messages.size(), 1);
+        QVERIFY2(ui.lastMessage().text.startsWith(QStringLiteral("无法重新连接服务器 127.0.0.1:")), qPrintable(ui.lastMessage().text));
+        QVERIFY2(ui.lastMessage().text.contains(QLatin1String("not currently accepting connections")),
+                 qPrintable(ui.lastMessage().text));
+
+        allow(true);
+        QCoreApplication::processEvents();
+        ui.clear();
+        const auto count = Module1::ExecuteSQL(QStringLiteral("select count(*) from ydb"));
+        QVERIFY(count);
+        QCOMPARE(count->value(0, 0).toInt(), 0);
+        QVERIFY(ui.messages.isEmpty());
     }
 };
 

@@ -15,12 +15,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QSqlDriver>
 #include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +34,7 @@ QString currentPath;
 Engine currentEngine = Engine::SQLite;
 QString currentDisplay;
 PasswordPrompt passwordPrompt;
+bool sessionEnded = false; // the server said it ended the session; libpq may not have noticed yet
 
 // Marks a file as this program's database (SQLite's application_id) and records the schema version.
 constexpr int ApplicationId = 0x5A4F5244; // "ZORD"
@@ -439,6 +442,14 @@ QString prepareServerSchema(QSqlDatabase &db, bool *created, QStringList *upgrad
     return {};
 }
 
+// What every server connection runs once it is made.
+void prepareServerConnection(QSqlDatabase &db)
+{
+    // A save waiting for another computer's gives up after a while, with a message, rather than hanging.
+    runAll(db, {QStringLiteral("SET lock_timeout = '15s'")}, nullptr);
+    ServerNotices::listen(db);
+}
+
 bool needsPassword(const QSqlError &error)
 {
     const QString text = error.databaseText() + error.driverText();
@@ -492,9 +503,7 @@ OpenResult openServer(const QString &url)
         dropConnection();
         return result;
     }
-    // A save waiting for another computer's gives up after a while, with a message, rather than hanging.
-    runAll(db, {QStringLiteral("SET lock_timeout = '15s'")}, nullptr);
-    ServerNotices::listen(db);
+    prepareServerConnection(db);
     currentPath = url;
     currentEngine = Engine::PostgreSQL;
     currentDisplay = shown;
@@ -770,11 +779,54 @@ void close()
     }
     currentPath.clear();
     currentDisplay.clear();
+    sessionEnded = false;
 }
 
 bool isOpen()
 {
     return QSqlDatabase::contains(ConnectionName) && QSqlDatabase::database(ConnectionName, false).isOpen();
+}
+
+bool connectionLost()
+{
+    if (currentEngine != Engine::PostgreSQL || currentPath.isEmpty() || !QSqlDatabase::contains(ConnectionName))
+        return false;
+    const QSqlDatabase db = connection();
+    if (!db.isOpen() || sessionEnded)
+        return true; // a reconnection that failed, or a session the server ended
+    // libpq marks the connection bad once a statement or a notice check has found it gone.
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return false;
+    const PGconn *server = *static_cast<PGconn *const *>(handle.constData());
+    return !server || PQstatus(server) == CONNECTION_BAD;
+}
+
+bool lostBy(const QSqlError &error)
+{
+    if (currentEngine != Engine::PostgreSQL || currentPath.isEmpty())
+        return false;
+    // Class 08: connection exceptions; 57P01-57P03: the server shutting down or ending the session.
+    const QString state = error.nativeErrorCode();
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") || state == QLatin1String("57P02")
+        || state == QLatin1String("57P03"))
+        sessionEnded = true;
+    return connectionLost();
+}
+
+QString reconnect()
+{
+    if (!connectionLost())
+        return {};
+    // The prepared statements belong to the lost connection.
+    Module1::clearStatementCache();
+    QSqlDatabase db = connection();
+    db.close();
+    sessionEnded = false;
+    if (!db.open())
+        return db.lastError().text();
+    prepareServerConnection(db);
+    return {};
 }
 
 QString path()

@@ -10,6 +10,7 @@
 class QDir;
 
 class QSqlDatabase;
+class QSqlError;
 
 // The connection to the one database: a SQLite file, or a PostgreSQL database on a server that several
 // computers share (a postgresql:// URL). The gateway keeps one connection for the process; it can be
@@ -49,6 +50,17 @@ void setPasswordPrompt(PasswordPrompt prompt);
 void close();
 
 bool isOpen();
+
+// Whether the connection to the server has been lost (the server restarted, the network cut, the session
+// ended by an administrator) and wants reconnect(). Never true for a file, nor after close().
+bool connectionLost();
+// Whether a statement's failure says the server connection is gone (the server shutting down or ending the
+// session, a connection failure); the connection then counts as lost until reconnect().
+bool lostBy(const QSqlError &error);
+// Connects to the server again as the first opening did (the same URL; the password asked then, which only
+// the connection keeps, in memory), listens for record notices again and forgets the prepared statements
+// of the lost connection. Returns an empty text on success, otherwise the reason.
+QString reconnect();
 // The file path or the server URL the open database was named by.
 QString path();
 Engine engine();

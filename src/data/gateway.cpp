@@ -3,11 +3,13 @@
 #include "data/database.h"
 #include "data/schema.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <cstring>
 
@@ -115,20 +117,91 @@ TransactionState &transaction()
     return state;
 }
 
-void reportFailure(const QString &description)
+void tell(const QString &text)
 {
-    TransactionState &t = transaction();
-    if (t.depth > 0) {
-        t.doomed = true;
-        if (t.failureReported)
-            return;
-        t.failureReported = true;
-    }
-    const QString text = QStringLiteral("查询错误：") + description;
     if (const FailureHandler &handler = failureHandler())
         handler(text);
     else
         qWarning("%s", qPrintable(text));
+}
+
+// Whether the failure is the first of the transaction in progress (or there is none): only that one is told.
+bool firstOfTransaction()
+{
+    TransactionState &t = transaction();
+    if (t.depth == 0)
+        return true;
+    t.doomed = true;
+    if (t.failureReported)
+        return false;
+    t.failureReported = true;
+    return true;
+}
+
+void reportFailure(const QString &description)
+{
+    if (firstOfTransaction())
+        tell(QStringLiteral("查询错误：") + description);
+}
+
+// A lost server connection is told once per action (one user's click, until the program is back in its
+// event loop), however many statements the action goes on to try; and once a reconnection has failed,
+// the rest of the action does not wait for another.
+struct ConnectionTrouble {
+    bool told = false;
+    bool gaveUp = false;
+};
+
+ConnectionTrouble &trouble()
+{
+    static ConnectionTrouble state;
+    return state;
+}
+
+void tellConnectionTrouble(const QString &text, bool gaveUp)
+{
+    const bool first = firstOfTransaction();
+    ConnectionTrouble &t = trouble();
+    const bool fresh = !t.told && !t.gaveUp;
+    t.gaveUp = t.gaveUp || gaveUp;
+    if (first && !t.told) {
+        t.told = true;
+        tell(text);
+    }
+    // Armed once the message has been read: its box runs an event loop of its own, inside the action.
+    if (fresh && QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { trouble() = {}; });
+}
+
+void reportLostConnection(const QString &sql)
+{
+    const bool committing = sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
+    tellConnectionTrouble(committing ? QStringLiteral("与数据库服务器的连接在保存时断开，无法确定刚才的操作是否已经保存。"
+                                                      "下一次操作时程序会重新连接，请到时查看这些记录。")
+                                     : QStringLiteral("与数据库服务器的连接已断开，刚才的操作没有完成，也没有保存。"
+                                                      "下一次操作时程序会重新连接。"),
+                          false);
+}
+
+// Before a statement: a lost connection is made again, unless a transaction was under way on it (its work
+// is gone with it) or this action has already failed to reconnect. Returns whether the statement may run.
+bool connected(const QString &sql)
+{
+    if (!Database::connectionLost())
+        return true;
+    if (transaction().depth > 0) {
+        reportLostConnection(sql);
+        return false;
+    }
+    if (trouble().gaveUp)
+        return false;
+    const QString error = Database::reconnect();
+    if (error.isEmpty())
+        return true;
+    tellConnectionTrouble(QStringLiteral("无法重新连接%1：%2\n刚才的操作没有完成，也没有保存。下一次操作时程序会再试一次。")
+                              .arg(Database::displayName(), error.trimmed()),
+                          true);
+    return false;
 }
 
 QString describe(const QSqlError &error)
@@ -150,7 +223,7 @@ StatementCache &cache()
     return c;
 }
 
-QSqlQuery *prepared(QSqlDatabase &db, const QString &sql, bool forwardOnly, QString *error)
+QSqlQuery *prepared(QSqlDatabase &db, const QString &sql, bool forwardOnly, QSqlError *error)
 {
     StatementCache &c = cache();
     const QString id = db.connectionName() + QLatin1Char('\n') + db.databaseName();
@@ -165,7 +238,7 @@ QSqlQuery *prepared(QSqlDatabase &db, const QString &sql, bool forwardOnly, QStr
         QSqlQuery query(db);
         query.setForwardOnly(forwardOnly);
         if (!query.prepare(sql)) {
-            *error = describe(query.lastError());
+            *error = query.lastError();
             return nullptr;
         }
         it = c.statements.insert(sql, query);
@@ -187,10 +260,21 @@ Outcome run(const QString &sql, const QVariantList &parameters, bool silent = fa
         if (!silent)
             Module1::reportFailure(description);
     };
+    const auto reportError = [silent, &sql](const QSqlError &error) {
+        if (silent)
+            return;
+        if (Database::lostBy(error))
+            reportLostConnection(sql);
+        else
+            Module1::reportFailure(describe(error));
+    };
     Outcome outcome;
     // After a failure the transaction only waits for its rollback: the rest of the action does not run
     // (SQLite may have ended the transaction already, and a statement would then be kept on its own).
     if (!silent && transaction().depth > 0 && transaction().failureReported)
+        return outcome;
+    // Nothing tidies up on a lost connection: the server has ended its transaction already.
+    if (silent ? Database::connectionLost() : !connected(sql))
         return outcome;
     const bool query = isQuery(sql);
     const QString text = query ? sql.trimmed() : sql;
@@ -203,7 +287,7 @@ Outcome run(const QString &sql, const QVariantList &parameters, bool silent = fa
         return outcome;
     }
     QSqlDatabase db = Database::connection();
-    QString error;
+    QSqlError error;
     // PostgreSQL prepares only queries and row changes (no BEGIN, COMMIT or DDL): a statement without
     // values runs as it is there.
     std::optional<QSqlQuery> direct;
@@ -212,23 +296,23 @@ Outcome run(const QString &sql, const QVariantList &parameters, bool silent = fa
         direct.emplace(db);
         direct->setForwardOnly(true);
         if (!direct->exec(text)) {
-            reportFailure(describe(direct->lastError()));
+            reportError(direct->lastError());
             return outcome;
         }
         statement = &*direct;
     } else {
         statement = prepared(db, text, true, &error);
         if (!statement) {
-            reportFailure(error);
+            reportError(error);
             return outcome;
         }
     }
     for (int i = 0; i < parameters.size(); ++i)
         statement->bindValue(i, parameters[i]);
     if (!direct && !statement->exec()) {
-        error = describe(statement->lastError());
+        error = statement->lastError();
         statement->finish();
-        reportFailure(error);
+        reportError(error);
         return outcome;
     }
     if (query) {
@@ -243,9 +327,9 @@ Outcome run(const QString &sql, const QVariantList &parameters, bool silent = fa
             for (int c = 0; c < columns; ++c)
                 rows.append(statement->value(c));
         if (statement->lastError().isValid()) {
-            error = describe(statement->lastError());
+            error = statement->lastError();
             statement->finish();
-            reportFailure(error);
+            reportError(error);
             return outcome;
         }
         outcome.rows = std::move(rows);
@@ -323,7 +407,7 @@ Transaction::Transaction()
 {
     using namespace Module1;
     TransactionState &t = transaction();
-    if (!Database::isOpen()) {
+    if (!Database::isOpen() && !Database::connectionLost()) {
         reportFailure(QStringLiteral("数据库没有打开。"));
         return;
     }

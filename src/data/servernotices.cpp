@@ -53,7 +53,9 @@ void listen(QSqlDatabase &db)
                  qPrintable(driver->lastError().text()));
         return;
     }
-    // The driver goes with the connection, and with it this connection.
+    // The driver goes with the connection, and with it this connection; a reconnection keeps the driver,
+    // which must not deliver each notice twice.
+    QObject::disconnect(driver, &QSqlDriver::notification, &fromServer(), nullptr);
     QObject::connect(driver, &QSqlDriver::notification, &fromServer(),
                      [](const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload) {
                          if (name != Channel || source == QSqlDriver::SelfSource)

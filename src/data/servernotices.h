@@ -13,7 +13,8 @@ namespace ServerNotices {
 // The channel this program announces on and listens to.
 inline const QString Channel = QStringLiteral("duzudo_records");
 
-// Listens on the freshly opened server connection; the database calls this after every connect.
+// Listens on the freshly opened server connection; the database calls this after every connect and
+// reconnect.
 void listen(QSqlDatabase &db);
 
 } // namespace ServerNotices

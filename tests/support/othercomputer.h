@@ -12,10 +12,11 @@
 #include <QTest>
 #include <QVariantList>
 
-// A second connection to the test database, as another computer would have.
+// A second connection to the test database, as another computer would have (or to another database of the
+// same server).
 class OtherComputer {
 public:
-    explicit OtherComputer(const QString &name = QStringLiteral("other"))
+    explicit OtherComputer(const QString &name = QStringLiteral("other"), const QString &database = {})
         : m_name(name)
     {
         ServerLocation location;
@@ -26,7 +27,7 @@ public:
         db.setHostName(location.host);
         db.setPort(location.port);
         db.setUserName(location.user);
-        db.setDatabaseName(location.database);
+        db.setDatabaseName(database.isEmpty() ? location.database : database);
         if (!db.open())
             qFatal("other computer: %s", qPrintable(db.lastError().text()));
     }
