@@ -2,6 +2,10 @@
 // transaction) into a table that already holds 100,000 rows, beside a bare delete-and-insert transaction
 // per row through the SQLite C API on a copy of the same database, with the same durability settings
 // (WAL, synchronous=FULL). Prints the figures and the duplicate check's query plans.
+// With --postgresql URL the same measurements run on that server database too (it must hold no records of
+// the program; its tables are emptied again at the end), the bare transaction through libpq, and are printed
+// beside the SQLite figures.
+#include "benchserver.h"
 #include "data/gateway.h"
 #include "data/kinds.h"
 #include "entry/entryform.h"
@@ -30,6 +34,7 @@ const int ExistingRows = qEnvironmentVariableIntValue("BENCH_EXISTING_ROWS") > 0
 const int SavedRows = qEnvironmentVariableIntValue("BENCH_SAVED_ROWS") > 0
     ? qEnvironmentVariableIntValue("BENCH_SAVED_ROWS") : 10000;
 constexpr int Names = 500;
+constexpr int Clicks = 2000;
 
 QString id(qint64 n)
 {
@@ -124,6 +129,45 @@ struct Bare {
     }
 };
 
+// The bare transaction on the server: delete and insert prepared once, each row in its own transaction,
+// beside the form's saves in the same table (rows of their own, so that the form finds no duplicate).
+struct BareServer {
+    BenchServer::Raw raw;
+
+    explicit BareServer(const QString &url)
+        : raw(url)
+    {
+        raw.prepare("del", "delete from flb where flID=$1");
+        raw.prepare("ins", BenchServer::numbered(Kinds::info(Kind::FL).insertRow));
+    }
+
+    double run(int first, int last)
+    {
+        std::vector<std::vector<QByteArray>> rows;
+        for (int i = first; i < last; ++i) {
+            const qint64 n = qint64(ExistingRows) + SavedRows + Clicks + i; // past the form's saves and clicks
+            std::vector<QByteArray> row;
+            for (const QVariant &v : purchase(n, id(n)))
+                row.push_back(v.toString().toUtf8());
+            rows.push_back(row);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = cpuMs();
+        for (const std::vector<QByteArray> &row : rows) {
+            std::vector<const char *> values;
+            for (const QByteArray &v : row)
+                values.push_back(v.constData());
+            raw.run("BEGIN");
+            raw.runPrepared("del", {""});
+            raw.runPrepared("ins", values);
+            raw.run("COMMIT");
+        }
+        bareCpu += cpuMs() - cpuStart;
+        return timer.nsecsElapsed() / 1e6;
+    }
+};
+
 void fillForm(Entry::EntryForm &form, const QVariantList &row)
 {
     form.setFieldText(QStringLiteral("txtName"), row[1].toString());
@@ -192,9 +236,93 @@ void printPlans(TestDatabase &db)
 
 } // namespace
 
+struct Figures {
+    double bareMs = 0;
+    double formMs = 0;
+    double clickMs = 0;
+    double bareCpu = 0;
+    double formCpu = 0;
+};
+
+// Turn about, a thousand rows at a time, so that both meet the same disk; then the whole click, on further
+// records, for comparison.
+template <typename BareSide>
+Figures measure(BareSide &bare, FakeUi &ui)
+{
+    Figures f;
+    bareCpu = formCpu = 0;
+    {
+        Entry::EntryForm form(Kind::FL);
+        for (int first = 0; first < SavedRows; first += 1000) {
+            const int last = std::min(first + 1000, SavedRows);
+            f.bareMs += bare.run(first, last);
+            f.formMs += throughTheForm(form, ui, first, last);
+        }
+    }
+    {
+        Entry::EntryForm form(Kind::FL);
+        f.clickMs = wholeClicks(form, ui, SavedRows, SavedRows + Clicks);
+    }
+    f.bareCpu = bareCpu;
+    f.formCpu = formCpu;
+    return f;
+}
+
+void print(const char *engine, const char *bareName, const Figures &f)
+{
+    std::printf("%s, %d saves into a table of %d rows:\n", engine, SavedRows, ExistingRows);
+    const QByteArray bare = QStringLiteral("bare delete+insert transaction (%1):").arg(QLatin1String(bareName)).toUtf8();
+    std::printf("  %-59s%9.1f ms  %7.3f ms/record\n", bare.constData(), f.bareMs, f.bareMs / SavedRows);
+    std::printf("  %-59s%9.1f ms  %7.3f ms/record\n", "entry form save path (validate, duplicate check, replace):",
+                f.formMs, f.formMs / SavedRows);
+    std::printf("  ratio: %.2f (target at most 1.5)\n", f.formMs / f.bareMs);
+    std::printf("  of which CPU time: bare %.3f ms/record, save path %.3f ms/record\n", f.bareCpu / SavedRows,
+                f.formCpu / SavedRows);
+    std::printf("  whole Save click (save path, message, form emptied for the next record): %.3f ms/record\n",
+                f.clickMs / Clicks);
+}
+
+// The same on the server: filled through the gateway in one transaction, then measured as on the file.
+void onServer(const QString &url, FakeUi &ui)
+{
+    Database::close();
+    const QString refused = BenchServer::open(url);
+    if (!refused.isEmpty()) {
+        std::printf("\nPostgreSQL (%s): not measured: %s\n", qPrintable(url), qPrintable(refused));
+        return;
+    }
+    {
+        Transaction t;
+        const QString insert = Kinds::info(Kind::FL).insertRow;
+        for (int n = 0; n < ExistingRows; ++n)
+            Module1::ExecuteCommand(insert, purchase(n, id(n)));
+        t.commit();
+        Module1::ExecuteCommand(QStringLiteral("analyze flb"));
+    }
+    const auto settings = Module1::ExecuteSQL(
+        QStringLiteral("select current_setting('server_version'), current_setting('fsync'), "
+                       "current_setting('synchronous_commit')"));
+    Figures f;
+    {
+        BareServer bare(url);
+        f = measure(bare, ui);
+    }
+    std::printf("\n");
+    if (settings)
+        std::printf("PostgreSQL %s at %s, fsync=%s synchronous_commit=%s\n", qPrintable(settings->text(0, 0)),
+                    qPrintable(Database::displayName()), qPrintable(settings->text(0, 1)),
+                    qPrintable(settings->text(0, 2)));
+    print("PostgreSQL", "libpq", f);
+    const auto rows = Module1::ExecuteSQL(QStringLiteral("select count(*) from flb"));
+    std::printf("  rows now: %lld (the bare rows in the same table)\n", rows ? rows->value(0, 0).toLongLong() : -1);
+    BenchServer::empty({QStringLiteral("flb")});
+    Database::close();
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const std::optional<QString> server = BenchServer::urlArgument();
     TestDatabase db;
     FakeUi ui;
     // One second per ID, so that no save has to draw its ID again.
@@ -210,36 +338,15 @@ int main(int argc, char **argv)
     std::printf("journal_mode=%s synchronous=%s (2 = FULL)\n", qPrintable(modes[0][0].toString()),
                 qPrintable(sync[0][0].toString()));
 
-    // Turn about, a thousand rows at a time, so that both meet the same disk.
-    double bareMs = 0;
-    double formMs = 0;
+    Figures f;
     {
         Bare bare(copy);
-        Entry::EntryForm form(Kind::FL);
-        for (int first = 0; first < SavedRows; first += 1000) {
-            const int last = std::min(first + 1000, SavedRows);
-            bareMs += bare.run(first, last);
-            formMs += throughTheForm(form, ui, first, last);
-        }
+        f = measure(bare, ui);
     }
-    // The whole click, on further records, for comparison.
-    constexpr int Clicks = 2000;
-    double clickMs = 0;
-    {
-        Entry::EntryForm form(Kind::FL);
-        clickMs = wholeClicks(form, ui, SavedRows, SavedRows + Clicks);
-    }
-    std::printf("%d saves into a table of %d rows:\n", SavedRows, ExistingRows);
-    std::printf("  bare delete+insert transaction (SQLite C API):             %9.1f ms  %7.3f ms/record\n", bareMs,
-                bareMs / SavedRows);
-    std::printf("  entry form save path (validate, duplicate check, replace): %9.1f ms  %7.3f ms/record\n", formMs,
-                formMs / SavedRows);
-    std::printf("  ratio: %.2f (target at most 1.5)\n", formMs / bareMs);
-    std::printf("  of which CPU time: bare %.3f ms/record, save path %.3f ms/record\n", bareCpu / SavedRows,
-                formCpu / SavedRows);
-    std::printf("  whole Save click (save path, message, form emptied for the next record): %.3f ms/record\n",
-                clickMs / Clicks);
+    print("SQLite", "SQLite C API", f);
     std::printf("  rows now: %d\n", db.count(QStringLiteral("flb")));
     printPlans(db);
+    if (server)
+        onServer(*server, ui);
     return 0;
 }
