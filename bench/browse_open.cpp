@@ -5,9 +5,9 @@
 // after one reload (查询所有), when the old and the new rows are held at once.
 // Targets: opening (read, grid filled, first paint) within 1.5x of the raw read; the query under 0.3 s;
 // peak after one reload under 180 MB.
-// With --postgresql URL the same times are measured on that server database too (it must hold no records of
-// the program; the rows are copied there and emptied again at the end), the raw read through libpq, and
-// printed beside the SQLite figures.
+// With --postgresql [URL] the same times are measured on that server database too (without a URL, on a
+// throwaway cluster; it must hold no records of the program; the rows are copied there and emptied again at
+// the end), the raw read through libpq, and printed beside the SQLite figures.
 #include "benchserver.h"
 #include "browse/browseform.h"
 #include "browse/recordgridmodel.h"

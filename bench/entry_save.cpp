@@ -2,9 +2,9 @@
 // transaction) into a table that already holds 100,000 rows, beside a bare delete-and-insert transaction
 // per row through the SQLite C API on a copy of the same database, with the same durability settings
 // (WAL, synchronous=FULL). Prints the figures and the duplicate check's query plans.
-// With --postgresql URL the same measurements run on that server database too (it must hold no records of
-// the program; its tables are emptied again at the end), the bare transaction through libpq, and are printed
-// beside the SQLite figures.
+// With --postgresql [URL] the same measurements run on that server database too (without a URL, on a
+// throwaway cluster; it must hold no records of the program; its tables are emptied again at the end), the
+// bare transaction through libpq, and are printed beside the SQLite figures.
 #include "benchserver.h"
 #include "data/gateway.h"
 #include "data/kinds.h"

@@ -7,6 +7,7 @@
 #include "data/gateway.h"
 #include "data/schema.h"
 #include "rawsqlite.h"
+#include "testserver.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -20,18 +21,23 @@
 
 namespace BenchServer {
 
-// The URL after --postgresql, or nothing when the flag is absent. Exits with a message when it has no value.
+// The URL after --postgresql, or nothing when the flag is absent. Without a URL after it: the tests'
+// throwaway cluster (testserver.h), made for this run.
 inline std::optional<QString> urlArgument()
 {
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype at = arguments.indexOf(QStringLiteral("--postgresql"));
     if (at < 0)
         return std::nullopt;
-    if (at + 1 >= arguments.size()) {
-        std::fprintf(stderr, "--postgresql needs a URL: postgresql://user@host:port/dbname\n");
+    if (at + 1 < arguments.size() && !arguments[at + 1].startsWith(QLatin1String("--")))
+        return arguments[at + 1];
+    const QString url = TestServer::url();
+    if (url.isEmpty()) {
+        std::fprintf(stderr, "no PostgreSQL server: %s\n", qPrintable(TestServer::unavailableReason()));
         std::exit(1);
     }
-    return arguments[at + 1];
+    TestServer::resetDatabase();
+    return url;
 }
 
 // Opens the server database as the program does (making the tables in an empty one). Returns an empty text,
