@@ -411,7 +411,8 @@ QStringList upgradeSummaries(const QList<Schema::Table> &missing)
 // second finds the tables made and checks them instead.
 QString prepareServerSchema(QSqlDatabase &db, bool *created, QStringList *upgrades)
 {
-    QStringList statements{QStringLiteral("BEGIN"),
+    // The indexes that already exist would each be told as a notice on the program's error output.
+    QStringList statements{QStringLiteral("BEGIN"), QStringLiteral("SET LOCAL client_min_messages = warning"),
                            QStringLiteral("select pg_advisory_xact_lock(%1)").arg(ApplicationId)};
     QString error;
     if (!runAll(db, statements, &error))
