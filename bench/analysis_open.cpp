@@ -95,8 +95,8 @@ int main(int argc, char *argv[])
     sqlite3_close(raw);
 
     // The database's share: the sums the windows ask for, read through the gateway.
-    const double ledgerSums = best(3, [] { Economics::load(std::nullopt); });
-    const double stockSums = best(3, [] { Stock::load(Kind::FL); Stock::load(Kind::NY); });
+    const double ledgerSums = best(3, [] { Economics::loadSummary(std::nullopt); });
+    const double stockSums = best(3, [] { Stock::loadSummary(Kind::FL, false); Stock::loadSummary(Kind::NY, false); });
 
     int economicsRows = 0;
     const double economics = timeOpening<frmYDSZ>(economicsRows);

@@ -37,20 +37,48 @@ void TableModel::setColumns(QList<Column> columns)
 {
     beginResetModel();
     m_columns = std::move(columns);
-    m_rows.clear();
+    m_pagedCount = 0;
+    m_reader = {};
+    m_pages.clear();
+    m_tail.clear();
     endResetModel();
 }
 
 void TableModel::setRows(QList<Row> rows)
 {
+    setRows(0, {}, std::move(rows));
+}
+
+void TableModel::setRows(int pagedCount, PageReader reader, QList<Row> tail)
+{
     beginResetModel();
-    m_rows = std::move(rows);
+    m_pagedCount = reader ? pagedCount : 0;
+    m_reader = std::move(reader);
+    m_pages.clear();
+    m_tail = std::move(tail);
     endResetModel();
+}
+
+const Row &TableModel::row(int index) const
+{
+    if (index >= m_pagedCount)
+        return m_tail[index - m_pagedCount];
+    const int page = index / PageSize;
+    auto found = m_pages.find(page);
+    if (found == m_pages.end()) {
+        const int first = page * PageSize;
+        const int count = qMin(PageSize, m_pagedCount - first);
+        QList<Row> rows = m_reader(first, count);
+        // A page that could not be read shows empty rows, and is not asked for again at every paint.
+        rows.resize(count);
+        found = m_pages.insert(page, std::move(rows));
+    }
+    return found.value()[index - page * PageSize];
 }
 
 int TableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_pagedCount + int(m_tail.size());
 }
 
 int TableModel::columnCount(const QModelIndex &parent) const
@@ -60,9 +88,9 @@ int TableModel::columnCount(const QModelIndex &parent) const
 
 QVariant TableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= m_columns.size())
         return {};
-    const Row &row = m_rows[index.row()];
+    const Row &row = this->row(index.row());
     const Column &column = m_columns[index.column()];
     const QVariant value = index.column() < row.values.size() ? row.values[index.column()] : QVariant();
     switch (role) {

@@ -2,9 +2,11 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 // The grids of the analysis windows: columns described as data, rows of plain values (numbers as doubles,
 // texts), a row style for totals and for records whose master record no longer exists, negative numbers in
@@ -29,7 +31,11 @@ struct Row {
     QVariantList values; // one per column; a null value shows an empty cell
     RowStyle style = RowStyle::Normal;
     QString toolTip;
+    QString key; // what the row stands for (a record ID, a group's name), for the window's own use
 };
+
+// Reads count rows from first on; an empty list when it failed (the gateway has reported it).
+using PageReader = std::function<QList<Row>(int first, int count)>;
 
 // The text a cell shows for a value in the column's format.
 QString formatted(Format format, const QVariant &value);
@@ -41,7 +47,11 @@ public:
 
     void setColumns(QList<Column> columns);
     void setRows(QList<Row> rows);
-    const QList<Row> &rows() const { return m_rows; }
+    // Rows read a page at a time as the grid first shows them (a hundred thousand records are not read, nor
+    // made into texts, before the window opens), followed by the tail rows (groups, a total).
+    void setRows(int pagedCount, PageReader reader, QList<Row> tail);
+    // A row, read with its page when it has not been yet.
+    const Row &row(int index) const;
     const QList<Column> &columns() const { return m_columns; }
     // The grid's font, which the total and orphan rows make bold or italic.
     void setBaseFont(const QFont &font) { m_font = font; }
@@ -53,8 +63,13 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    static constexpr int PageSize = 200;
+
     QList<Column> m_columns;
-    QList<Row> m_rows;
+    int m_pagedCount = 0;
+    PageReader m_reader;
+    mutable QHash<int, QList<Row>> m_pages; // by page number
+    QList<Row> m_tail;
     QFont m_font;
 };
 

@@ -71,7 +71,7 @@ frmNZKC::frmNZKC(QWidget *parent)
     layout->addLayout(bar);
     layout->addWidget(tabKinds, 1);
 
-    connect(chkRemaining, &QCheckBox::toggled, this, &frmNZKC::refill);
+    connect(chkRemaining, &QCheckBox::toggled, this, &frmNZKC::reload);
     connect(cmdRefresh, &QPushButton::clicked, this, &frmNZKC::reload);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
     // Saved, modified or deleted records are counted at once.
@@ -109,39 +109,44 @@ Analysis::TableModel *frmNZKC::modelFor(Kind material) const
     return m_models[slot(material)];
 }
 
-bool frmNZKC::reload()
+namespace {
+
+Row purchaseRow(const Stock::Purchase &p)
 {
-    for (Kind material : {Kind::FL, Kind::NY}) {
-        std::optional<QList<Stock::Purchase>> loaded = Stock::load(material);
-        if (!loaded)
-            return false;
-        m_purchases[slot(material)] = std::move(*loaded);
-    }
-    refill();
-    return true;
+    const auto text = [&p](const QString &t) { return p.orphan ? QVariant() : QVariant(t); };
+    return {{p.orphan ? p.name + OrphanMark : p.name, text(p.category), text(p.date), p.bought, p.applied,
+             p.remaining(), p.unit, p.price, p.value()},
+            p.orphan ? RowStyle::Orphan : RowStyle::Normal,
+            p.orphan ? OrphanTip : QString(),
+            p.id};
 }
 
-void frmNZKC::refill()
+} // namespace
+
+bool frmNZKC::reload()
 {
     const bool onlyLeft = chkRemaining->isChecked();
     for (Kind material : {Kind::FL, Kind::NY}) {
-        QList<Row> rows;
-        double value = 0;
-        for (const Stock::Purchase &p : m_purchases[slot(material)]) {
-            if (onlyLeft && !p.hasRemainder())
-                continue;
-            value += p.value();
-            const auto text = [&p](const QString &t) { return p.orphan ? QVariant() : QVariant(t); };
-            rows.append({{p.orphan ? p.name + OrphanMark : p.name, text(p.category), text(p.date), p.bought, p.applied,
-                          p.remaining(), p.unit, p.price, p.value()},
-                         p.orphan ? RowStyle::Orphan : RowStyle::Normal,
-                         p.orphan ? OrphanTip : QString()});
-        }
-        const int shown = int(rows.size());
-        m_models[slot(material)]->setRows(std::move(rows));
+        const std::optional<Stock::Summary> summary = Stock::loadSummary(material, onlyLeft);
+        if (!summary)
+            return false;
+        QList<Row> orphans;
+        for (const Stock::Purchase &p : summary->orphans)
+            orphans.append(purchaseRow(p));
+        m_models[slot(material)]->setRows(
+            summary->purchaseCount,
+            [material, onlyLeft](int first, int count) {
+                QList<Row> rows;
+                if (const std::optional<QList<Stock::Purchase>> read = Stock::loadPurchases(material, onlyLeft, first, count))
+                    for (const Stock::Purchase &p : *read)
+                        rows.append(purchaseRow(p));
+                return rows;
+            },
+            std::move(orphans));
         QLabel *label = material == Kind::FL ? lblFLValue : lblNYValue;
         label->setText(QStringLiteral("共 %1 笔购买，剩余价值合计：%2 元")
-                           .arg(shown)
-                           .arg(Analysis::formatted(Format::Money, value)));
+                           .arg(summary->purchaseCount + summary->orphans.size())
+                           .arg(Analysis::formatted(Format::Money, summary->value)));
     }
+    return true;
 }

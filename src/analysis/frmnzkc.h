@@ -25,10 +25,8 @@ public:
     // Shows the window without modality; an open one comes to the front and reads the data again.
     static frmNZKC *showWindow();
 
-    // Reads both kinds again. False when a statement failed.
+    // Reads both kinds again, with or without the used-up purchases. False when a statement failed.
     bool reload();
-    // Shows the rows again, with or without the used-up purchases.
-    void refill();
 
     QTabWidget *tabKinds = nullptr;
     QCheckBox *chkRemaining = nullptr;
@@ -40,11 +38,9 @@ public:
     QLabel *lblNYValue = nullptr;
 
     Analysis::TableModel *modelFor(Kind material) const;
-    const QList<Stock::Purchase> &purchases(Kind material) const { return m_purchases[material == Kind::FL ? 0 : 1]; }
 
 private:
     QWidget *page(Kind material, QTableView *&grid, QLabel *&total);
 
-    std::array<QList<Stock::Purchase>, 2> m_purchases;
     std::array<Analysis::TableModel *, 2> m_models{};
 };

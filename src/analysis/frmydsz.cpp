@@ -63,16 +63,52 @@ QVariant perUnit(double value, double units)
     return units > 0 ? QVariant(value / units) : QVariant();
 }
 
-QVariant sizeOf(const Plot &p, double value)
-{
-    return p.orphan ? QVariant() : QVariant(value);
-}
-
 QString paybackText(const Payback &p)
 {
     if (!p.year)
         return QStringLiteral("未回本");
     return *p.year == 0 ? QStringLiteral("日期不详") : QString::number(*p.year);
+}
+
+// A row of either view: the plot's name, area and trees (none for an orphan group), then the view's values.
+Row plotRow(const QString &name, QVariant area, QVariant trees, QVariantList values, RowStyle style, QString key)
+{
+    Row row{{name, area, trees}, style, style == RowStyle::Orphan ? OrphanTip : QString(), std::move(key)};
+    row.values << values;
+    return row;
+}
+
+Row orphanRow(const QString &name, QVariantList values)
+{
+    return plotRow(name + OrphanMark, {}, {}, std::move(values), RowStyle::Orphan, name);
+}
+
+QVariantList yearlyValues(const Amounts &a, double area, double trees)
+{
+    const double p = profit(a);
+    return {a[Planting], a[Fertilizing], a[Spraying], a[OtherWork], cost(a), a[Income], p, perUnit(p, area),
+            perUnit(p, trees)};
+}
+
+QVariantList sincePlantingValues(const QVariant &planted, const Payback &p)
+{
+    return {planted, cost(p.totals), p.totals[Income], profit(p.totals), paybackText(p)};
+}
+
+// A page of plots read by reader, made into rows by values.
+template <typename Read, typename Values>
+Analysis::PageReader plotPages(Read reader, Values values)
+{
+    return [reader, values](int first, int count) {
+        QList<Row> rows;
+        const std::optional<QList<PlotSums>> plots = reader(first, count);
+        if (!plots)
+            return rows;
+        rows.reserve(plots->size());
+        for (const PlotSums &p : *plots)
+            rows.append(plotRow(p.plot.name, p.plot.area, p.plot.trees, values(p), RowStyle::Normal, p.plot.id));
+        return rows;
+    };
 }
 
 } // namespace
@@ -167,7 +203,7 @@ std::optional<int> frmYDSZ::chosenYear() const
 
 bool frmYDSZ::reload()
 {
-    std::optional<Ledger> all = load(std::nullopt);
+    std::optional<Summary> all = loadSummary(std::nullopt);
     if (!all)
         return false;
     m_allYears = std::move(all);
@@ -190,10 +226,10 @@ bool frmYDSZ::showYear(std::optional<int> year)
     if (!m_allYears)
         return false;
     if (year) {
-        std::optional<Ledger> ledger = load(year);
-        if (!ledger)
+        std::optional<Summary> summary = loadSummary(year);
+        if (!summary)
             return false;
-        m_shown = std::move(*ledger);
+        m_shown = std::move(*summary);
     } else {
         m_shown = *m_allYears;
     }
@@ -217,69 +253,59 @@ void frmYDSZ::showSincePlanting()
 
 void frmYDSZ::fillYearly()
 {
-    const Ledger &l = m_shown;
-    QList<Row> rows;
-    rows.reserve(l.plots.size() + 1);
-    m_rowPlots.clear();
-    const auto row = [](const QString &name, QVariant area, QVariant trees, const Amounts &a, double areaUnits,
-                        double treeUnits) {
-        const double p = profit(a);
-        return QVariantList{name, area, trees, a[Planting], a[Fertilizing], a[Spraying], a[OtherWork],
-                            cost(a), a[Income], p, perUnit(p, areaUnits), perUnit(p, treeUnits)};
-    };
-    double area = 0, trees = 0;
-    for (int i = 0; i < l.plots.size(); ++i) {
-        const Plot &p = l.plots[i];
-        const double a = p.orphan ? 0 : p.area, t = p.orphan ? 0 : p.trees;
-        area += a;
-        trees += t;
-        rows.append({row(p.orphan ? p.name + OrphanMark : p.name, sizeOf(p, p.area), sizeOf(p, p.trees),
-                         l.totals[i], a, t),
-                     p.orphan ? RowStyle::Orphan : RowStyle::Normal, p.orphan ? OrphanTip : QString()});
-        m_rowPlots << i;
-    }
-    rows.append({row(QStringLiteral("合计"), area, trees, l.grandTotal(), area, trees), RowStyle::Total, {}});
-    m_rowPlots << -1;
+    const Summary &sum = m_shown;
+    QList<Row> tail;
+    for (const auto &[name, periods] : sum.orphans)
+        tail.append(orphanRow(name, yearlyValues(total(periods), 0, 0)));
+    tail.append(plotRow(QStringLiteral("合计"), sum.area, sum.trees, yearlyValues(total(sum.periods), sum.area, sum.trees),
+                        RowStyle::Total, {}));
+    const std::optional<int> year = sum.year;
     model->setColumns(yearlyColumns());
-    model->setRows(std::move(rows));
+    model->setRows(sum.plotCount, plotPages([year](int first, int count) { return loadPlots(year, first, count); },
+                                            [](const PlotSums &p) { return yearlyValues(p.amounts, p.plot.area, p.plot.trees); }),
+                   std::move(tail));
     Analysis::sizeColumns(grdPlots, 14);
     chartRow(-1);
 }
 
 void frmYDSZ::fillSincePlanting()
 {
-    const Ledger &l = m_shown;
-    const QList<Payback> paid = paybacks(l);
-    QList<Row> rows;
-    rows.reserve(l.plots.size() + 1);
-    m_rowPlots.clear();
-    const auto row = [](const QString &name, QVariant area, QVariant trees, QVariant planted, const Payback &p) {
-        return QVariantList{name, area, trees, planted, cost(p.totals), p.totals[Income], profit(p.totals),
-                            paybackText(p)};
-    };
-    double area = 0, trees = 0;
-    for (int i = 0; i < l.plots.size(); ++i) {
-        const Plot &p = l.plots[i];
-        area += p.orphan ? 0 : p.area;
-        trees += p.orphan ? 0 : p.trees;
-        const QVariant planted = p.plantingYear > 0 ? QVariant(QString::number(p.plantingYear)) : QVariant();
-        rows.append({row(p.orphan ? p.name + OrphanMark : p.name, sizeOf(p, p.area), sizeOf(p, p.trees), planted,
-                         paid[i]),
-                     p.orphan ? RowStyle::Orphan : RowStyle::Normal, p.orphan ? OrphanTip : QString()});
-        m_rowPlots << i;
-    }
-    rows.append({row(QStringLiteral("合计"), area, trees, {}, orchardPayback(l)), RowStyle::Total, {}});
-    m_rowPlots << -1;
+    const Summary &sum = m_shown;
+    QList<Row> tail;
+    for (const auto &[name, periods] : sum.orphans)
+        tail.append(orphanRow(name, sincePlantingValues({}, payback(periods))));
+    tail.append(plotRow(QStringLiteral("合计"), sum.area, sum.trees, sincePlantingValues({}, payback(sum.periods)),
+                        RowStyle::Total, {}));
     model->setColumns(sincePlantingColumns());
-    model->setRows(std::move(rows));
+    model->setRows(sum.plotCount, plotPages(&loadPlotYears, [](const PlotSums &p) {
+                       const QVariant planted = p.plot.plantingYear > 0 ? QVariant(QString::number(p.plot.plantingYear))
+                                                                        : QVariant();
+                       return sincePlantingValues(planted, payback(p.periods));
+                   }),
+                   std::move(tail));
     Analysis::sizeColumns(grdPlots, 14);
     chartRow(-1);
 }
 
-void frmYDSZ::chartRow(int row)
+void frmYDSZ::chartRow(int index)
 {
-    const int plot = row >= 0 && row < m_rowPlots.size() ? m_rowPlots[row] : -1;
-    chtPlots->showData(chartData(m_shown, plot));
+    Row row;
+    row.style = RowStyle::Total;
+    if (index >= 0 && index < model->rowCount())
+        row = model->row(index);
+    const std::optional<int> year = m_shown.year;
+    switch (row.style) {
+    case RowStyle::Total:
+        chtPlots->showData(chartData(m_shown.periods, year, QStringLiteral("全部园地")));
+        break;
+    case RowStyle::Orphan:
+        chtPlots->showData(chartData(m_shown.orphans[row.key], year, row.key));
+        break;
+    case RowStyle::Normal:
+        if (const std::optional<Periods> periods = loadPlotPeriods(year, row.key))
+            chtPlots->showData(chartData(*periods, year, row.values.value(0).toString()));
+        break;
+    }
 }
 
 bool frmYDSZ::saveChart()

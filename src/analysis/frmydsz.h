@@ -34,9 +34,6 @@ public:
     void chartRow(int row);
     bool saveChart();
 
-    const Economics::Ledger &ledger() const { return m_shown; }
-    // The plot index of each table row; -1 for the total row.
-    const QList<int> &rowPlots() const { return m_rowPlots; }
 
     QComboBox *cboYear = nullptr;
     QRadioButton *optYearly = nullptr;
@@ -54,7 +51,6 @@ private:
     void fillSincePlanting();
     std::optional<int> chosenYear() const;
 
-    std::optional<Economics::Ledger> m_allYears;
-    Economics::Ledger m_shown;
-    QList<int> m_rowPlots;
+    std::optional<Economics::Summary> m_allYears;
+    Economics::Summary m_shown;
 };

@@ -12,15 +12,10 @@
 
 namespace Economics {
 
-ChartData chartData(const Ledger &ledger, int plot)
+ChartData chartData(const Periods &byPeriod, std::optional<int> year, const QString &who)
 {
-    std::map<int, Amounts> byPeriod;
-    for (const Entry &e : ledger.entries)
-        if (plot < 0 || e.plot == plot)
-            byPeriod[e.period][e.source] += e.amount;
-
     QList<int> periods;
-    if (ledger.year) {
+    if (year) {
         for (int m = 1; m <= 12; ++m)
             periods << m;
     } else {
@@ -38,14 +33,13 @@ ChartData chartData(const Ledger &ledger, int plot)
         periods << 0;
 
     ChartData data;
-    const QString who = plot < 0 ? QStringLiteral("全部园地") : ledger.plots[plot].name;
-    data.title = ledger.year ? QStringLiteral("%1年各月成本与收入 · %2").arg(*ledger.year).arg(who)
-                             : QStringLiteral("历年成本与收入 · %1").arg(who);
+    data.title = year ? QStringLiteral("%1年各月成本与收入 · %2").arg(*year).arg(who)
+                      : QStringLiteral("历年成本与收入 · %1").arg(who);
     for (int period : periods) {
         if (period == 0)
             data.categories << QStringLiteral("日期不详");
         else
-            data.categories << (ledger.year ? QStringLiteral("%1月").arg(period) : QString::number(period));
+            data.categories << (year ? QStringLiteral("%1月").arg(period) : QString::number(period));
         const auto found = byPeriod.find(period);
         const Amounts amounts = found == byPeriod.end() ? Amounts{} : found->second;
         for (int s = 0; s < CostSourceCount; ++s)

@@ -16,8 +16,8 @@ struct ChartData {
     QList<double> income;
 };
 
-// plot: an index into ledger.plots, or -1 for every plot.
-ChartData chartData(const Ledger &ledger, int plot);
+// The sums per period of one year (months) or of all years (none), for whom: "全部园地" or a plot's name.
+ChartData chartData(const Periods &periods, std::optional<int> year, const QString &who);
 
 } // namespace Economics
 

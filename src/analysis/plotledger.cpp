@@ -2,10 +2,9 @@
 
 #include "data/gateway.h"
 #include "data/numbers.h"
+#include "data/schema.h"
 
 #include <QHash>
-#include <algorithm>
-#include <map>
 
 namespace Economics {
 
@@ -36,12 +35,12 @@ double profit(const Amounts &a)
     return a[Income] - cost(a);
 }
 
-Amounts Ledger::grandTotal() const
+Amounts total(const Periods &periods)
 {
     Amounts sum{};
-    for (const Amounts &a : totals)
+    for (const auto &[period, amounts] : periods)
         for (int s = 0; s < SourceCount; ++s)
-            sum[s] += a[s];
+            sum[s] += amounts[s];
     return sum;
 }
 
@@ -50,152 +49,229 @@ namespace {
 // Dates are kept as yyyy-MM-dd text, or as the text typed into a date field ("2024-3-5", "2024/3/5"): the
 // year is the first four characters, and the month the number the sixth character begins. Every such text
 // of a year Y sorts at or after "Y-01-01" and before "Y+1-01-01", so a year is one bound range.
-QString ledgerQuery(bool oneYear)
+QString periodOf(const SourceInfo &s, bool oneYear)
 {
-    QStringList parts;
-    for (const SourceInfo &s : sources()) {
-        const QString period = oneYear ? QStringLiteral("substr(%1, 6, 2)").arg(s.dateColumn)
-                                       : QStringLiteral("substr(%1, 1, 4)").arg(s.dateColumn);
-        QString part = QStringLiteral("select %1, %2, %3, %4, sum(%5) from %6")
-                           .arg(QString::number(s.source), s.idColumn, s.nameColumn, period, s.amount, s.table);
-        if (oneYear)
-            part += QStringLiteral(" where %1 >= ? and %1 < ?").arg(s.dateColumn);
-        part += QStringLiteral(" group by %1, %2, %3").arg(s.idColumn, s.nameColumn, period);
-        parts << part;
-    }
-    return parts.join(QStringLiteral(" union all "));
+    return oneYear ? QStringLiteral("substr(%1, 6, 2)").arg(s.dateColumn) : Schema::yearOf(s.dateColumn);
 }
 
-int periodOf(const QVariant &key)
+QString inYear(const SourceInfo &s)
+{
+    return QStringLiteral("%1 >= ? and %1 < ?").arg(s.dateColumn);
+}
+
+QVariantList yearRange(int year)
+{
+    return {QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0')),
+            QStringLiteral("%1-01-01").arg(year + 1, 4, 10, QLatin1Char('0'))};
+}
+
+int periodNumber(const QVariant &key)
 {
     const QString text = key.toString();
     return text.isEmpty() ? 0 : int(Numbers::leadingNumber(text));
 }
 
-} // namespace
-
-std::optional<Ledger> load(std::optional<int> year)
+// The records whose plot no longer exists. Both lists are read in ID order and merged, so the test costs
+// no look-up per record; records without a plot ID are orphans too.
+QString orphaned(const SourceInfo &s)
 {
-    const std::optional<RecordSet> plotRows =
-        Module1::ExecuteSQL(QStringLiteral("select ydID, ydName, ydmz, ydsl, yddate from ydb order by ydName, ydID"));
-    if (!plotRows)
-        return std::nullopt;
-    QVariantList range;
-    if (year) {
-        const QString from = QStringLiteral("%1-01-01").arg(*year, 4, 10, QLatin1Char('0'));
-        const QString to = QStringLiteral("%1-01-01").arg(*year + 1, 4, 10, QLatin1Char('0'));
-        for (int s = 0; s < SourceCount; ++s)
-            range << from << to;
-    }
-    const std::optional<RecordSet> sums = Module1::ExecuteSQL(ledgerQuery(year.has_value()), range);
-    if (!sums)
-        return std::nullopt;
-
-    Ledger ledger;
-    ledger.year = year;
-    const int plotCount = plotRows->RecordCount();
-    ledger.plots.reserve(plotCount);
-    QHash<QString, int> byId;
-    byId.reserve(plotCount);
-    for (int r = 0; r < plotCount; ++r) {
-        Plot p;
-        p.id = plotRows->text(r, 0);
-        p.name = plotRows->text(r, 1);
-        p.area = plotRows->number(r, 2);
-        p.trees = plotRows->number(r, 3);
-        p.plantingYear = plotRows->text(r, 4).left(4).toInt();
-        byId.insert(p.id, r);
-        ledger.plots.append(p);
-    }
-
-    // Orphan groups are numbered after the plots once they are sorted by name.
-    std::map<QString, QList<Entry>> orphans;
-    ledger.entries.reserve(sums->RecordCount());
-    for (int r = 0; r < sums->RecordCount(); ++r) {
-        const Source source = Source(sums->value(r, 0).toInt());
-        const Entry entry{byId.value(sums->text(r, 1), -1), periodOf(sums->value(r, 3)), source, sums->number(r, 4)};
-        if (entry.plot >= 0)
-            ledger.entries.append(entry);
-        else
-            orphans[sums->text(r, 2)].append(entry);
-    }
-    for (auto &[name, entries] : orphans) {
-        const int index = int(ledger.plots.size());
-        Plot p;
-        p.name = name;
-        p.orphan = true;
-        ledger.plots.append(p);
-        for (Entry e : entries) {
-            e.plot = index;
-            ledger.entries.append(e);
-        }
-    }
-    ledger.totals.resize(ledger.plots.size(), Amounts{});
-    for (const Entry &e : ledger.entries)
-        ledger.totals[e.plot][e.source] += e.amount;
-    return ledger;
+    return QStringLiteral("(%1 in (select %1 from %2 except select ydID from ydb order by 1) or %1 is null)")
+        .arg(s.idColumn, s.table);
 }
 
-QList<int> years(const Ledger &allYears)
+// Runs one statement of every source, "union all", each part with its parameters; rows start with the source.
+std::optional<RecordSet> perSource(const std::function<QString(const SourceInfo &, QVariantList &)> &part,
+                                   bool withPlanting = true)
+{
+    QStringList parts;
+    QVariantList parameters;
+    for (const SourceInfo &s : sources())
+        if (withPlanting || s.source != Planting)
+            parts << QStringLiteral("select %1, ").arg(int(s.source)) + part(s, parameters);
+    return Module1::ExecuteSQL(parts.join(QStringLiteral(" union all ")), parameters);
+}
+
+// Adds rows of (source, …, period, amount) into periods, the period in column periodColumn.
+void addPeriods(Periods &periods, const RecordSet &rows, int r, int periodColumn)
+{
+    periods[periodNumber(rows.value(r, periodColumn))][rows.value(r, 0).toInt()] += rows.number(r, periodColumn + 1);
+}
+
+const QString PlotColumns = QStringLiteral("ydID, ydName, ydmz, ydsl, yddate");
+const QString PlotOrder = QStringLiteral(" from ydb order by ydName, ydID limit ? offset ?");
+
+Plot plotOf(const RecordSet &rows, int r)
+{
+    Plot p;
+    p.id = rows.text(r, 0);
+    p.name = rows.text(r, 1);
+    p.area = rows.number(r, 2);
+    p.trees = rows.number(r, 3);
+    p.plantingYear = rows.text(r, 4).left(4).toInt();
+    return p;
+}
+
+} // namespace
+
+std::optional<Summary> loadSummary(std::optional<int> year)
+{
+    Summary summary;
+    summary.year = year;
+    const std::optional<RecordSet> plots =
+        Module1::ExecuteSQL(QStringLiteral("select count(*), sum(ydmz), sum(ydsl) from ydb"));
+    if (!plots)
+        return std::nullopt;
+    summary.plotCount = plots->value(0, 0).toInt();
+    summary.area = plots->number(0, 1);
+    summary.trees = plots->number(0, 2);
+
+    const QVariantList range = year ? yearRange(*year) : QVariantList();
+    const auto where = [&](const SourceInfo &s, QVariantList &parameters, const QString &condition) {
+        QStringList conditions;
+        if (!condition.isEmpty())
+            conditions << condition;
+        if (year) {
+            conditions << inYear(s);
+            parameters << range;
+        }
+        return conditions.isEmpty() ? QString() : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    };
+    // Every record's sums per period: grouped in the order of the year indexes, or over one year's range.
+    const std::optional<RecordSet> sums = perSource([&](const SourceInfo &s, QVariantList &parameters) {
+        const QString period = periodOf(s, year.has_value());
+        return QStringLiteral("%1, sum(%2) from %3%4 group by %1")
+            .arg(period, s.amount, s.table, where(s, parameters, {}));
+    });
+    if (!sums)
+        return std::nullopt;
+    for (int r = 0; r < sums->RecordCount(); ++r)
+        addPeriods(summary.periods, *sums, r, 1);
+
+    const std::optional<RecordSet> orphans = perSource(
+        [&](const SourceInfo &s, QVariantList &parameters) {
+            const QString period = periodOf(s, year.has_value());
+            return QStringLiteral("%1, %2, sum(%3) from %4%5 group by %1, %2")
+                .arg(s.nameColumn, period, s.amount, s.table, where(s, parameters, orphaned(s)));
+        },
+        false);
+    if (!orphans)
+        return std::nullopt;
+    for (int r = 0; r < orphans->RecordCount(); ++r)
+        addPeriods(summary.orphans[orphans->text(r, 1)], *orphans, r, 2);
+    return summary;
+}
+
+std::optional<QList<PlotSums>> loadPlots(std::optional<int> year, int first, int count)
+{
+    // Each plot's sums are looked up by its ID in the indexes on (copied ID, date, amount).
+    QVariantList parameters;
+    const QVariantList range = year ? yearRange(*year) : QVariantList();
+    QString planting = sources()[Planting].amount;
+    if (year) {
+        planting = QStringLiteral("case when %1 then %2 end").arg(inYear(sources()[Planting]), planting);
+        parameters << range;
+    }
+    QStringList columns{PlotColumns, planting};
+    for (const SourceInfo &s : sources()) {
+        if (s.source == Planting)
+            continue;
+        QString sum = QStringLiteral("(select sum(%1) from %2 where %3 = ydID").arg(s.amount, s.table, s.idColumn);
+        if (year) {
+            sum += QStringLiteral(" and ") + inYear(s);
+            parameters << range;
+        }
+        columns << sum + QLatin1Char(')');
+    }
+    parameters << count << first;
+    const std::optional<RecordSet> rows =
+        Module1::ExecuteSQL(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + PlotOrder, parameters);
+    if (!rows)
+        return std::nullopt;
+    QList<PlotSums> plots;
+    plots.reserve(rows->RecordCount());
+    for (int r = 0; r < rows->RecordCount(); ++r) {
+        PlotSums p;
+        p.plot = plotOf(*rows, r);
+        for (int s = 0; s < SourceCount; ++s)
+            p.amounts[s] = rows->number(r, 5 + s);
+        plots.append(p);
+    }
+    return plots;
+}
+
+std::optional<QList<PlotSums>> loadPlotYears(int first, int count)
+{
+    const std::optional<RecordSet> rows =
+        Module1::ExecuteSQL(QStringLiteral("select ") + PlotColumns + PlotOrder, {count, first});
+    if (!rows)
+        return std::nullopt;
+    const QString page = QStringLiteral("(select ydID from ydb order by ydName, ydID limit ? offset ?)");
+    const std::optional<RecordSet> sums = perSource([&](const SourceInfo &s, QVariantList &parameters) {
+        parameters << count << first;
+        const QString year = Schema::yearOf(s.dateColumn);
+        return QStringLiteral("%1, %2, sum(%3) from %4 where %1 in %5 group by %1, %2")
+            .arg(s.idColumn, year, s.amount, s.table, page);
+    });
+    if (!sums)
+        return std::nullopt;
+    QList<PlotSums> plots;
+    plots.reserve(rows->RecordCount());
+    QHash<QString, int> byId;
+    for (int r = 0; r < rows->RecordCount(); ++r) {
+        plots.append(PlotSums());
+        plots.last().plot = plotOf(*rows, r);
+        byId.insert(plots.last().plot.id, r);
+    }
+    for (int r = 0; r < sums->RecordCount(); ++r) {
+        const int found = byId.value(sums->text(r, 1), -1);
+        if (found >= 0)
+            addPeriods(plots[found].periods, *sums, r, 2);
+    }
+    for (PlotSums &p : plots)
+        p.amounts = total(p.periods);
+    return plots;
+}
+
+std::optional<Periods> loadPlotPeriods(std::optional<int> year, const QString &plotId)
+{
+    const std::optional<RecordSet> sums = perSource([&](const SourceInfo &s, QVariantList &parameters) {
+        const QString period = periodOf(s, year.has_value());
+        QString part = QStringLiteral("%1, sum(%2) from %3 where %4 = ?").arg(period, s.amount, s.table, s.idColumn);
+        parameters << plotId;
+        if (year) {
+            part += QStringLiteral(" and ") + inYear(s);
+            parameters << yearRange(*year);
+        }
+        return part + QStringLiteral(" group by ") + period;
+    });
+    if (!sums)
+        return std::nullopt;
+    Periods periods;
+    for (int r = 0; r < sums->RecordCount(); ++r)
+        addPeriods(periods, *sums, r, 1);
+    return periods;
+}
+
+QList<int> years(const Summary &allYears)
 {
     QList<int> found;
-    for (const Entry &e : allYears.entries)
-        if (e.period > 0 && !found.contains(e.period))
-            found.append(e.period);
-    std::sort(found.begin(), found.end(), std::greater<int>());
+    for (auto it = allYears.periods.rbegin(); it != allYears.periods.rend(); ++it)
+        if (it->first > 0)
+            found.append(it->first);
     return found;
 }
 
-namespace {
-
-// Sweeps period sums in period order, keeping the first period whose cumulative sums break even (to the cent).
-struct Sweep {
+Payback payback(const Periods &years)
+{
+    // Cumulative sums in period order; the first period whose sums break even (to the cent).
     Payback result;
-    void add(int period, const Amounts &amounts)
-    {
+    for (const auto &[period, amounts] : years) {
         for (int s = 0; s < SourceCount; ++s)
             result.totals[s] += amounts[s];
         if (!result.year && result.totals[Income] > 0 && profit(result.totals) > -0.005)
             result.year = period;
     }
-};
-
-} // namespace
-
-QList<Payback> paybacks(const Ledger &allYears)
-{
-    QList<const Entry *> order;
-    order.reserve(allYears.entries.size());
-    for (const Entry &e : allYears.entries)
-        order.append(&e);
-    std::sort(order.begin(), order.end(), [](const Entry *a, const Entry *b) {
-        return a->plot != b->plot ? a->plot < b->plot : a->period < b->period;
-    });
-    QList<Payback> result(allYears.plots.size());
-    for (qsizetype i = 0; i < order.size();) {
-        const int plot = order[i]->plot;
-        Sweep sweep;
-        while (i < order.size() && order[i]->plot == plot) {
-            const int period = order[i]->period;
-            Amounts amounts{};
-            for (; i < order.size() && order[i]->plot == plot && order[i]->period == period; ++i)
-                amounts[order[i]->source] += order[i]->amount;
-            sweep.add(period, amounts);
-        }
-        result[plot] = sweep.result;
-    }
     return result;
-}
-
-Payback orchardPayback(const Ledger &allYears)
-{
-    std::map<int, Amounts> byPeriod;
-    for (const Entry &e : allYears.entries)
-        byPeriod[e.period][e.source] += e.amount;
-    Sweep sweep;
-    for (const auto &[period, amounts] : byPeriod)
-        sweep.add(period, amounts);
-    return sweep.result;
 }
 
 } // namespace Economics

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <map>
 #include <optional>
 
 // What each plot cost and earned: the sums of the money columns of the plot records and of the work and
@@ -11,6 +12,10 @@
 // Work and income records carry a copy of their plot's ID; they count for the plot with that ID. Records
 // whose plot no longer exists (deleted, or modified, which gives a plot a new ID) are gathered under the
 // plot name they copied, as an orphan group.
+//
+// An orchard may hold a hundred thousand plots: the window reads what it needs before it shows (the sums
+// of all plots per period, the orphan groups, how many plots there are), and the plots' own rows a page at
+// a time as the grid shows them.
 namespace Economics {
 
 enum Source { Planting, Fertilizing, Spraying, OtherWork, Income };
@@ -32,38 +37,45 @@ using Amounts = std::array<double, SourceCount>;
 double cost(const Amounts &a);
 double profit(const Amounts &a);
 
+// Sums per period: the year (all years) or the month 1 … 12 (one year); 0 when the date gives none.
+using Periods = std::map<int, Amounts>;
+Amounts total(const Periods &periods);
+
 struct Plot {
-    QString id;   // empty for an orphan group
+    QString id;
     QString name;
-    bool orphan = false;
-    double area = 0;  // 亩; orphan groups have none
+    double area = 0;  // 亩
     double trees = 0; // 棵
     int plantingYear = 0; // 0 when the planting date gives none
 };
 
-// One sum of the database: a plot's amounts of one source in one period.
-struct Entry {
-    int plot;   // index into Ledger::plots
-    int period; // the year (all years) or the month 1 … 12 (one year); 0 when the date gives none
-    Source source;
-    double amount;
-};
-
-struct Ledger {
+// What a view needs before its rows.
+struct Summary {
     std::optional<int> year; // the year summed; none for all years
-    QList<Plot> plots;       // plots by name, then the orphan groups by name
-    QList<Entry> entries;
-    QList<Amounts> totals;   // per plot, over the whole range
-
-    Amounts grandTotal() const;
+    int plotCount = 0;
+    double area = 0; // of every plot
+    double trees = 0;
+    Periods periods;                    // every record's sums
+    std::map<QString, Periods> orphans; // the orphan groups by name
 };
 
-// Sums every plot's amounts for one year (periods are months) or for all years (periods are years).
 // Nothing when a statement failed (the gateway has reported it).
-std::optional<Ledger> load(std::optional<int> year);
+std::optional<Summary> loadSummary(std::optional<int> year);
+
+struct PlotSums {
+    Plot plot;
+    Amounts amounts{};   // over the year, or all years
+    Periods periods;     // loadPlotYears only: per year
+};
+// count plots from the first-th on, by name, each with its sums over the year (or all years).
+std::optional<QList<PlotSums>> loadPlots(std::optional<int> year, int first, int count);
+// The same plots with their sums per year, for the since-planting view.
+std::optional<QList<PlotSums>> loadPlotYears(int first, int count);
+// One plot's sums per period.
+std::optional<Periods> loadPlotPeriods(std::optional<int> year, const QString &plotId);
 
 // The years that hold any record, newest first.
-QList<int> years(const Ledger &allYears);
+QList<int> years(const Summary &allYears);
 
 // The year in which cumulative income first covered cumulative cost, period by period (amounts without a
 // date count first); nothing when it never did.
@@ -71,9 +83,6 @@ struct Payback {
     Amounts totals{};
     std::optional<int> year; // 0: covered by amounts without a date alone
 };
-// Per plot, in the ledger's order.
-QList<Payback> paybacks(const Ledger &allYears);
-// The whole orchard.
-Payback orchardPayback(const Ledger &allYears);
+Payback payback(const Periods &years);
 
 } // namespace Economics

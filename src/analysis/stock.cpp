@@ -2,7 +2,6 @@
 
 #include "data/gateway.h"
 
-#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -10,19 +9,38 @@ namespace Stock {
 namespace {
 
 struct Source {
-    QString purchases; // id, name, kind, date, bought, price, unit
-    QString applied;   // copied id, copied name, copied quantity bought, copied price, quantity applied
+    QString table;   // flb
+    QString columns; // id, name, kind, date, bought, price, unit (null: the fertilizer unit)
+    QString bought;  // flsl
+    QString price;   // fldj
+    QString order;   // by date and name; the ID settles ties, so pages never overlap
+    QString applied; // the quantity the records that copied the purchase's ID applied
+    QString orphans; // per orphaned purchase ID: copied name, quantity bought and price, quantity applied
 };
 
 Source source(Kind material)
 {
+    // Every sum is looked up, or grouped, in the covering index on the copied purchase columns; the
+    // orphaned IDs are found by merging the applications' IDs with the purchases' in ID order.
     if (material == Kind::FL)
-        return {QStringLiteral("select flID, flName, flzl, fldate, flsl, fldj, ? from flb order by fldate, flName, flID"),
+        return {QStringLiteral("flb"), QStringLiteral("flID, flName, flzl, fldate, flsl, fldj, null"),
+                QStringLiteral("flsl"), QStringLiteral("fldj"), QStringLiteral("fldate, flName, flID"),
+                QStringLiteral("coalesce((select sum(sfsl) from sfb where sfflid = flID), 0)"),
                 QStringLiteral("select sfflid, max(sfflName), max(sfflsl), max(sffldj), sum(sfsl) from sfb "
-                               "group by sfflid")};
-    return {QStringLiteral("select nyID, nyName, nyzl, nydate, nysl, nydj, nydw from nyb order by nydate, nyName, nyID"),
+                               "where sfflid in (select sfflid from sfb except select flID from flb order by 1) "
+                               "or sfflid is null group by sfflid")};
+    return {QStringLiteral("nyb"), QStringLiteral("nyID, nyName, nyzl, nydate, nysl, nydj, nydw"),
+            QStringLiteral("nysl"), QStringLiteral("nydj"), QStringLiteral("nydate, nyName, nyID"),
+            QStringLiteral("coalesce((select sum(sysl) from syb where synyid = nyID), 0)"),
             QStringLiteral("select synyid, max(synyName), max(synysl), max(synydj), sum(sysl) from syb "
-                           "group by synyid")};
+                           "where synyid in (select synyid from syb except select nyID from nyb order by 1) "
+                           "or synyid is null group by synyid")};
+}
+
+// Purchase::hasRemainder in SQL, of a quantity bought and one applied.
+QString hasRemainder(const QString &bought, const QString &applied)
+{
+    return QStringLiteral("abs(%1 - %2) > 1e-9 * (case when abs(%1) > 1 then abs(%1) else 1 end)").arg(bought, applied);
 }
 
 } // namespace
@@ -32,53 +50,69 @@ bool Purchase::hasRemainder() const
     return std::fabs(remaining()) > 1e-9 * std::max(1.0, std::fabs(bought));
 }
 
-std::optional<QList<Purchase>> load(Kind material)
+std::optional<Summary> loadSummary(Kind material, bool onlyLeft)
 {
     const Source s = source(material);
-    const QVariantList unit = material == Kind::FL ? QVariantList{FertilizerUnit} : QVariantList{};
-    const std::optional<RecordSet> bought = Module1::ExecuteSQL(s.purchases, unit);
-    if (!bought)
+    // One look-up of the quantity applied per purchase, kept while the purchases are counted and valued (a
+    // plain subquery would be merged into the sums and look it up once for every use). Wrapped in a select,
+    // which is what the gateway runs as a query.
+    const std::optional<RecordSet> totals = Module1::ExecuteSQL(
+        QStringLiteral("select * from (with t as materialized (select coalesce(%1, 0) as b, %2 as a, %3 as p from %4) "
+                       "select count(*), sum(case when %5 then 1 else 0 end), "
+                       "sum(case when b - a > 0 then (b - a) * p else 0 end) from t) totals")
+            .arg(s.bought, s.applied, s.price, s.table, hasRemainder(QStringLiteral("b"), QStringLiteral("a"))));
+    if (!totals)
         return std::nullopt;
-    const std::optional<RecordSet> applied = Module1::ExecuteSQL(s.applied);
-    if (!applied)
-        return std::nullopt;
+    Summary summary;
+    summary.purchaseCount = totals->value(0, onlyLeft ? 1 : 0).toInt();
+    summary.value = totals->number(0, 2);
 
-    QList<Purchase> purchases;
-    purchases.reserve(bought->RecordCount());
-    QHash<QString, int> byId;
-    byId.reserve(bought->RecordCount());
-    for (int r = 0; r < bought->RecordCount(); ++r) {
+    const std::optional<RecordSet> orphans = Module1::ExecuteSQL(s.orphans);
+    if (!orphans)
+        return std::nullopt;
+    for (int r = 0; r < orphans->RecordCount(); ++r) {
         Purchase p;
-        p.id = bought->text(r, 0);
-        p.name = bought->text(r, 1);
-        p.category = bought->text(r, 2);
-        p.date = bought->text(r, 3);
-        p.bought = bought->number(r, 4);
-        p.price = bought->number(r, 5);
-        p.unit = bought->text(r, 6);
-        byId.insert(p.id, r);
-        purchases.append(p);
-    }
-    QList<Purchase> orphans;
-    for (int r = 0; r < applied->RecordCount(); ++r) {
-        const int found = byId.value(applied->text(r, 0), -1);
-        if (found >= 0) {
-            purchases[found].applied = applied->number(r, 4);
-            continue;
-        }
-        Purchase p;
-        p.id = applied->text(r, 0);
-        p.name = applied->text(r, 1);
-        p.bought = applied->number(r, 2);
-        p.price = applied->number(r, 3);
-        p.applied = applied->number(r, 4);
+        p.id = orphans->text(r, 0);
+        p.name = orphans->text(r, 1);
+        p.bought = orphans->number(r, 2);
+        p.price = orphans->number(r, 3);
+        p.applied = orphans->number(r, 4);
         p.unit = material == Kind::FL ? FertilizerUnit : QString();
         p.orphan = true;
-        orphans.append(p);
+        summary.value += p.value();
+        if (!onlyLeft || p.hasRemainder())
+            summary.orphans.append(p);
     }
-    std::stable_sort(orphans.begin(), orphans.end(),
+    std::stable_sort(summary.orphans.begin(), summary.orphans.end(),
                      [](const Purchase &a, const Purchase &b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
-    purchases.append(orphans);
+    return summary;
+}
+
+std::optional<QList<Purchase>> loadPurchases(Kind material, bool onlyLeft, int first, int count)
+{
+    const Source s = source(material);
+    const QString filter = onlyLeft ? QStringLiteral(" where ") + hasRemainder(QStringLiteral("coalesce(%1, 0)").arg(s.bought), s.applied)
+                                    : QString();
+    const std::optional<RecordSet> rows =
+        Module1::ExecuteSQL(QStringLiteral("select %1, %2 from %3%4 order by %5 limit ? offset ?")
+                                .arg(s.columns, s.applied, s.table, filter, s.order),
+                            {count, first});
+    if (!rows)
+        return std::nullopt;
+    QList<Purchase> purchases;
+    purchases.reserve(rows->RecordCount());
+    for (int r = 0; r < rows->RecordCount(); ++r) {
+        Purchase p;
+        p.id = rows->text(r, 0);
+        p.name = rows->text(r, 1);
+        p.category = rows->text(r, 2);
+        p.date = rows->text(r, 3);
+        p.bought = rows->number(r, 4);
+        p.price = rows->number(r, 5);
+        p.unit = material == Kind::FL ? FertilizerUnit : rows->text(r, 6);
+        p.applied = rows->number(r, 7);
+        purchases.append(p);
+    }
     return purchases;
 }
 

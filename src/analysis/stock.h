@@ -31,9 +31,18 @@ struct Purchase {
     bool hasRemainder() const;
 };
 
-// Every purchase of a material kind (Kind::FL or Kind::NY) by purchase date, then the orphaned applications
-// by name. Nothing when a statement failed (the gateway has reported it).
-std::optional<QList<Purchase>> load(Kind material);
+// What the window needs before its rows: there may be a hundred thousand purchases, read a page at a time
+// as the grid shows them. onlyLeft: without the used-up purchases.
+struct Summary {
+    int purchaseCount = 0;  // those shown
+    double value = 0;       // of what is left of every purchase
+    QList<Purchase> orphans; // the orphaned applications by name (those shown)
+};
+
+// Nothing when a statement failed (the gateway has reported it).
+std::optional<Summary> loadSummary(Kind material, bool onlyLeft);
+// count purchases of a material kind (Kind::FL or Kind::NY) from the first-th on, by purchase date and name.
+std::optional<QList<Purchase>> loadPurchases(Kind material, bool onlyLeft, int first, int count);
 
 // The unit the forms show for a fertilizer quantity.
 inline const QString FertilizerUnit = QStringLiteral("公斤");

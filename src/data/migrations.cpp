@@ -4,11 +4,25 @@
 
 namespace Migrations {
 
+namespace {
+
+// The indexes of the record tables that are not there yet (a file may have some of them already).
+QStringList recordIndexes()
+{
+    QStringList statements;
+    for (const Schema::Table &table : Schema::tables())
+        statements << Schema::createStatements(table).mid(1);
+    return statements;
+}
+
+} // namespace
+
 const QList<Step> &steps()
 {
     static const QList<Step> all{
         {2, QStringLiteral("新增“农药安全设置”表（安全间隔期、每季最多喷药次数）"),
          Schema::createStatements(Schema::table(Schema::SafetyTable))},
+        {3, QStringLiteral("为园地收支分析和农资库存增加索引，打开更快"), recordIndexes()},
     };
     return all;
 }

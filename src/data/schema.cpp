@@ -1,5 +1,6 @@
 #include "data/schema.h"
 
+#include <QRegularExpression>
 #include <QtGlobal>
 
 namespace Schema {
@@ -14,42 +15,61 @@ Column date(const char *name) { return {QString::fromLatin1(name), T::Date, 0}; 
 Column dateText(const char *name) { return {QString::fromLatin1(name), T::DateText, 0}; }
 Column memo(const char *name) { return {QString::fromLatin1(name), T::Memo, 500}; }
 
+} // namespace
+
+QString yearOf(const QString &dateColumn)
+{
+    return QStringLiteral("substr(%1, 1, 4)").arg(dateColumn);
+}
+
+namespace {
+
 QList<Table> buildTables()
 {
     return {
         {QStringLiteral("ydb"),
          {id("ydID"), text("ydName", 20), number("ydmz"), text("ydtr", 40), text("ydpz", 20), number("ydsl"),
           number("yddj"), number("ydje"), number("ydfy"), dateText("yddate"), memo("ydmemo")},
-         {{"ydName"}, {"yddate"}, {"ydName", "yddate"}}},
+         {{"ydName"}, {"yddate"}, {"ydName", "yddate"},
+          // The plots by name a page at a time, and the sums of their areas and trees from the index alone.
+          {"ydName", "ydID", "ydmz", "ydsl"},
+          // Planting costs per year, grouped in index order.
+          {yearOf(QStringLiteral("yddate")), "ydje", "ydfy"}}},
         {QStringLiteral("flb"),
          {id("flID"), text("flName", 20), text("flzl", 20), text("flcd", 50), number("flsl"), number("fldj"),
           number("flje"), text("fldd", 50), date("fldate"), memo("flmemo")},
-         {{"fldate"}, {"flName"}, {"flName", "fldate"}}},
+         {{"fldate"}, {"flName"}, {"flName", "fldate"}, {"fldate", "flName", "flID"}}},
         {QStringLiteral("nyb"),
          {id("nyID"), text("nyName", 20), text("nyzl", 50), text("nycd", 50), text("nydw", 5), number("nysl"),
           number("nydj"), number("nyje"), text("nydd", 50), date("nydate"), memo("nymemo")},
-         {{"nydate"}, {"nyName"}, {"nyName", "nydate"}}},
+         {{"nydate"}, {"nyName"}, {"nyName", "nydate"}, {"nydate", "nyName", "nyID"}}},
         {QStringLiteral("sfb"),
          {id("sfID"), text("sfydid"), text("sfydName", 20), number("sfydmz"), text("sfydpz"), number("sfydsl"),
           text("sfflid"), text("sfflName", 20), number("sfflsl"), number("sffldj"), number("sfflje"),
           number("sfsl"), number("sfje"), dateText("sfdate"), memo("sfmemo")},
          {{"sfdate"}, {"sfydName"}, {"sfydName", "sfdate"},
           // What is left of each purchase: grouped in index order, read from the index alone.
-          {"sfflid", "sfflName", "sfflsl", "sffldj", "sfsl"}}},
+          {"sfflid", "sfflName", "sfflsl", "sffldj", "sfsl"},
+          // What each plot cost: one plot's sums over any date range from the index alone; every plot's
+          // sums per year grouped in index order.
+          {"sfydid", "sfdate", "sfje"}, {yearOf(QStringLiteral("sfdate")), "sfje"}}},
         {QStringLiteral("syb"),
          {id("syID"), text("syydid"), text("syydName", 20), number("syydmz"), text("syydpz"), number("syydsl"),
           text("synyid"), text("synyName", 20), number("synysl"), number("synydj"), number("synyje"),
           number("sysl"), number("syje"), dateText("sydate"), memo("symemo")},
-         {{"sydate"}, {"syydName"}, {"syydName", "sydate"}, {"synyid", "synyName", "synysl", "synydj", "sysl"}}},
+         {{"sydate"}, {"syydName"}, {"syydName", "sydate"}, {"synyid", "synyName", "synysl", "synydj", "sysl"},
+          {"syydid", "sydate", "syje"}, {yearOf(QStringLiteral("sydate")), "syje"}}},
         {QStringLiteral("qtb"),
          {id("qtid"), text("qtydid"), text("qtydName", 20), text("qtydpz"), number("qtydmz"), number("qtydsl"),
           text("qtname", 20), text("qtny", 100), number("qtts"), number("qtfy"), date("qtstartdate"),
           date("qtenddate"), memo("qtmemo")},
-         {{"qtstartdate"}, {"qtydName"}, {"qtydName", "qtstartdate"}}},
+         {{"qtstartdate"}, {"qtydName"}, {"qtydName", "qtstartdate"},
+          {"qtydid", "qtstartdate", "qtfy"}, {yearOf(QStringLiteral("qtstartdate")), "qtfy"}}},
         {QStringLiteral("srb"),
          {id("srid"), text("srydid"), text("srydName", 20), number("srydmz"), text("srydpz"), number("srydsl"),
           text("srname", 20), number("srje"), date("srdate"), memo("srmemo")},
-         {{"srdate"}, {"srydName"}, {"srydName", "srdate"}}},
+         {{"srdate"}, {"srydName"}, {"srydName", "srdate"},
+          {"srydid", "srdate", "srje"}, {yearOf(QStringLiteral("srdate")), "srje"}}},
         {QStringLiteral("User"),
          {text("User_ID"), text("User_Password"), text("User_Right"),
           {QStringLiteral("User_Time"), T::DateTime, 0}},
@@ -158,12 +178,15 @@ QStringList createStatements(const Table &t, Database::Engine engine)
         defs << name(t.columns[i].name) + QLatin1Char(' ') + type(t.columns[i], i == 0);
     statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(name(t.name), defs.join(QStringLiteral(", ")));
     for (const QStringList &index : t.indexes) {
-        QStringList cols;
-        for (const QString &c : index)
-            cols << name(c);
-        const QString indexName = QStringLiteral("ix_%1_%2").arg(t.name, index.join(QLatin1Char('_')));
-        // On a server, an upgrade adds the indexes of a later version to tables that exist.
-        statements << QString::fromLatin1(server ? "CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)" : "CREATE INDEX %1 ON %2 (%3)")
+        QStringList cols, nameParts;
+        for (const QString &c : index) {
+            const bool expression = c.contains(QLatin1Char('('));
+            cols << (expression ? QLatin1Char('(') + c + QLatin1Char(')') : name(c));
+            nameParts << (expression ? QString(c).remove(QRegularExpression(QStringLiteral("\\W"))) : c);
+        }
+        const QString indexName = QStringLiteral("ix_%1_%2").arg(t.name, nameParts.join(QLatin1Char('_')));
+        // An upgrade adds the indexes of a later version to tables that exist.
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                           .arg(server ? quoted(indexName.toLower()) : quoted(indexName), name(t.name),
                                cols.join(QStringLiteral(", ")));
     }

@@ -29,12 +29,16 @@ struct Column {
 struct Table {
     QString name;
     QList<Column> columns;
-    QList<QStringList> indexes; // extra indexes, each a list of columns
+    QList<QStringList> indexes; // extra indexes, each a list of columns or expressions (yearOf)
     int since = 1;              // the schema version that added the table
 };
 
 // The schema version this program writes (SQLite's user_version).
-constexpr int CurrentVersion = 2;
+constexpr int CurrentVersion = 3;
+
+// The year of a date kept as text (its first four characters), written as the indexes that group by it
+// have it: the database uses such an index only for the very same expression.
+QString yearOf(const QString &dateColumn);
 
 // The eight record tables.
 const QList<Table> &tables();
