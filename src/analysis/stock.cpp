@@ -1,5 +1,6 @@
 #include "analysis/stock.h"
 
+#include "data/database.h"
 #include "data/gateway.h"
 
 #include <algorithm>
@@ -37,10 +38,11 @@ Source source(Kind material)
                            "or synyid is null group by synyid")};
 }
 
-// Purchase::hasRemainder in SQL, of a quantity bought and one applied.
-QString hasRemainder(const QString &bought, const QString &applied)
+// Purchase::hasRemainder in SQL.
+QString hasRemainder(const Source &s)
 {
-    return QStringLiteral("abs(%1 - %2) > 1e-9 * (case when abs(%1) > 1 then abs(%1) else 1 end)").arg(bought, applied);
+    return QStringLiteral("abs(coalesce(%1, 0) - %2) > 1e-9 * (case when abs(%1) > 1 then abs(%1) else 1 end)")
+        .arg(s.bought, s.applied);
 }
 
 } // namespace
@@ -53,19 +55,24 @@ bool Purchase::hasRemainder() const
 std::optional<Summary> loadSummary(Kind material, bool onlyLeft)
 {
     const Source s = source(material);
-    // One look-up of the quantity applied per purchase, kept while the purchases are counted and valued (a
-    // plain subquery would be merged into the sums and look it up once for every use). Wrapped in a select,
-    // which is what the gateway runs as a query.
+    // The quantity applied is looked up once per purchase: the subquery stands once in each statement.
+    const QString greatest = Database::engine() == Database::Engine::PostgreSQL ? QStringLiteral("greatest")
+                                                                                : QStringLiteral("max");
     const std::optional<RecordSet> totals = Module1::ExecuteSQL(
-        QStringLiteral("select * from (with t as materialized (select coalesce(%1, 0) as b, %2 as a, %3 as p from %4) "
-                       "select count(*), sum(case when %5 then 1 else 0 end), "
-                       "sum(case when b - a > 0 then (b - a) * p else 0 end) from t) totals")
-            .arg(s.bought, s.applied, s.price, s.table, hasRemainder(QStringLiteral("b"), QStringLiteral("a"))));
+        QStringLiteral("select count(*), sum(%1(coalesce(%2, 0) - %3, 0) * %4) from %5")
+            .arg(greatest, s.bought, s.applied, s.price, s.table));
     if (!totals)
         return std::nullopt;
     Summary summary;
-    summary.purchaseCount = totals->value(0, onlyLeft ? 1 : 0).toInt();
-    summary.value = totals->number(0, 2);
+    summary.purchaseCount = totals->value(0, 0).toInt();
+    summary.value = totals->number(0, 1);
+    if (onlyLeft) {
+        const std::optional<RecordSet> left = Module1::ExecuteSQL(
+            QStringLiteral("select count(*) from %1 where %2").arg(s.table, hasRemainder(s)));
+        if (!left)
+            return std::nullopt;
+        summary.purchaseCount = left->value(0, 0).toInt();
+    }
 
     const std::optional<RecordSet> orphans = Module1::ExecuteSQL(s.orphans);
     if (!orphans)
@@ -91,8 +98,7 @@ std::optional<Summary> loadSummary(Kind material, bool onlyLeft)
 std::optional<QList<Purchase>> loadPurchases(Kind material, bool onlyLeft, int first, int count)
 {
     const Source s = source(material);
-    const QString filter = onlyLeft ? QStringLiteral(" where ") + hasRemainder(QStringLiteral("coalesce(%1, 0)").arg(s.bought), s.applied)
-                                    : QString();
+    const QString filter = onlyLeft ? QStringLiteral(" where ") + hasRemainder(s) : QString();
     const std::optional<RecordSet> rows =
         Module1::ExecuteSQL(QStringLiteral("select %1, %2 from %3%4 order by %5 limit ? offset ?")
                                 .arg(s.columns, s.applied, s.table, filter, s.order),
