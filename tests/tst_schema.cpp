@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <tuple>
 
 using MaintenanceTest::fileHash;
 
@@ -177,6 +178,68 @@ private slots:
         while (q.next())
             detail += q.value(3).toString() + QLatin1Char('\n');
         QVERIFY2(!detail.contains(QStringLiteral("TEMP B-TREE")), qPrintable(detail));
+    }
+
+    void analysisReadsInIndexOrder_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("a page of plots by name") << "select ydID, ydmz from ydb order by ydName, ydID limit 200 offset 400";
+        QTest::newRow("a page of purchases by date")
+            << "select * from nyb order by nydate, nyName, nyID limit 200 offset 400";
+        for (const auto &[table, date, amount] : {std::tuple{"ydb", "yddate", "ydje + ydfy"},
+                                                 std::tuple{"sfb", "sfdate", "sfje"}, std::tuple{"syb", "sydate", "syje"},
+                                                 std::tuple{"qtb", "qtstartdate", "qtfy"}, std::tuple{"srb", "srdate", "srje"}})
+            QTest::newRow(qPrintable(QStringLiteral("sums per year of %1").arg(table)))
+                << QStringLiteral("select %1, sum(%2) from %3 group by %1").arg(Schema::yearOf(date), amount, table);
+        QTest::newRow("one plot's sums per year")
+            << QStringLiteral("select %1, sum(srje) from srb where srydid = '1' group by %1").arg(Schema::yearOf("srdate"));
+    }
+    void analysisReadsInIndexOrder()
+    {
+        QFETCH(QString, sql);
+        FakeUi ui;
+        QVERIFY(Database::open(fresh()).ok);
+        QSqlQuery q(Database::connection());
+        QVERIFY(q.exec(QStringLiteral("explain query plan ") + sql));
+        QString detail;
+        while (q.next())
+            detail += q.value(3).toString() + QLatin1Char('\n');
+        QVERIFY2(detail.contains(QStringLiteral("INDEX")), qPrintable(detail));
+        QVERIFY2(!detail.contains(QStringLiteral("TEMP B-TREE")) || sql.contains(QStringLiteral("where")), qPrintable(detail));
+    }
+
+    // A file of version 2 gets the indexes of version 3 (after its backup), and keeps its rows.
+    void upgradeAddsTheAnalysisIndexes()
+    {
+        FakeUi ui;
+        QStringList statements{QStringLiteral("PRAGMA application_id=1515147844"), QStringLiteral("PRAGMA user_version=2")};
+        for (const QString &sql : Schema::createStatements(2))
+            if (sql.startsWith(QStringLiteral("CREATE TABLE")))
+                statements << sql;
+        statements << QStringLiteral("insert into srb (srid, srydid, srje, srdate) values ('r1', '1001', 400, '2024-05-01')");
+        makeSqliteFile(fresh(), statements);
+        const auto indexes = [] {
+            QSqlQuery q(Database::connection());
+            q.exec(QStringLiteral("select name from sqlite_master where type = 'index' and name like 'ix_%' order by name"));
+            QStringList names;
+            while (q.next())
+                names << q.value(0).toString();
+            return names;
+        };
+        const Database::OpenResult opened = Database::open(fresh());
+        QVERIFY2(opened.ok, qPrintable(opened.error));
+        QVERIFY(!opened.backupPath.isEmpty());
+        QVERIFY2(opened.upgrades.join(QLatin1Char('\n')).contains(QStringLiteral("索引")), qPrintable(opened.upgrades.join(' ')));
+        QCOMPARE(Database::schemaVersion(fresh()), Schema::CurrentVersion);
+        const QStringList upgraded = indexes();
+        QVERIFY(upgraded.contains(QStringLiteral("ix_srb_substrsrdate14_srje")));
+        QCOMPARE(Module1::ExecuteSQL(QStringLiteral("select srje from srb"))->number(0, 0), 400.0);
+        Database::close();
+
+        // The same indexes as a new file's.
+        const QString other = dir.filePath(QStringLiteral("new.db"));
+        QVERIFY(Database::open(other).ok);
+        QCOMPARE(upgraded, indexes());
     }
 
     void existingDatabaseIsKeptAsItIs()
