@@ -8,6 +8,7 @@
 #include "data/recordnotices.h"
 #include "formtest.h"
 #include "recordfixture.h"
+#include "shell/csvexport.h"
 #include "shell/frmmain.h"
 #include "shell/session.h"
 #include "testdatabase.h"
@@ -359,6 +360,50 @@ private slots:
         frmNZKC stock;
         QVERIFY(stock.reload());
         QCOMPARE(stock.modelFor(Kind::FL)->rowCount(), 0);
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    // More plots and purchases than a page of the grid: rows on later pages in their order, the total over
+    // all of them, a click on a later row, the export of every row.
+    void rowsOnLaterPages()
+    {
+        constexpr int Count = 450;
+        const auto number = [](int i) { return QString::number(i).rightJustified(4, QLatin1Char('0')); };
+        db->exec("BEGIN");
+        for (int i = Count; i >= 1; --i) {
+            const QString n = number(i);
+            RecordFixture::insert(*db, Kind::YD, "p" + n, {{"ydName", "园" + n}, {"ydmz", 1}, {"yddate", "2024-01-01"}});
+            RecordFixture::insert(*db, Kind::SR, "r" + n, {{"srydid", "p" + n}, {"srydName", "园" + n}, {"srje", i},
+                                                          {"srdate", "2024-05-01"}});
+            RecordFixture::insert(*db, Kind::FL, "f" + n, {{"flName", "肥" + n}, {"flsl", i}, {"fldj", 2},
+                                                          {"fldate", "2024-03-01"}});
+        }
+        db->exec("COMMIT");
+
+        frmYDSZ window;
+        QVERIFY(window.reload());
+        const QAbstractItemModel *m = window.model;
+        QCOMPARE(m->rowCount(), Count + 1);
+        for (int row : {0, 199, 200, 399, 400, Count - 1}) {
+            QCOMPARE(m->index(row, 0).data().toString(), "园" + number(row + 1));
+            QCOMPARE(m->index(row, 8).data().toString(), QString::number(row + 1) + ".00");
+        }
+        QCOMPARE(rowTexts(m, "合计").mid(0, 8),
+                 (QStringList{"450", "0", "0.00", "0.00", "0.00", "0.00", "0.00", "101475.00"}));
+        window.grdPlots->setCurrentIndex(m->index(420, 1));
+        QCOMPARE(window.chtPlots->data().income, (Numbers{421}));
+        QCOMPARE(Csv::contents(*window.grdPlots).count("\r\n"), Count + 2);
+
+        window.optSincePlanting->click();
+        QCOMPARE(rowTexts(m, "园0421"), (QStringList{"1", "0", "2024", "0.00", "421.00", "421.00", "2024"}));
+
+        frmNZKC stock;
+        QVERIFY(stock.reload());
+        const QAbstractItemModel *fl = stock.modelFor(Kind::FL);
+        QCOMPARE(fl->rowCount(), Count);
+        QCOMPARE(fl->index(300, 0).data().toString(), QStringLiteral("肥0301"));
+        QCOMPARE(fl->index(300, 8).data().toString(), QStringLiteral("602.00"));
+        QCOMPARE(stock.lblFLValue->text(), QStringLiteral("共 450 笔购买，剩余价值合计：202950.00 元"));
         QVERIFY(ui->messages.isEmpty());
     }
 
