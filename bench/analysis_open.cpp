@@ -4,7 +4,7 @@
 // plots and purchases with the same number of work and income records.
 // Beside them, a raw read through the SQLite C API of the columns the windows sum, row by row: what any
 // program that read the rows instead of asking the database for sums would pay before adding anything.
-// Targets: each window opens in under 0.3 s.
+// Targets: each window opens in under 0.3 s on both data sets; the program exits 2 when one is missed.
 #include "analysis/frmnzkc.h"
 #include "analysis/frmydsz.h"
 #include "analysis/analysistable.h"
@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
                                      "select synyid, synyName, synysl, synydj, sysl from syb"});
     sqlite3_close(raw);
 
-    // The database's share: the sums the windows ask for, read through the gateway.
+    // The database's share before the grids show: the sums of every plot and purchase, the orphan groups.
     const double ledgerSums = best(3, [] { Economics::loadSummary(std::nullopt); });
     const double stockSums = best(3, [] { Stock::loadSummary(Kind::FL, false); Stock::loadSummary(Kind::NY, false); });
 
@@ -136,8 +136,8 @@ int main(int argc, char *argv[])
     std::printf("  since planting and back to yearly:                    %7.1f ms\n", sincePlanting);
     std::printf("open 农资库存 (both kinds, paint):                       %7.1f ms  (%d + %d rows)  (target < 300 ms)\n",
                 stock, flRows, nyRows);
-    std::printf("  of which the sums of all years (database, gateway):  %7.1f ms\n", ledgerSums);
-    std::printf("  of which the stock of both kinds (database, gateway): %7.1f ms\n", stockSums);
+    std::printf("  of which the economics summary (database, gateway):  %7.1f ms\n", ledgerSums);
+    std::printf("  of which the stock summary, both kinds (database):    %7.1f ms\n", stockSums);
     std::printf("raw read of the rows the economics window sums:        %7.1f ms  (ratio %.2f)\n", rawEconomics,
                 economics / rawEconomics);
     std::printf("raw read of the rows the stock window sums:            %7.1f ms  (ratio %.2f)\n", rawStock,
@@ -169,13 +169,14 @@ int main(int argc, char *argv[])
     Database::close();
     std::printf("%d records in each work and income table on %d plots and %d purchases of each material:\n", Rows,
                 Masters, Masters);
-    std::printf("  open 园地收支分析, all years:                            %7.1f ms  (%d rows)\n", orchardEconomics,
-                orchardEconomicsRows);
-    std::printf("  open 农资库存:                                         %7.1f ms  (%d rows)\n", orchardStock,
-                orchardStockRows);
+    std::printf("  open 园地收支分析, all years:                            %7.1f ms  (%d rows)  (target < 300 ms)\n",
+                orchardEconomics, orchardEconomicsRows);
+    std::printf("  open 农资库存:                                         %7.1f ms  (%d rows)  (target < 300 ms)\n",
+                orchardStock, orchardStockRows);
     for (const QString &m : ui.messageTexts())
         std::printf("message: %s\n", qPrintable(m));
-    const bool ok = economics < 300 && stock < 300 && ui.messages.isEmpty();
+    const bool ok = economics < 300 && stock < 300 && orchardEconomics < 300 && orchardStock < 300
+                    && ui.messages.isEmpty();
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     return ok ? 0 : 2;
 }

@@ -7,11 +7,13 @@
 #include "shell/csvexport.h"
 #include "formtest.h"
 #include "recordfixture.h"
+#include "reports/frmsyaqjl.h"
 #include "shell/session.h"
 #include "stats/statsform.h"
 #include "testdatabase.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -213,6 +216,35 @@ private slots:
         QCOMPARE(file.rows[2].value(0), QStringLiteral("旧园（园地已不存在）"));
         QCOMPARE(file.rows[2].value(1), QString());
         QCOMPARE(file.rows[3].value(0), QStringLiteral("合计"));
+    }
+
+    void sprayingSafetyRecordAsShown()
+    {
+        RecordFixture::insert(*db, Kind::YD, "1001", {{"ydName", "东园"}});
+        RecordFixture::insert(*db, Kind::NY, "3001", {{"nyName", "吡虫啉"}, {"nyzl", "杀虫剂, 低毒"}});
+        RecordFixture::insert(*db, Kind::SY, "y1", {{"syydid", "1001"}, {"syydName", "东园"}, {"synyid", "3001"},
+                                                    {"synyName", "吡虫啉"}, {"sysl", 12.5}, {"sydate", "2024-06-01"}});
+        db->exec("insert into nyaqb values (?, ?, ?, '')", {"吡虫啉", 14, 3});
+        frmsyaqjl window;
+        window.firstDate()->setDate(QDate(2024, 1, 1));
+        window.lastDate()->setDate(QDate(2024, 12, 31));
+        window.query();
+        QCOMPARE(window.grid()->rowCount(), 1);
+        QAction *action = exportAction(window.grid());
+        QVERIFY(action);
+        const QString path = db->folder() + "/用药安全记录.csv";
+        ui->fileNames.enqueue(path);
+        action->trigger();
+        const ReadBack file = readBack(path);
+        QStringList headers, shown;
+        for (int c = 0; c < window.grid()->columnCount(); ++c) {
+            headers << window.grid()->horizontalHeaderItem(c)->text();
+            shown << window.grid()->item(0, c)->text();
+        }
+        QCOMPARE(file.rows.size(), 2);
+        QCOMPARE(file.rows[0], headers);
+        QCOMPARE(file.rows[1], shown);
+        QVERIFY(shown.contains(QStringLiteral("2024-06-15"))); // the first safe harvest date
     }
 
     void statisticsGridAsShown()

@@ -4,6 +4,7 @@
 #include "data/numbers.h"
 #include "data/spraysafety.h"
 #include "reports/reportpreview.h"
+#include "shell/csvexport.h"
 #include "shell/uiservices.h"
 
 #include <QComboBox>
@@ -111,6 +112,7 @@ frmsyaqjl::frmsyaqjl(QWidget *parent) : QDialog(parent)
     gridRecord->verticalHeader()->setVisible(false);
     gridRecord->setAlternatingRowColors(true);
     gridRecord->horizontalHeader()->setStretchLastSection(true);
+    Csv::attach(gridRecord, windowTitle());
 
     auto *buttons = new QDialogButtonBox(this);
     CmdPreview = buttons->addButton(QStringLiteral("打印预览"), QDialogButtonBox::ActionRole);
