@@ -16,7 +16,7 @@ struct Source {
     QString price;   // fldj
     QString order;   // by date and name; the ID settles ties, so pages never overlap
     QString applied; // the quantity the records that copied the purchase's ID applied
-    QString orphans; // per orphaned purchase ID: copied name, quantity bought and price, quantity applied
+    QString orphans; // the columns, applied last, per orphaned purchase ID from the copies the records carry
 };
 
 Source source(Kind material)
@@ -27,13 +27,13 @@ Source source(Kind material)
         return {QStringLiteral("flb"), QStringLiteral("flID, flName, flzl, fldate, flsl, fldj, null"),
                 QStringLiteral("flsl"), QStringLiteral("fldj"), QStringLiteral("fldate, flName, flID"),
                 QStringLiteral("coalesce((select sum(sfsl) from sfb where sfflid = flID), 0)"),
-                QStringLiteral("select sfflid, max(sfflName), max(sfflsl), max(sffldj), sum(sfsl) from sfb "
+                QStringLiteral("select sfflid, max(sfflName), null, null, max(sfflsl), max(sffldj), null, sum(sfsl) from sfb "
                                "where sfflid in (select sfflid from sfb except select flID from flb order by 1) "
                                "or sfflid is null group by sfflid")};
     return {QStringLiteral("nyb"), QStringLiteral("nyID, nyName, nyzl, nydate, nysl, nydj, nydw"),
             QStringLiteral("nysl"), QStringLiteral("nydj"), QStringLiteral("nydate, nyName, nyID"),
             QStringLiteral("coalesce((select sum(sysl) from syb where synyid = nyID), 0)"),
-            QStringLiteral("select synyid, max(synyName), max(synysl), max(synydj), sum(sysl) from syb "
+            QStringLiteral("select synyid, max(synyName), null, null, max(synysl), max(synydj), null, sum(sysl) from syb "
                            "where synyid in (select synyid from syb except select nyID from nyb order by 1) "
                            "or synyid is null group by synyid")};
 }
@@ -43,6 +43,21 @@ QString hasRemainder(const Source &s)
 {
     return QStringLiteral("abs(coalesce(%1, 0) - %2) > 1e-9 * (case when abs(%1) > 1 then abs(%1) else 1 end)")
         .arg(s.bought, s.applied);
+}
+
+// A row of Source::columns followed by the quantity applied.
+Purchase purchaseOf(Kind material, const RecordSet &rows, int r)
+{
+    Purchase p;
+    p.id = rows.text(r, 0);
+    p.name = rows.text(r, 1);
+    p.category = rows.text(r, 2);
+    p.date = rows.text(r, 3);
+    p.bought = rows.number(r, 4);
+    p.price = rows.number(r, 5);
+    p.unit = material == Kind::FL ? FertilizerUnit : rows.text(r, 6);
+    p.applied = rows.number(r, 7);
+    return p;
 }
 
 } // namespace
@@ -78,13 +93,7 @@ std::optional<Summary> loadSummary(Kind material, bool onlyLeft)
     if (!orphans)
         return std::nullopt;
     for (int r = 0; r < orphans->RecordCount(); ++r) {
-        Purchase p;
-        p.id = orphans->text(r, 0);
-        p.name = orphans->text(r, 1);
-        p.bought = orphans->number(r, 2);
-        p.price = orphans->number(r, 3);
-        p.applied = orphans->number(r, 4);
-        p.unit = material == Kind::FL ? FertilizerUnit : QString();
+        Purchase p = purchaseOf(material, *orphans, r);
         p.orphan = true;
         summary.value += p.value();
         if (!onlyLeft || p.hasRemainder())
@@ -107,18 +116,8 @@ std::optional<QList<Purchase>> loadPurchases(Kind material, bool onlyLeft, int f
         return std::nullopt;
     QList<Purchase> purchases;
     purchases.reserve(rows->RecordCount());
-    for (int r = 0; r < rows->RecordCount(); ++r) {
-        Purchase p;
-        p.id = rows->text(r, 0);
-        p.name = rows->text(r, 1);
-        p.category = rows->text(r, 2);
-        p.date = rows->text(r, 3);
-        p.bought = rows->number(r, 4);
-        p.price = rows->number(r, 5);
-        p.unit = material == Kind::FL ? FertilizerUnit : rows->text(r, 6);
-        p.applied = rows->number(r, 7);
-        purchases.append(p);
-    }
+    for (int r = 0; r < rows->RecordCount(); ++r)
+        purchases.append(purchaseOf(material, *rows, r));
     return purchases;
 }
 
