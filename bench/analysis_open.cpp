@@ -28,6 +28,7 @@
 #include <type_traits>
 #include <vector>
 #include <sys/resource.h>
+#include <ctime>
 
 namespace {
 
@@ -39,19 +40,42 @@ void closeAll(QWidget *window)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Opens the window, paints it once and closes it, best of three; rows: the rows of its grids.
-template <typename Window>
-double timeOpening(int &rows)
+double cpuMs()
 {
-    return best(3, [&] {
-        Window *window = Window::showWindow();
-        window->grab();
-        if constexpr (std::is_same_v<Window, frmYDSZ>)
-            rows = window->model->rowCount();
-        else
-            rows = window->modelFor(Kind::FL)->rowCount() + window->modelFor(Kind::NY)->rowCount();
-        closeAll(window);
-    });
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The fastest of three openings, and the processor time of this process in it: on a machine that other
+// programs keep busy the clock time grows, the processor time hardly.
+struct Opening {
+    double ms = 1e300;
+    double cpuMs = 0;
+    int rows = 0; // of the window's grids
+};
+
+// Opens the window, paints it once and closes it.
+template <typename Window>
+Opening timeOpening()
+{
+    Opening fastest;
+    for (int round = 0; round < 3; ++round) {
+        const double cpu = cpuMs();
+        int rows = 0;
+        const double ms = best(1, [&] {
+            Window *window = Window::showWindow();
+            window->grab();
+            if constexpr (std::is_same_v<Window, frmYDSZ>)
+                rows = window->model->rowCount();
+            else
+                rows = window->modelFor(Kind::FL)->rowCount() + window->modelFor(Kind::NY)->rowCount();
+            closeAll(window);
+        });
+        if (ms < fastest.ms)
+            fastest = {ms, cpuMs() - cpu, rows};
+    }
+    return fastest;
 }
 
 } // namespace
@@ -98,8 +122,7 @@ int main(int argc, char *argv[])
     const double ledgerSums = best(3, [] { Economics::loadSummary(std::nullopt); });
     const double stockSums = best(3, [] { Stock::loadSummary(Kind::FL, false); Stock::loadSummary(Kind::NY, false); });
 
-    int economicsRows = 0;
-    const double economics = timeOpening<frmYDSZ>(economicsRows);
+    const Opening economics = timeOpening<frmYDSZ>();
 
     frmYDSZ *window = frmYDSZ::showWindow();
     window->grab();
@@ -116,32 +139,27 @@ int main(int argc, char *argv[])
     });
     closeAll(window);
 
-    int flRows = 0, nyRows = 0;
-    const double stock = best(3, [&] {
-        frmNZKC *window = frmNZKC::showWindow();
-        window->grab();
-        flRows = window->modelFor(Kind::FL)->rowCount();
-        nyRows = window->modelFor(Kind::NY)->rowCount();
-        closeAll(window);
-    });
+    const Opening stock = timeOpening<frmNZKC>();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = double(usage.ru_maxrss) / 1024.0;
 
     std::printf("rows in each of the seven record tables: %d\n", Rows);
-    std::printf("open 园地收支分析, all years (sums, table, chart, paint): %7.1f ms  (%d rows)  (target < 300 ms)\n",
-                economics, economicsRows);
+    std::printf("open 园地收支分析, all years (sums, table, chart, paint): %7.1f ms  (processor %5.1f ms, %d rows)  "
+                "(target < 300 ms)\n",
+                economics.ms, economics.cpuMs, economics.rows);
     std::printf("  one year (2020):                                      %7.1f ms  (%d rows)\n", oneYear, yearRows);
     std::printf("  since planting and back to yearly:                    %7.1f ms\n", sincePlanting);
-    std::printf("open 农资库存 (both kinds, paint):                       %7.1f ms  (%d + %d rows)  (target < 300 ms)\n",
-                stock, flRows, nyRows);
+    std::printf("open 农资库存 (both kinds, paint):                       %7.1f ms  (processor %5.1f ms, %d rows)  "
+                "(target < 300 ms)\n",
+                stock.ms, stock.cpuMs, stock.rows);
     std::printf("  of which the economics summary (database, gateway):  %7.1f ms\n", ledgerSums);
     std::printf("  of which the stock summary, both kinds (database):    %7.1f ms\n", stockSums);
     std::printf("raw read of the rows the economics window sums:        %7.1f ms  (ratio %.2f)\n", rawEconomics,
-                economics / rawEconomics);
+                economics.ms / rawEconomics);
     std::printf("raw read of the rows the stock window sums:            %7.1f ms  (ratio %.2f)\n", rawStock,
-                stock / rawStock);
+                stock.ms / rawStock);
     std::printf("load average while measuring:                          %7.2f\n", [] {
         double load[1] = {0};
         getloadavg(load, 1);
@@ -163,19 +181,20 @@ int main(int argc, char *argv[])
     }
     if (!Database::open(orchard).ok)
         return 1;
-    int orchardEconomicsRows = 0, orchardStockRows = 0;
-    const double orchardEconomics = timeOpening<frmYDSZ>(orchardEconomicsRows);
-    const double orchardStock = timeOpening<frmNZKC>(orchardStockRows);
+    const Opening orchardEconomics = timeOpening<frmYDSZ>();
+    const Opening orchardStock = timeOpening<frmNZKC>();
     Database::close();
     std::printf("%d records in each work and income table on %d plots and %d purchases of each material:\n", Rows,
                 Masters, Masters);
-    std::printf("  open 园地收支分析, all years:                            %7.1f ms  (%d rows)  (target < 300 ms)\n",
-                orchardEconomics, orchardEconomicsRows);
-    std::printf("  open 农资库存:                                         %7.1f ms  (%d rows)  (target < 300 ms)\n",
-                orchardStock, orchardStockRows);
+    std::printf("  open 园地收支分析, all years:                            %7.1f ms  (processor %5.1f ms, %d rows)  "
+                "(target < 300 ms)\n",
+                orchardEconomics.ms, orchardEconomics.cpuMs, orchardEconomics.rows);
+    std::printf("  open 农资库存:                                         %7.1f ms  (processor %5.1f ms, %d rows)  "
+                "(target < 300 ms)\n",
+                orchardStock.ms, orchardStock.cpuMs, orchardStock.rows);
     for (const QString &m : ui.messageTexts())
         std::printf("message: %s\n", qPrintable(m));
-    const bool ok = economics < 300 && stock < 300 && orchardEconomics < 300 && orchardStock < 300
+    const bool ok = economics.ms < 300 && stock.ms < 300 && orchardEconomics.ms < 300 && orchardStock.ms < 300
                     && ui.messages.isEmpty();
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     return ok ? 0 : 2;
