@@ -64,16 +64,22 @@ const Row &TableModel::row(int index) const
     if (index >= m_pagedCount)
         return m_tail[index - m_pagedCount];
     const int page = index / PageSize;
-    auto found = m_pages.find(page);
-    if (found == m_pages.end()) {
+    if (!m_pages.contains(page)) {
+        // Read on from the page before (an export, scrolling down): several pages at once, so that the
+        // database skips to the place fewer times.
+        int pages = 1;
+        if (m_pages.contains(page - 1))
+            while (pages < SequentialPages && !m_pages.contains(page + pages))
+                ++pages;
         const int first = page * PageSize;
-        const int count = qMin(PageSize, m_pagedCount - first);
+        const int count = qMin(pages * PageSize, m_pagedCount - first);
         QList<Row> rows = m_reader(first, count);
         // A page that could not be read shows empty rows, and is not asked for again at every paint.
         rows.resize(count);
-        found = m_pages.insert(page, std::move(rows));
+        for (int p = 0; p * PageSize < count; ++p)
+            m_pages.insert(page + p, rows.mid(p * PageSize, PageSize));
     }
-    return found.value()[index - page * PageSize];
+    return m_pages[page][index - page * PageSize];
 }
 
 int TableModel::rowCount(const QModelIndex &parent) const

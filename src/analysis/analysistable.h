@@ -64,6 +64,7 @@ public:
 
 private:
     static constexpr int PageSize = 200;
+    static constexpr int SequentialPages = 25;
 
     QList<Column> m_columns;
     int m_pagedCount = 0;
