@@ -1,6 +1,7 @@
 #include "testserver.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -88,6 +89,7 @@ public:
         }
         if (!m_running)
             return;
+        watchForAbort();
         error.clear();
         QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), AdminConnection);
         admin.setHostName(QStringLiteral("127.0.0.1"));
@@ -124,6 +126,28 @@ private:
     bool m_running = false;
 
     QString dataDir() const { return m_dir.filePath(QStringLiteral("data")); }
+
+    // A test program that aborts runs no destructor: a watcher outside it stops the server and removes the
+    // folder once the program is gone. After a normal end the folder is gone already and it does nothing.
+    void watchForAbort()
+    {
+        const QString script = QStringLiteral(
+            "while kill -0 \"$1\" 2>/dev/null; do sleep 1; done; "
+            "if [ -d \"$2\" ]; then "
+            "if [ \"$5\" = yes ]; then runuser -u postgres -- \"$4\" -D \"$2\" -m immediate -w stop; "
+            "else \"$4\" -D \"$2\" -m immediate -w stop; fi; rm -rf \"$3\"; fi");
+        QProcess watcher;
+        watcher.setProgram(QStringLiteral("/bin/sh"));
+        watcher.setArguments({QStringLiteral("-c"), script, QStringLiteral("watch"),
+                              QString::number(QCoreApplication::applicationPid()), dataDir(), m_dir.path(),
+                              m_bin + QStringLiteral("/pg_ctl"), m_asPostgres ? QStringLiteral("yes") : QStringLiteral("no")});
+        watcher.setWorkingDirectory(QStringLiteral("/"));
+        // Not holding the test's output open: ctest would wait for the watcher as well.
+        watcher.setStandardInputFile(QProcess::nullDevice());
+        watcher.setStandardOutputFile(QProcess::nullDevice());
+        watcher.setStandardErrorFile(QProcess::nullDevice());
+        watcher.startDetached();
+    }
 
     bool run(const QString &program, const QStringList &arguments)
     {
