@@ -412,11 +412,17 @@ QStringList upgradeSummaries(const QList<Schema::Table> &missing)
 QString prepareServerSchema(QSqlDatabase &db, bool *created, QStringList *upgrades)
 {
     // The indexes that already exist would each be told as a notice on the program's error output.
-    QStringList statements{QStringLiteral("BEGIN"), QStringLiteral("SET LOCAL client_min_messages = warning"),
-                           QStringLiteral("select pg_advisory_xact_lock(%1)").arg(ApplicationId)};
     QString error;
-    if (!runAll(db, statements, &error))
+    if (!runAll(db, {QStringLiteral("BEGIN"), QStringLiteral("SET LOCAL client_min_messages = warning")}, &error))
         return error;
+    QSqlQuery lock(db);
+    lock.prepare(QStringLiteral("select pg_advisory_xact_lock(?)"));
+    lock.addBindValue(ApplicationId);
+    if (!lock.exec()) {
+        error = lock.lastError().text();
+        runAll(db, {QStringLiteral("ROLLBACK")}, nullptr);
+        return error;
+    }
     bool empty = false;
     QList<Schema::Table> missing;
     error = compareServerSchema(db, &empty, &missing);
