@@ -222,8 +222,9 @@ private slots:
         const Database::OpenResult result = Database::open(path);
         QVERIFY2(result.ok, qPrintable(result.error));
         QVERIFY(result.created);
+        // No half-made copy is left; the program's lock file stays beside the database it holds.
         QCOMPARE(QDir(dir.path()).entryList(QStringList{QStringLiteral(".Duzudo.db.*")}, QDir::Files | QDir::Hidden),
-                 QStringList{});
+                 QStringList{QStringLiteral(".Duzudo.db.lock")});
     }
 
     // The program killed at any moment of its first start leaves either no database or a whole one: killed

@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include "data/filelock.h"
 #include "data/gateway.h"
 #include "data/serverdatabase.h"
 #include "data/serverlocation.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 
 // The one open connection the rest of the program uses, on a file or a server.
@@ -19,6 +21,7 @@ Engine currentEngine = Engine::SQLite;
 QString currentDisplay;
 PasswordPrompt passwordPrompt;
 bool sessionEnded = false; // the server said it ended the session; libpq may not have noticed yet
+FileLock fileLock;         // the hold on the database file in use, kept when it is closed for a restore
 
 } // namespace
 
@@ -45,7 +48,9 @@ OpenResult open(const QString &path)
         }
         return result;
     }
-    OpenResult result = openFile(path);
+    OpenResult result = openFile(path, fileLock);
+    if (!result.ok)
+        fileLock.releaseRefused();
     if (result.ok) {
         currentPath = path;
         currentEngine = Engine::SQLite;
@@ -64,9 +69,40 @@ void close()
         }
         QSqlDatabase::removeDatabase(ConnectionName);
     }
+    // The last connection's close folds the log into the file and removes it: a log still there (a full
+    // disk) leaves the mark of an unclean end for the next start.
+    if (fileLock.held() && !QFileInfo::exists(walPath(fileLock.databasePath())))
+        fileLock.markClosed();
     currentPath.clear();
     currentDisplay.clear();
     sessionEnded = false;
+}
+
+QString checkpoint()
+{
+    if (!isOpen() || currentEngine != Engine::SQLite)
+        return {};
+    QSqlQuery query(connection());
+    if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next()) {
+        const QSqlError error = query.lastError();
+        return (error.nativeErrorCode().toInt() & 0xff) == 13 ? DiskFull : error.databaseText(); // SQLITE_FULL
+    }
+    // busy: another connection reads or writes and the log could not be folded in whole.
+    if (query.value(0).toInt() != 0)
+        return QStringLiteral("数据库正被其他程序使用，请关闭它后再恢复");
+    return {};
+}
+
+bool holdsFileLock(const QString &path)
+{
+    return fileLock.held() && fileLock.databasePath() == QFileInfo(path).absoluteFilePath();
+}
+
+void releaseFileLock()
+{
+    if (isOpen() && currentEngine == Engine::SQLite)
+        close();
+    fileLock.release();
 }
 
 bool isOpen()

@@ -51,6 +51,16 @@ void close();
 
 bool isOpen();
 
+// Folds the write-ahead log of the open file into the file and empties it; an empty text, DiskFull, or the
+// reason it could not.
+QString checkpoint();
+
+// Whether this program holds the lock of the database file at path: the file it has open, also while the
+// connection is closed for a restore. The lock is kept for the program's lifetime, until another file is
+// opened or releaseFileLock() (which closes that file first).
+bool holdsFileLock(const QString &path);
+void releaseFileLock();
+
 // Whether the connection to the server has been lost (the server restarted, the network cut, the session
 // ended by an administrator) and wants reconnect(). Never true for a file, nor after close().
 bool connectionLost();

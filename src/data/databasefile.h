@@ -3,8 +3,10 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
+class FileLock;
 class QDir;
 class QSqlDatabase;
 
@@ -27,16 +29,27 @@ inline const QString UpgradeBackupLabel = QStringLiteral("升级前备份卡");
 QString upgradeBackupName(const QString &databaseFile, const QDate &date);
 QString backupBeforeUpgrade(const QString &databaseFile, QString *error);
 
-// The first of name, "name (2)", "name (3)" … (the number before the extension) not taken in folder: an
-// automatic backup never replaces an earlier one.
+// name for n = 1, "name (n)" (the number before the extension) from 2 on.
+QString numberedName(const QString &name, int n);
+// The first of name, "name (2)", "name (3)" … not taken in folder.
 QString freeName(const QDir &folder, const QString &name);
 
-// How closely verify() looks at a file: its tables and columns only, or also every page of it (slower,
-// for a file about to replace the data).
+// What a copy says when the disk has no room left.
+inline const QString DiskFull = QStringLiteral("磁盘空间已满");
+
+// How a finished copy takes its name: over an existing file of that name (whole or not at all), or never
+// over another file: the name or, when it is taken, the first free "name (2)", "name (3)" … (automatic
+// backups never replace one another, even when two programs make one at the same moment).
+enum class Placing { Replace, Beside };
+
+// How closely verify() looks at a file: the file in use has its tables and columns, and no trigger or view
+// (an index of the user's own may stay); a file about to replace the data (a backup) holds exactly this
+// program's tables, columns and indexes, and every page of it is sound (slower).
 enum class Check { Schema, Integrity };
 
 // Checks an existing file by reading it only (nothing is written to it); returns an empty text when it is a
-// database of this program, otherwise the reason it is not.
+// database of this program, otherwise the reason it is not. The schema is looked at before any row is read,
+// so nothing a hostile file defines (a view on a recursive query) runs.
 QString verify(const QString &path, Check check = Check::Schema);
 
 // The number of rows of each table of the schema, in the schema's order, read without writing anything;
@@ -47,15 +60,19 @@ QList<qint64> rowCounts(const QString &path);
 // while this program or another has the source open and is writing to it. The copy is written beside
 // target, flushed to disk and then renamed over target, so an existing target is replaced whole or not at
 // all. The copy stands alone (rollback journal, no -wal file to go with it). Returns an empty text on
-// success, otherwise the reason, naming the file.
-QString copyDatabase(const QString &source, const QString &target);
+// success, otherwise the reason, naming the file; written receives the path the copy took (Placing::Beside
+// may number it). beforeReplace runs once the copy is complete and flushed, just before it takes its name
+// (the program closes the database it replaces there); its error ends the copy, nothing replaced.
+QString copyDatabase(const QString &source, const QString &target, Placing placing = Placing::Replace,
+                     QString *written = nullptr, const std::function<QString()> &beforeReplace = {});
 
 // Writes a new database file of this program at target: made as a new database is (schema, version,
 // application id), filled by fill inside its one transaction, flushed and renamed over target when
 // complete. fill returns an empty text or why it failed; then nothing is left behind. Returns an empty text
 // on success, otherwise the reason (without the target's name).
 using FileFiller = std::function<QString(QSqlDatabase &file)>;
-QString writeDatabase(const QString &target, const FileFiller &fill);
+QString writeDatabase(const QString &target, const FileFiller &fill, Placing placing = Placing::Replace,
+                      QString *written = nullptr);
 
 // Lets read look at a database file on a connection of its own that cannot write; returns read's result,
 // or why the file could not be opened.
@@ -67,8 +84,21 @@ QString walPath(const QString &path);
 QString shmPath(const QString &path);
 
 // Opens the SQLite file at path as the program's connection (Database::ConnectionName): checked, created
-// when missing, upgraded after a backup when older.
-OpenResult openFile(const QString &path);
+// when missing, upgraded after a backup when older. After an unclean end (the program killed, the machine
+// stopped) every page is checked quickly as well. lock is taken on the file first: a file another program
+// holds is refused, and what killed copies of this file left is removed then.
+OpenResult openFile(const QString &path, FileLock &lock);
+
+// Removes what killed copies, restores, upgrades and first starts of this database file left in its folder:
+// hidden partial files named after it (".Duzudo.db.Ab12Cd", ".2024-05-01备份卡Duzudo.db.Ab12Cd") and their
+// journals. Only while holding the file's lock. Returns the paths removed.
+QStringList removeLeftovers(const QString &path);
+
+// The newest backup of the database file in its folder (any "…备份卡<name>"), or empty.
+QString newestBackup(const QString &path);
+
+// Whether two database files hold the same rows in every table of the schema (read only).
+bool sameContent(const QString &a, const QString &b);
 
 // Runs statements in turn on db until one fails; error receives its reason.
 bool runAll(QSqlDatabase &db, const QStringList &statements, QString *error);

@@ -109,7 +109,8 @@ bool beginSnapshot(bool lock)
     return true;
 }
 
-QString writeSnapshot(const QString &target, const Progress &progress)
+QString writeSnapshot(const QString &target, const Progress &progress, Database::Placing placing = Database::Placing::Replace,
+                      QString *written = nullptr)
 {
     return Database::writeDatabase(target, [&](QSqlDatabase &file) {
         for (const Schema::Table &table : Schema::tablesAt()) {
@@ -120,7 +121,7 @@ QString writeSnapshot(const QString &target, const Progress &progress)
                 progress(table.name);
         }
         return QString();
-    });
+    }, placing, written);
 }
 
 QString notConnected()
@@ -142,14 +143,14 @@ QString backupTo(const QString &target, const Progress &progress)
     return writeSnapshot(target, progress);
 }
 
-QString backupThen(const QString &target, const Change &change)
+QString backupThen(const QString &target, const Change &change, QString *written)
 {
     if (const QString error = notConnected(); !error.isEmpty())
         return error;
     Transaction transaction;
     if (!transaction.isActive() || !beginSnapshot(true))
         return QStringLiteral("无法在服务器上开始读取");
-    if (const QString error = writeSnapshot(target, {}); !error.isEmpty())
+    if (const QString error = writeSnapshot(target, {}, Database::Placing::Beside, written); !error.isEmpty())
         return error;
     if (const QString error = change(); !error.isEmpty())
         return error;

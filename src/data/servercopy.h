@@ -21,8 +21,10 @@ using Change = std::function<QString()>;
 
 // Writes the backup to target as backupTo does and then makes change, in one transaction that the other
 // computers' saves wait for from the start: whatever change deletes or replaces is in the backup. A failure
-// of either leaves the server as it was (a backup already written stays). Returns an empty text, or why not.
-QString backupThen(const QString &target, const Change &change);
+// of either leaves the server as it was (a backup already written stays). The backup never replaces a file:
+// when target is taken it becomes "target (2)" …, the path written given in written. Returns an empty text,
+// or why not.
+QString backupThen(const QString &target, const Change &change, QString *written = nullptr);
 
 // Replaces the rows of every table on the server with those of the backup file, in one transaction (or in
 // the one under way): a failure leaves the server as it was. The file must have been checked

@@ -1,6 +1,7 @@
 #include "maintenance/backup.h"
 
 #include "data/database.h"
+#include "data/filelock.h"
 #include "data/dates.h"
 #include "data/gateway.h"
 #include "data/schema.h"
@@ -38,30 +39,50 @@ QString serverCopyFailed(const QString &target, const QString &why)
     return QStringLiteral("无法把%1备份为“%2”：%3").arg(Database::displayName(), shown(target), why);
 }
 
-Outcome copyTo(const QString &databaseFile, const QString &target)
+Outcome copyTo(const QString &databaseFile, const QString &target, Database::Placing placing)
 {
     Outcome outcome;
+    QString written = target;
     if (!onServer(databaseFile))
-        outcome.error = Database::copyDatabase(databaseFile, target);
+        outcome.error = Database::copyDatabase(databaseFile, target, placing, &written);
     else if (!isOpenServer(databaseFile))
         outcome.error = QStringLiteral("只能备份本程序正在使用的服务器数据库。");
     else if (const QString error = ServerCopy::backupTo(target); !error.isEmpty())
         outcome.error = serverCopyFailed(target, error);
     if (outcome.ok())
-        outcome.path = QFileInfo(target).absoluteFilePath();
+        outcome.path = QFileInfo(written).absoluteFilePath();
     return outcome;
 }
 
-// Puts source in place of target. A non-empty -wal beside target holds changes not yet in the file, so
-// someone still has it open: replacing the file then would mix the old log into the new data.
-QString replace(const QString &source, const QString &target)
+// Makes way for a restored file at target: a non-empty -wal beside it holds changes not yet in the file, so
+// someone still has it open, and replacing the file then would mix the old log into the new data.
+QString clearSidecars(const QString &target)
 {
     if (QFileInfo(Database::walPath(target)).size() > 0)
         return QStringLiteral("数据库“%1”正被其他程序使用，请关闭它后再恢复。").arg(shown(target));
     for (const QString &sidecar : {Database::walPath(target), Database::shmPath(target)})
         if (QFileInfo::exists(sidecar) && !QFile::remove(sidecar))
             return QStringLiteral("无法删除“%1”。").arg(shown(sidecar));
-    return Database::copyDatabase(source, target);
+    return {};
+}
+
+// Puts source in place of target. The copy is complete and on the disk before the database in use (when
+// target is that one) is closed, so a full disk or a bad backup ends the restore with the database still
+// open; the connection is closed only for the rename.
+QString replace(const QString &source, const QString &target, bool inUse)
+{
+    return Database::copyDatabase(source, target, Database::Placing::Replace, nullptr, [&] {
+        if (inUse)
+            Database::close(); // the last connection's close folds the -wal into the file and removes it
+        return clearSidecars(target);
+    });
+}
+
+// The restore's message when the disk is full: nothing was replaced.
+QString diskFull(const QString &target)
+{
+    return QStringLiteral("磁盘空间已满，无法恢复数据库“%1”：数据库保持恢复前的样子。请腾出磁盘空间后再恢复。")
+        .arg(shown(target));
 }
 
 } // namespace
@@ -117,13 +138,13 @@ bool sameFile(const QString &a, const QString &b)
 
 Outcome backup(const QString &databaseFile, const QString &folder)
 {
-    return copyTo(databaseFile, QDir(folder).filePath(backupName(databaseFile)));
+    return copyTo(databaseFile, QDir(folder).filePath(backupName(databaseFile)), Database::Placing::Replace);
 }
 
 Outcome safetyBackup(const QString &databaseFile, const QString &label)
 {
     const QDir folder(automaticFolder(databaseFile));
-    return copyTo(databaseFile, folder.filePath(Database::freeName(folder, backupName(databaseFile, label))));
+    return copyTo(databaseFile, folder.filePath(backupName(databaseFile, label)), Database::Placing::Beside);
 }
 
 Outcome safetyBackupThen(const QString &database, const QString &label, const QString &noBackup,
@@ -140,14 +161,15 @@ Outcome safetyBackupThen(const QString &database, const QString &label, const QS
         return outcome;
     }
     const QDir folder(automaticFolder(database));
-    const QString target = folder.filePath(Database::freeName(folder, backupName(database, label)));
+    const QString target = folder.filePath(backupName(database, label));
     bool backedUp = false;
+    QString written = target;
     const QString error = ServerCopy::backupThen(target, [&] {
         backedUp = true;
         return change();
-    });
+    }, &written);
     if (backedUp)
-        outcome.path = QFileInfo(target).absoluteFilePath();
+        outcome.path = QFileInfo(written).absoluteFilePath();
     if (!error.isEmpty())
         outcome.error = backedUp ? error : noBackup + serverCopyFailed(target, error);
     return outcome;
@@ -201,26 +223,53 @@ Outcome restore(const RestorePlan &checked)
         return outcome;
     if (onServer(target))
         return restoreServer(plan);
+
+    // A file is replaced only while this program holds it: the database in use, or another file locked for
+    // the length of the restore. A file another window of the program has open is refused.
+    const QString openPath = Database::path();
+    const bool inUse = Database::isOpen() && Database::engine() == Database::Engine::SQLite && sameFile(openPath, target);
+    FileLock targetLock;
+    if (!inUse && !Database::holdsFileLock(target)) {
+        QString why;
+        switch (targetLock.take(target, &why)) {
+        case FileLock::Result::Taken:
+            break;
+        case FileLock::Result::HeldElsewhere:
+            outcome.error = QStringLiteral("数据库“%1”正在本程序的另一个窗口中使用，不能恢复。请先关闭那个窗口。").arg(shown(target));
+            return outcome;
+        case FileLock::Result::Failed:
+            outcome.error = QStringLiteral("无法锁定数据库“%1”：%2。没有恢复。").arg(shown(target), why);
+            return outcome;
+        }
+    }
     if (QFileInfo::exists(target)) {
         const Outcome safety = safetyBackup(target, BeforeRestoreLabel);
         if (!safety.ok()) {
-            outcome.error = QStringLiteral("恢复前无法备份现有数据，没有恢复。") + safety.error;
+            outcome.error = safety.error.endsWith(Database::DiskFull) ? diskFull(target)
+                                                                      : QStringLiteral("恢复前无法备份现有数据，没有恢复。") + safety.error;
             return outcome;
         }
         outcome.path = safety.path;
     }
-
-    const QString openPath = Database::path();
-    const bool inUse = Database::isOpen() && sameFile(openPath, target);
-    if (inUse)
-        Database::close(); // the last connection's close folds the -wal into the file and removes it
-    outcome.error = replace(backupFile, target);
     if (inUse) {
+        // The log is folded into the file while the database is still open: a disk without room for it
+        // ends the restore here, with the data and the connection as they were.
+        const QString error = Database::checkpoint();
+        if (!error.isEmpty()) {
+            outcome.error = error == Database::DiskFull ? diskFull(target)
+                                                        : QStringLiteral("无法恢复数据库“%1”：%2。数据库保持恢复前的样子。").arg(shown(target), error);
+            return outcome;
+        }
+    }
+    outcome.error = replace(backupFile, target, inUse);
+    if (outcome.error.endsWith(Database::DiskFull))
+        outcome.error = diskFull(target);
+    if (inUse && !Database::isOpen()) {
         const Database::OpenResult reopened = Database::open(openPath);
         if (!reopened.ok && outcome.ok()) {
             // The restored file would not open: the data as it was goes back in its place.
             outcome.error = reopened.error;
-            if (!outcome.path.isEmpty() && replace(outcome.path, target).isEmpty())
+            if (!outcome.path.isEmpty() && replace(outcome.path, target, false).isEmpty())
                 Database::open(openPath);
         }
     }
