@@ -122,18 +122,6 @@ QString sqliteError(sqlite3 *db, int code = SQLITE_OK)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足");
 }
 
-// Flushes a file (or a folder, after a rename in it) to the disk.
-QString syncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    const bool synced = ::fsync(fd) == 0;
-    const QString error = synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    ::close(fd);
-    return error;
-}
-
 quint32 bigEndian(const QByteArray &bytes, int offset, int size)
 {
     quint32 value = 0;
@@ -236,7 +224,7 @@ QString buildDatabase(const QString &path, const FileFiller &fill, bool replace)
         QSqlDatabase::removeDatabase(name);
     }
     if (error.isEmpty())
-        error = syncFile(building);
+        error = syncToDisk(building);
     if (!error.isEmpty())
         return error;
     const QByteArray from = QFile::encodeName(building);
@@ -249,7 +237,7 @@ QString buildDatabase(const QString &path, const FileFiller &fill, bool replace)
         return overwrite ? QString::fromLocal8Bit(std::strerror(errno))
                          : QStringLiteral("文件已经存在，或者不能改名");
     temporary.setAutoRemove(false);
-    syncFile(info.absolutePath()); // the new name reaches the disk too
+    syncToDisk(info.absolutePath()); // the new name reaches the disk too
     return {};
 }
 
@@ -521,6 +509,17 @@ OpenResult openServer(const QString &url)
 
 } // namespace
 
+QString syncToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const bool synced = ::fsync(fd) == 0;
+    const QString error = synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return error;
+}
+
 QString freeName(const QDir &folder, const QString &name)
 {
     if (!QFileInfo::exists(folder.filePath(name)))
@@ -687,7 +686,7 @@ QString copyDatabase(const QString &source, const QString &target)
             error = sqliteError(to);
     }
     if (error.isEmpty())
-        error = syncFile(partPath);
+        error = syncToDisk(partPath);
     if (error.isEmpty() && ::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(target).constData()) != 0)
         error = QString::fromLocal8Bit(std::strerror(errno));
     if (!error.isEmpty()) {
@@ -695,7 +694,7 @@ QString copyDatabase(const QString &source, const QString &target)
         return failed(error); // the temporary file goes with `part`
     }
     part.setAutoRemove(false);
-    syncFile(targetInfo.absolutePath()); // the rename itself reaches the disk
+    syncToDisk(targetInfo.absolutePath()); // the rename itself reaches the disk
     return {};
 }
 

@@ -46,6 +46,9 @@ OpenResult open(const QString &location);
 using PasswordPrompt = std::function<std::optional<QString>(const QString &where)>;
 void setPasswordPrompt(PasswordPrompt prompt);
 
+// Flushes a file (or a folder, after a rename in it) to the disk; the failure's description, or empty.
+QString syncToDisk(const QString &path);
+
 // Closes the connection (the file is then free to be copied or replaced).
 void close();
 
