@@ -60,7 +60,9 @@ void fillPlots(TestDatabase &db)
 }
 
 // Fertilizers: 尿素 100 kg at 2.5 (42.5 used), 复合肥 50 kg at 4 (60 used: over-applied), 有机肥 20 kg at 10
-// (used up), and 15 kg used of a deleted purchase of 40 kg 钾肥 at 3. Pesticide: 吡虫啉 10 瓶 at 12, 3 used.
+// (used up), and 15 kg used of a deleted purchase of 40 kg 钾肥 at 3. Pesticides: 吡虫啉 10 瓶 at 12, 3 used;
+// two purchases of 多菌灵, 8 瓶 at 2.8 of which 5 used and 6 瓶 at 4.19 unused, so that applications counted
+// against a name rather than their purchase would leave the wrong remainders.
 void fillStock(TestDatabase &db)
 {
     using RecordFixture::insert;
@@ -83,27 +85,32 @@ void fillStock(TestDatabase &db)
     insert(db, Kind::NY, "3001", {{"nyName", "吡虫啉"}, {"nyzl", "杀虫剂"}, {"nydw", "瓶"}, {"nysl", 10}, {"nydj", 12},
                                   {"nydate", "2024-04-01"}});
     insert(db, Kind::SY, "b1", {{"synyid", "3001"}, {"synyName", "吡虫啉"}, {"sysl", 3}});
+    insert(db, Kind::NY, "3002", {{"nyName", "多菌灵"}, {"nyzl", "杀菌剂"}, {"nydw", "瓶"}, {"nysl", 8}, {"nydj", 2.8},
+                                  {"nydate", "2024-05-01"}});
+    insert(db, Kind::NY, "3003", {{"nyName", "多菌灵"}, {"nyzl", "杀菌剂"}, {"nydw", "瓶"}, {"nysl", 6}, {"nydj", 4.19},
+                                  {"nydate", "2024-05-02"}});
+    insert(db, Kind::SY, "b2", {{"synyid", "3002"}, {"synyName", "多菌灵"}, {"synysl", 8}, {"synydj", 2.8}, {"sysl", 5}});
 }
 
-QStringList rowTexts(const QAbstractItemModel *model, const QString &first)
-{
-    for (int r = 0; r < model->rowCount(); ++r) {
-        if (model->index(r, 0).data().toString() != first)
-            continue;
-        QStringList texts;
-        for (int c = 1; c < model->columnCount(); ++c)
-            texts << model->index(r, c).data().toString();
-        return texts;
-    }
-    return {QStringLiteral("no row ") + first};
-}
-
-int rowOf(const QAbstractItemModel *model, const QString &first)
+// The row whose first column shows `first` (and, where given, whose third shows `third`: a purchase date).
+int rowOf(const QAbstractItemModel *model, const QString &first, const QString &third = {})
 {
     for (int r = 0; r < model->rowCount(); ++r)
-        if (model->index(r, 0).data().toString() == first)
+        if (model->index(r, 0).data().toString() == first
+            && (third.isEmpty() || model->index(r, 2).data().toString() == third))
             return r;
     return -1;
+}
+
+QStringList rowTexts(const QAbstractItemModel *model, const QString &first, const QString &third = {})
+{
+    const int r = rowOf(model, first, third);
+    if (r < 0)
+        return {QStringLiteral("no row ") + first};
+    QStringList texts;
+    for (int c = 1; c < model->columnCount(); ++c)
+        texts << model->index(r, c).data().toString();
+    return texts;
 }
 
 // The chart's values as its series hold them: one list per cost bar set, then the income line.
@@ -415,20 +422,28 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("red");
         QTest::addColumn<bool>("whenOnlyLeft");
+        // Prices and values are money: two decimals.
         QTest::newRow("partly used")
-            << int(Kind::FL) << "尿素" << QStringList{"无机肥料", "2024-03-01", "100", "42.5", "57.5", "公斤", "2.5", "143.75"}
+            << int(Kind::FL) << "尿素" << QStringList{"无机肥料", "2024-03-01", "100", "42.5", "57.5", "公斤", "2.50", "143.75"}
             << false << true;
         QTest::newRow("over-applied")
-            << int(Kind::FL) << "复合肥" << QStringList{"混合肥料", "2024-03-02", "50", "60", "-10", "公斤", "4", "0.00"}
+            << int(Kind::FL) << "复合肥" << QStringList{"混合肥料", "2024-03-02", "50", "60", "-10", "公斤", "4.00", "0.00"}
             << true << true;
         QTest::newRow("used up") << int(Kind::FL) << "有机肥"
-                                 << QStringList{"有机肥料", "2024-03-03", "20", "20", "0", "公斤", "10", "0.00"} << false
+                                 << QStringList{"有机肥料", "2024-03-03", "20", "20", "0", "公斤", "10.00", "0.00"} << false
                                  << false;
         QTest::newRow("deleted purchase")
-            << int(Kind::FL) << "钾肥（购买记录已不存在）" << QStringList{"", "", "40", "15", "25", "公斤", "3", "75.00"}
+            << int(Kind::FL) << "钾肥（购买记录已不存在）" << QStringList{"", "", "40", "15", "25", "公斤", "3.00", "75.00"}
             << false << true;
         QTest::newRow("pesticide in its own unit")
-            << int(Kind::NY) << "吡虫啉" << QStringList{"杀虫剂", "2024-04-01", "10", "3", "7", "瓶", "12", "84.00"} << false
+            << int(Kind::NY) << "吡虫啉" << QStringList{"杀虫剂", "2024-04-01", "10", "3", "7", "瓶", "12.00", "84.00"} << false
+            << true;
+        // Of two purchases of one name, the applications count against the one they name.
+        QTest::newRow("same name, the purchase used")
+            << int(Kind::NY) << "多菌灵" << QStringList{"杀菌剂", "2024-05-01", "8", "5", "3", "瓶", "2.80", "8.40"} << false
+            << true;
+        QTest::newRow("same name, the purchase unused")
+            << int(Kind::NY) << "多菌灵" << QStringList{"杀菌剂", "2024-05-02", "6", "0", "6", "瓶", "4.19", "25.14"} << false
             << true;
     }
     void stockTable()
@@ -442,13 +457,14 @@ private slots:
         frmNZKC window;
         QVERIFY(window.reload());
         const Analysis::TableModel *m = window.modelFor(Kind(material));
-        QCOMPARE(rowTexts(m, name), expected);
-        const QModelIndex remaining = m->index(rowOf(m, name), 5);
+        const QString date = expected.value(1);
+        QCOMPARE(rowTexts(m, name, date), expected);
+        const QModelIndex remaining = m->index(rowOf(m, name, date), 5);
         QCOMPARE(remaining.data(Qt::ForegroundRole).value<QBrush>().color() == QColor(0xC0, 0, 0), red);
         window.chkRemaining->setChecked(true);
-        QCOMPARE(rowOf(m, name) >= 0, whenOnlyLeft);
+        QCOMPARE(rowOf(m, name, date) >= 0, whenOnlyLeft);
         window.chkRemaining->setChecked(false);
-        QVERIFY(rowOf(m, name) >= 0);
+        QVERIFY(rowOf(m, name, date) >= 0);
     }
 
     void stockTotals()
@@ -459,7 +475,7 @@ private slots:
         QCOMPARE(window.lblFLValue->text(), QStringLiteral("共 4 笔购买，剩余价值合计：218.75 元"));
         window.chkRemaining->setChecked(true);
         QCOMPARE(window.lblFLValue->text(), QStringLiteral("共 3 笔购买，剩余价值合计：218.75 元"));
-        QCOMPARE(window.lblNYValue->text(), QStringLiteral("共 1 笔购买，剩余价值合计：84.00 元"));
+        QCOMPARE(window.lblNYValue->text(), QStringLiteral("共 3 笔购买，剩余价值合计：117.54 元"));
     }
 
     void menusOpenEachWindowOnce()

@@ -307,16 +307,17 @@ private slots:
         QTest::addColumn<QStringList>("cells"); // "column=text"
         const QVariantMap sf{{"sfydmz", 2.5}, {"sfydsl", 30.0}, {"sfsl", 12.0}, {"sfje", 36.0}, {"sfdate", "2024-05-06"}};
         QTest::newRow("fertilizing") << Kind::SF << sf
-                                     << QStringList{"4=2.5亩", "5=30棵", "11=12公斤", "12=36元", "13=2024-05-06"};
+                                     << QStringList{"4=2.5亩", "5=30棵", "11=12公斤", "12=36.00元", "13=2024-05-06"};
         const QVariantMap sy{{"syydmz", 2.5}, {"syydsl", 30.0}, {"sysl", 12.0}, {"syje", 36.0}};
-        QTest::newRow("spraying") << Kind::SY << sy << QStringList{"4=2.5亩", "5=30棵", "11=12  ml/g", "12=36元"};
+        QTest::newRow("spraying") << Kind::SY << sy << QStringList{"4=2.5亩", "5=30棵", "11=12  ml/g", "12=36.00元"};
         const QVariantMap sr{{"srydmz", 2.5}, {"srydsl", 30.0}, {"srje", 36.0}};
-        QTest::newRow("income") << Kind::SR << sr << QStringList{"3=2.5亩", "5=30棵", "7=36"};
-        const QVariantMap qt{{"qtydmz", 2.5}, {"qtydsl", 30.0}, {"qtts", 1.25}, {"qtfy", 1e15 / 3}};
+        QTest::newRow("income") << Kind::SR << sr << QStringList{"3=2.5亩", "5=30棵", "7=36.00"};
+        // Money shows two decimals, rounded; other numbers their shortest form.
+        const QVariantMap qt{{"qtydmz", 2.5}, {"qtydsl", 30.0}, {"qtts", 1.25}, {"qtfy", 1e6 / 3}};
         QTest::newRow("other work, no units") << Kind::QT << qt
-                                               << QStringList{"4=2.5", "5=30", "8=1.25", "9=333333333333333"};
+                                               << QStringList{"4=2.5", "5=30", "8=1.25", "9=333333.33"};
         const QVariantMap fl{{"flsl", 12.5}, {"fldj", 4.0}, {"flje", 50.0}, {"fldate", "2024-03-09"}};
-        QTest::newRow("fertilizer purchase") << Kind::FL << fl << QStringList{"4=12.5", "5=4", "6=50", "8=2024-03-09"};
+        QTest::newRow("fertilizer purchase") << Kind::FL << fl << QStringList{"4=12.5", "5=4.00", "6=50.00", "8=2024-03-09"};
     }
     void unitsAndNumberText()
     {

@@ -10,6 +10,7 @@
 #include "reports/frmsyaqjl.h"
 #include "shell/session.h"
 #include "stats/statsform.h"
+#include "stats/statsgridmodel.h"
 #include "testdatabase.h"
 
 #include <QAction>
@@ -107,6 +108,18 @@ private slots:
         QTest::newRow("typed date in the one date form")
             << Kind::SF << QVariantMap{{"sfdate", "2024/3/5"}} << "施肥日期" << "2024-03-05";
         QTest::newRow("date column") << Kind::FL << QVariantMap{{"fldate", "2024-11-30"}} << "购买日期" << "2024-11-30";
+        // Texts a spreadsheet program would run as formulas are made plain text; numbers stay numbers.
+        QTest::newRow("formula as plot name") << Kind::SR << QVariantMap{{"srydName", "=1+2"}} << "园地名称" << "'=1+2";
+        QTest::newRow("at sign") << Kind::SR << QVariantMap{{"srmemo", "@SUM(A1)"}} << "备注" << "'@SUM(A1)";
+        QTest::newRow("hyperlink formula")
+            << Kind::SR << QVariantMap{{"srmemo", "=HYPERLINK(\"x\")"}} << "备注" << "'=HYPERLINK(\"x\")";
+        QTest::newRow("minus before a text") << Kind::SR << QVariantMap{{"srmemo", "-abc"}} << "备注" << "'-abc";
+        QTest::newRow("plus before a text") << Kind::SR << QVariantMap{{"srname", "+1"}} << "收入名称" << "'+1";
+        QTest::newRow("tab in front") << Kind::SR << QVariantMap{{"srmemo", "\tx"}} << "备注" << "'\tx";
+        QTest::newRow("carriage return in front") << Kind::SR << QVariantMap{{"srmemo", "\rx"}} << "备注" << "'\rx";
+        QTest::newRow("formula sign inside a text kept") << Kind::SR << QVariantMap{{"srmemo", "a=1+2"}} << "备注" << "a=1+2";
+        QTest::newRow("negative amount stays a number")
+            << Kind::SR << QVariantMap{{"srje", -3.5}} << "收入金额" << "-3.5";
     }
     void fields()
     {
@@ -254,6 +267,8 @@ private slots:
                                {"srdate", "2024-03-05"}});
         RecordFixture::insert(*db, Kind::SR, "2024010100000012",
                               {{"srname", "梨"}, {"srje", 0.1}, {"srydName", "西园"}, {"srdate", "2024-01-02"}});
+        RecordFixture::insert(*db, Kind::SR, "2024010100000013",
+                              {{"srname", "=1+2"}, {"srje", -3.5}, {"srydName", "-北园"}, {"srdate", "2024-01-01"}});
         StatsForm form(Kind::SR);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -270,13 +285,16 @@ private slots:
         for (const auto &c : form.description().gridColumns)
             headers << c.caption;
         QCOMPARE(file.rows.value(0), headers);
-        QCOMPARE(file.rows.size(), 3);
-        // Date order, as the grid lists them; the big sum without group separators.
-        QCOMPARE(file.rows[1].value(0), QStringLiteral("梨"));
-        QCOMPARE(file.rows[1].value(1), QStringLiteral("0.1"));
-        QCOMPARE(file.rows[2].value(0), QStringLiteral("苹果, \"一级\"\n🍎"));
-        QCOMPARE(file.rows[2].value(1), QStringLiteral("1234567.5"));
-        QCOMPARE(file.rows[2].value(6), QStringLiteral("2024-03-05"));
+        QCOMPARE(file.rows.size(), 4);
+        // Date order, as the grid lists them; the amounts as stored (the grid shows them to the cent), the
+        // big sum without group separators, a negative amount a number, texts that look like formulas text.
+        QCOMPARE(file.rows[1].mid(0, 3), (QStringList{"'=1+2", "-3.5", "'-北园"}));
+        QCOMPARE(file.rows[2].value(0), QStringLiteral("梨"));
+        QCOMPARE(form.gridModel()->index(1, 1).data().toString(), QStringLiteral("0.10"));
+        QCOMPARE(file.rows[2].value(1), QStringLiteral("0.1"));
+        QCOMPARE(file.rows[3].value(0), QStringLiteral("苹果, \"一级\"\n🍎"));
+        QCOMPARE(file.rows[3].value(1), QStringLiteral("1234567.5"));
+        QCOMPARE(file.rows[3].value(6), QStringLiteral("2024-03-05"));
     }
 
     void failures_data()

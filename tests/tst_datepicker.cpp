@@ -83,6 +83,39 @@ private slots:
                  QStringLiteral("日历"));
     }
 
+    // The month and year buttons are named with the month and year they show, and follow the pages.
+    void monthAndYearNamedAsShown_data()
+    {
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("year");
+        QTest::newRow("opening page") << QDate() << "月份：十二月" << "年份：2026";
+        QTest::newRow("another month") << QDate(2026, 3, 1) << "月份：三月" << "年份：2026";
+        QTest::newRow("another year") << QDate(1999, 12, 1) << "月份：十二月" << "年份：1999";
+    }
+    void monthAndYearNamedAsShown()
+    {
+        QFETCH(QDate, shown);
+        QFETCH(QString, month);
+        QFETCH(QString, year);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        frmDate picker;
+        QLocale::setDefault(before);
+        picker.initialise();
+        if (shown.isValid())
+            picker.calendar()->setCurrentPage(shown.year(), shown.month());
+        const auto name = [&](const char *part) {
+            auto *w = picker.calendar()->findChild<QWidget *>(QString::fromLatin1(part));
+            return w ? QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(name("qt_calendar_monthbutton"), month);
+        QCOMPARE(name("qt_calendar_yearbutton"), year);
+        // The arrows keep their names whatever the page.
+        QCOMPARE(name("qt_calendar_prevmonth"), QStringLiteral("上个月"));
+        QCOMPARE(name("qt_calendar_nextmonth"), QStringLiteral("下个月"));
+    }
+
     void doubleClickReturnsTheDate_data()
     {
         QTest::addColumn<QString>("oriDate");

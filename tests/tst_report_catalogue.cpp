@@ -22,6 +22,8 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 const QDateTime Now(QDate(2026, 3, 15), QTime(8, 30, 5));
@@ -441,6 +443,68 @@ private slots:
         QCOMPARE(ui->lastMessage().icon, Ui::Icon::Critical);
         QVERIFY(ui->lastMessage().text.startsWith("无法保存文件："));
         QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // A save that fails leaves the file saved before as it was and says so; one that succeeds replaces it
+    // with a whole PDF.
+    void saveAsPdfOverAnEarlierFile_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("written whole") << QString();
+        QTest::newRow("disk full halfway") << QStringLiteral("file size limit");
+        QTest::newRow("target is a folder") << QStringLiteral("folder");
+    }
+    void saveAsPdfOverAnEarlierFile()
+    {
+        QFETCH(QString, failure);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("施肥.pdf");
+        const QByteArray earlier("%PDF-1.4 the report saved last week\n%%EOF\n");
+        if (failure == "folder") {
+            QVERIFY(QDir(folder.path()).mkdir("施肥.pdf"));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        // Past the limit every write fails (EFBIG), as on a full disk; the signal would end the program.
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit oldLimit{};
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        ui->fileNames.enqueue(path);
+        showWith("DataReportSFB", [&](ReportPreview *preview) {
+            if (failure == "file size limit") {
+                rlimit small = oldLimit;
+                small.rlim_cur = 4096;
+                setrlimit(RLIMIT_FSIZE, &small);
+            }
+            child<QAction>(preview, "cmdSavePdf")->trigger();
+            setrlimit(RLIMIT_FSIZE, &oldLimit);
+        });
+        std::signal(SIGXFSZ, oldSignal);
+        QCOMPARE(ui->messages.size(), 1);
+        const QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left, QStringList{"施肥.pdf"}); // no temporary file stays behind
+        if (failure.isEmpty()) {
+            QCOMPARE(ui->lastMessage().icon, Ui::Icon::Information);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY(bytes.startsWith("%PDF-"));
+            QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+            QVERIFY(bytes.size() > earlier.size());
+            QCOMPARE(PdfText::pages(path).value(0).value(0), QStringLiteral("施肥工作表"));
+            return;
+        }
+        QCOMPARE(ui->lastMessage().icon, Ui::Icon::Critical);
+        QVERIFY(ui->lastMessage().text.startsWith("无法保存文件：" + path));
+        if (failure == "folder") {
+            QVERIFY(QFileInfo(path).isDir());
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), earlier);
+        }
     }
 
     // Printing goes through the print dialog; a cancelled dialog prints nothing.

@@ -202,6 +202,41 @@ private slots:
         QAbstractItemModelTester tester(form.gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
 
+    // The box the statistics report reads tells the form of a date while a date option is chosen, on every
+    // form alike; a text option's box shows no date hint.
+    void queryBoxHints_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("hint");
+        const QString dateHint = QStringLiteral("日期的开头，如 2024-03");
+        for (Kind kind : {Kind::FL, Kind::NY, Kind::SR}) {
+            const QString form = describe(kind).formName;
+            QTest::newRow(qPrintable(form + " date option")) << kind << QList<int>{4} << "Text1" << dateHint;
+            QTest::newRow(qPrintable(form + " name option")) << kind << QList<int>{1} << "Text1" << QString();
+            QTest::newRow(qPrintable(form + " back to a name")) << kind << QList<int>{4, 2} << "Text1" << QString();
+        }
+        QTest::newRow("frmQTTJB start date") << Kind::QT << QList<int>{3} << "Text2" << dateHint;
+        QTest::newRow("frmQTTJB end date") << Kind::QT << QList<int>{4} << "Text2" << dateHint;
+        QTest::newRow("frmQTTJB work name") << Kind::QT << QList<int>{3, 1} << "Text1" << QString();
+    }
+    void queryBoxHints()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QList<int>, clicks);
+        QFETCH(QString, box);
+        QFETCH(QString, hint);
+        StatsForm form(kind);
+        showActive(&form);
+        for (int option : clicks)
+            choose(form, option);
+        auto *shown = form.findChild<QLineEdit *>(box);
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->placeholderText(), hint);
+        QCOMPARE(shown->toolTip(), hint);
+    }
+
     void browse_data()
     {
         QTest::addColumn<Kind>("kind");
@@ -430,6 +465,31 @@ private slots:
         }
     }
 
+    // Texts that a spreadsheet program would run as formulas are written as texts; amounts as numbers.
+    void exportWritesFormulaLikeTextsAsTexts()
+    {
+        const Description &d = describe(Kind::SR);
+        db->exec(QStringLiteral("insert into srb (srid, srname, srje, srydName, srdate) values (?, ?, ?, ?, ?)"),
+                 {QStringLiteral("2026121300000001"), QStringLiteral("@SUM(A1)"), -3.5, QStringLiteral("=1+2"),
+                  Today.toString(Qt::ISODate)});
+        StatsForm form(Kind::SR);
+        const QString path = db->folder() + QStringLiteral("/公式.xlsx");
+        exportTo(form, path);
+        const QJsonArray cells = readBack(path)["rows"].toArray()[2].toArray();
+        const auto cell = [&](const char *column) {
+            for (int c = 0; c < d.exportColumns.size(); ++c)
+                if (d.exportColumns[c].position == Schema::position(d.table, QString::fromLatin1(column)))
+                    return cells[c].toObject();
+            return QJsonObject();
+        };
+        for (const auto &[column, text] : {std::pair{"srydName", "=1+2"}, std::pair{"srname", "@SUM(A1)"}}) {
+            QCOMPARE(cell(column)["dataType"].toString(), QStringLiteral("s"));
+            QCOMPARE(cell(column)["value"].toString(), QString::fromUtf8(text));
+        }
+        QCOMPARE(cell("srje")["dataType"].toString(), QStringLiteral("n"));
+        QCOMPARE(cell("srje")["value"].toDouble(), -3.5);
+    }
+
     void exportRefusals_data()
     {
         QTest::addColumn<Kind>("kind");
@@ -476,7 +536,10 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("no extension") << "/data/账本" << "/data/账本.xlsx";
         QTest::newRow("trailing dot") << "/data/账本." << "/data/账本.xlsx";
-        QTest::newRow("own extension kept") << "/data/账本.xls" << "/data/账本.xls";
+        // The workbook is .xlsx whatever was typed: an old-style .xls name would hold .xlsx content.
+        QTest::newRow("xls made xlsx") << "/data/账本.xls" << "/data/账本.xlsx";
+        QTest::newRow("XLS made xlsx") << "/data/v1.2/账本.XLS" << "/data/v1.2/账本.xlsx";
+        QTest::newRow("own extension kept") << "/data/账本.txt" << "/data/账本.txt";
         QTest::newRow("workbook") << "/data/v1.2/账本.xlsx" << "/data/v1.2/账本.xlsx";
         QTest::newRow("cancelled keeps the last") << "" << "/data/old.xlsx";
     }
@@ -497,6 +560,33 @@ private slots:
         QCOMPARE(filters.last(), QStringLiteral("All Files(*.*)"));
     }
 
+    // A name made .xlsx after the dialog may be that of another file: replacing it is asked first.
+    void madeXlsxNameOfAnotherFile_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("replace") << QMessageBox::Yes << true;
+        QTest::newRow("keep") << QMessageBox::No << false;
+    }
+    void madeXlsxNameOfAnotherFile()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, taken);
+        const QString other = db->folder() + QStringLiteral("/账本.xlsx");
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        StatsForm form(Kind::FL);
+        ui->fileNames.enqueue(db->folder() + QStringLiteral("/账本.xls"));
+        ui->answers.enqueue(answer);
+        form.cmdPath->click();
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->lastMessage().icon, Ui::Icon::Question);
+        QVERIFY(ui->lastMessage().text.contains(QStringLiteral("账本.xlsx")));
+        QCOMPARE(form.strFilepath, taken ? other : QString());
+        QCOMPARE(form.textFilePath->text(), taken ? other : QString());
+    }
+
     void exportOkOpensTheWorkbook()
     {
         addRecords(Kind::SR);
@@ -509,6 +599,22 @@ private slots:
         QCOMPARE(ui->urlsOpened, QList<QUrl>{QUrl::fromLocalFile(path + QStringLiteral(".xlsx"))});
         QVERIFY(!form.isVisible());
         QVERIFY(QFileInfo(path + QStringLiteral(".xlsx")).size() > 0);
+    }
+
+    // Without a program for workbooks on the desktop the user learns where the file was saved.
+    void exportOkWithoutAProgramForWorkbooks()
+    {
+        addRecords(Kind::SR);
+        ui->urlsOpen = false;
+        StatsForm form(Kind::SR);
+        showActive(&form);
+        const QString path = db->folder() + QStringLiteral("/收入.xlsx");
+        exportTo(form, path, QMessageBox::Ok);
+        QCOMPARE(ui->urlsOpened, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(ui->messageTexts(),
+                 (QStringList{"是否转到导出的Excel文件？", "无法打开导出的Excel文件，文件已保存在：\n" + path}));
+        QCOMPARE(ui->lastMessage().icon, Ui::Icon::Exclamation);
+        QVERIFY(QFileInfo(path).size() > 0);
     }
 
     void failedSaveIsReported_data()

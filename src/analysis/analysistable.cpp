@@ -18,11 +18,9 @@ QString formatted(Format format, const QVariant &value)
         return value.toString();
     case Format::Quantity:
         return Numbers::toText(value.toDouble());
-    case Format::Money: {
-        const double v = value.toDouble();
-        // No "-0.00" for a sum that is zero but for the last bits.
-        return QString::number(std::fabs(v) < 0.005 ? 0.0 : v, 'f', 2);
-    }
+    case Format::Money:
+    case Format::Price:
+        return Numbers::toMoneyText(value.toDouble());
     }
     return {};
 }
@@ -107,7 +105,8 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
             return QString();
         switch (column.format) {
         case Format::Text: return value.toString();
-        case Format::Quantity: return value.toDouble();
+        case Format::Quantity:
+        case Format::Price: return value.toDouble();
         // Money as shown, to the cent.
         case Format::Money: return std::round(value.toDouble() * 100.0) / 100.0;
         }

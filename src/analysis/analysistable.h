@@ -16,7 +16,8 @@ namespace Analysis {
 enum class Format {
     Text,     // as given
     Quantity, // shortest form (area, trees, kilograms)
-    Money,    // two decimals
+    Money,    // two decimals; exported as shown, to the cent
+    Price,    // a price as typed: two decimals like money, exported as stored
 };
 
 struct Column {

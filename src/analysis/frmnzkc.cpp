@@ -37,7 +37,7 @@ QList<Column> columns()
             {QStringLiteral("已用数量"), Format::Quantity},
             {QStringLiteral("剩余数量"), Format::Quantity, true},
             {QStringLiteral("单位")},
-            {QStringLiteral("单价(元)"), Format::Quantity},
+            {QStringLiteral("单价(元)"), Format::Price},
             {QStringLiteral("剩余价值(元)"), Format::Money}};
 }
 

@@ -17,6 +17,7 @@ struct ColumnRow {
     int width;
     const char *column;
     const char *unit;
+    bool money = false; // shown with two decimals
 };
 
 struct OptionRow {
@@ -73,15 +74,16 @@ struct FormRow {
 };
 
 const char *const D = "";
+constexpr bool Money = true;
 
-// The grid's columns: header, width in twips (0 hidden), the table column shown, unit.
+// The grid's columns: header, width in twips (0 hidden), the table column shown, unit, whether it is money.
 std::vector<FormRow> formRows()
 {
     return {
         {Kind::YD, "result", 11910, 8520,
          {{D, 0, "ydID", D}, {"园地名称", 1000, "ydName", D}, {"园地面积(亩)", 1200, "ydmz", D}, {"土壤情况", 1000, "ydtr", D},
-          {"种植品种", 1000, "ydpz", D}, {"种植数量(棵)", 1200, "ydsl", D}, {"购苗单价(元)", 1200, "yddj", D},
-          {"购苗金额(元)", 1200, "ydje", D}, {"种植费用(元)", 1200, "ydfy", D}, {"种植日期", 1000, "yddate", D},
+          {"种植品种", 1000, "ydpz", D}, {"种植数量(棵)", 1200, "ydsl", D}, {"购苗单价(元)", 1200, "yddj", D, Money},
+          {"购苗金额(元)", 1200, "ydje", D, Money}, {"种植费用(元)", 1200, "ydfy", D, Money}, {"种植日期", 1000, "yddate", D},
           {"备注", 1500, "ydmemo", D}},
          CheckOrder::ContentFirst,
          {text(1, "按园地名称", 360, "ydName", 1455), text(2, "按种植品种", 2160, "ydpz"),
@@ -89,7 +91,7 @@ std::vector<FormRow> formRows()
          360, 5415, 6000, 8280, false, false},
         {Kind::FL, "resultfl", 11910, 8625,
          {{D, 0, "flID", D}, {"肥料名称", 1500, "flName", D}, {"所属类别", 1500, "flzl", D}, {"产地厂商", 1000, "flcd", D},
-          {"数量(kg)", 1000, "flsl", D}, {"单价(元)", 1200, "fldj", D}, {"总价(元)", 1200, "flje", D},
+          {"数量(kg)", 1000, "flsl", D}, {"单价(元)", 1200, "fldj", D, Money}, {"总价(元)", 1200, "flje", D, Money},
           {"购买地点", 1200, "fldd", D}, {"购买日期", 1200, "fldate", D}, {"备注", 1600, "flmemo", D}},
          CheckOrder::PerOption,
          {text(1, "按肥料名称", 360, "flName", 1455), kindOption(2, "按所属类别", 2160, "flzl"),
@@ -97,7 +99,7 @@ std::vector<FormRow> formRows()
          360, 5415, 6000, 8280, false, false},
         {Kind::NY, "resultny", 11910, 8625,
          {{D, 0, "nyID", D}, {"农药名称", 1500, "nyName", D}, {"所属类别", 1350, "nyzl", D}, {"产地厂商", 1000, "nycd", D},
-          {"计量单位", 1000, "nydw", D}, {"数量", 800, "nysl", D}, {"单价(元)", 1000, "nydj", D}, {"总价(元)", 1000, "nyje", D},
+          {"计量单位", 1000, "nydw", D}, {"数量", 800, "nysl", D}, {"单价(元)", 1000, "nydj", D, Money}, {"总价(元)", 1000, "nyje", D, Money},
           {"购买地点", 1200, "nydd", D}, {"购买日期", 1000, "nydate", D}, {"备注", 1600, "nymemo", D}},
          CheckOrder::PerOption,
          {text(1, "按农药名称", 360, "nyName", 1455), kindOption(2, "按所属类别", 2160, "nyzl"),
@@ -108,7 +110,7 @@ std::vector<FormRow> formRows()
          {{D, 0, "sfID", D}, {D, 0, "sfydid", D}, {"园地名称", 1200, "sfydName", D}, {"种植品种", 1200, "sfydpz", D},
           {"园地面积", 1200, "sfydmz", "亩"}, {"种植数量", 1200, "sfydsl", "棵"}, {D, 0, "sfflid", D},
           {"肥料名称", 1200, "sfflName", D}, {D, 0, "sfflsl", D}, {D, 0, "sffldj", D}, {D, 0, "sfflje", D},
-          {"施肥数量", DefaultWidth, "sfsl", "公斤"}, {"施肥金额", DefaultWidth, "sfje", "元"}, {"施肥日期", 1000, "sfdate", D},
+          {"施肥数量", DefaultWidth, "sfsl", "公斤"}, {"施肥金额", DefaultWidth, "sfje", "元", Money}, {"施肥日期", 1000, "sfdate", D},
           {"备注", 2600, "sfmemo", D}},
          CheckOrder::ContentFirst,
          {text(1, "按园地名称", 120, "sfydName"), text(2, "按种植品种", 1440, "sfydpz"),
@@ -118,7 +120,7 @@ std::vector<FormRow> formRows()
          {{D, 0, "syID", D}, {D, 0, "syydid", D}, {"园地名称", 1200, "syydName", D}, {"种植品种", 1200, "syydpz", D},
           {"园地面积", 1200, "syydmz", "亩"}, {"种植数量", 1200, "syydsl", "棵"}, {D, 0, "synyid", D},
           {"农药名称", 1200, "synyName", D}, {D, 0, "synysl", D}, {D, 0, "synydj", D}, {D, 0, "synyje", D},
-          {"用药数量", 1500, "sysl", "  ml/g"}, {"用药金额", DefaultWidth, "syje", "元"}, {"用药日期", 1000, "sydate", D},
+          {"用药数量", 1500, "sysl", "  ml/g"}, {"用药金额", DefaultWidth, "syje", "元", Money}, {"用药日期", 1000, "sydate", D},
           {"备注", 2000, "symemo", D}},
          CheckOrder::ContentFirst,
          {text(1, "按园地名称", 120, "syydName"), text(2, "按种植品种", 1440, "syydpz"),
@@ -127,7 +129,7 @@ std::vector<FormRow> formRows()
         {Kind::QT, "resultqt", 12000, 8625,
          {{D, 0, "qtid", D}, {D, 0, "qtydid", D}, {"园地名称", 1500, "qtydName", D}, {"种植品种", 1000, "qtydpz", D},
           {"种植面积", 900, "qtydmz", D}, {"种植数量", 900, "qtydsl", D}, {"工作名称", 1200, "qtname", D},
-          {"工作内容", 1200, "qtny", D}, {"工作天数", 900, "qtts", D}, {"所需费用", 900, "qtfy", D},
+          {"工作内容", 1200, "qtny", D}, {"工作天数", 900, "qtts", D}, {"所需费用", 900, "qtfy", D, Money},
           {"开始日期", 1000, "qtstartdate", D}, {"结束日期", 1000, "qtenddate", D}, {"备注", DefaultWidth, "qtmemo", D}},
          CheckOrder::OtherWork,
          {text(1, "按园地名称", 120, "qtydName"), anyText(2, "按种植品种", 1350, "qtydpz"),
@@ -138,7 +140,7 @@ std::vector<FormRow> formRows()
         {Kind::SR, "resultsr", 11910, 8625,
          {{D, 0, "srid", D}, {D, 0, "srydid", D}, {"园地名称", 1200, "srydName", D}, {"园地面积", 1200, "srydmz", "亩"},
           {"种植品种", 1200, "srydpz", D}, {"种植数量", 1200, "srydsl", "棵"}, {"收入名称", 1200, "srname", D},
-          {"收入金额", 1200, "srje", D}, {"收入日期", 1200, "srdate", D}, {"备注", 3000, "srmemo", D}},
+          {"收入金额", 1200, "srje", D, Money}, {"收入日期", 1200, "srdate", D}, {"备注", 3000, "srmemo", D}},
          CheckOrder::ContentFirst,
          {text(1, "按园地名称", 120, "srydName"), text(2, "按种植品种", 1440, "srydpz"),
           text(4, "按收入名称", 2760, "srname"), date(3, "按收入日期", 4080, "srdate", "收入日期应输入日期格式!")},
@@ -176,7 +178,8 @@ Description build(const FormRow &row)
         const Schema::ColumnType type = tableColumns.at(column.position).type;
         d.columns.append({QString::fromUtf8(c.header), c.width, column.name, column.position, QString::fromUtf8(c.unit),
                           type == Schema::ColumnType::Number,
-                          type == Schema::ColumnType::Date || type == Schema::ColumnType::DateText});
+                          type == Schema::ColumnType::Date || type == Schema::ColumnType::DateText,
+                          type == Schema::ColumnType::Number && c.money});
     }
     d.checkOrder = row.checkOrder;
     for (const OptionRow &o : row.options) {
@@ -233,7 +236,9 @@ QString cellText(const GridColumn &column, const QVariant &value)
 {
     if (value.isNull())
         return {};
-    const QString text = column.isNumber ? Numbers::toText(value.toDouble()) : value.toString();
+    const QString text = column.isMoney    ? Numbers::toMoneyText(value.toDouble())
+                         : column.isNumber ? Numbers::toText(value.toDouble())
+                                           : value.toString();
     return text + column.unit;
 }
 

@@ -23,6 +23,7 @@ struct GridColumn {
     QString unit;      // appended to the value's text ("亩", "棵", "  ml/g", …)
     bool isNumber;     // the table column holds a number (shown in its shortest form)
     bool isDate;       // the table column holds a date (or a date kept as text)
+    bool isMoney;      // a number in 元, shown with two decimals
 };
 
 // How an option matches its column.
@@ -87,8 +88,8 @@ struct Query {
 };
 Query buildQuery(const Description &kind, const QueryOption &option, const QString &content);
 
-// The text a grid cell shows for a stored value: a number in its shortest form, anything else as stored,
-// followed by the column's unit. A cell without a value shows nothing.
+// The text a grid cell shows for a stored value: money with two decimals, another number in its shortest
+// form, anything else as stored, followed by the column's unit. A cell without a value shows nothing.
 QString cellText(const GridColumn &column, const QVariant &value);
 
 // Common query-bar layout, the same on every form (twips, within their frames).

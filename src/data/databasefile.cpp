@@ -126,17 +126,10 @@ QString errnoText()
     return errno == ENOSPC ? DiskFull : QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Flushes a folder to the disk after a rename in it. Only folders are opened by path: a database file is
-// only ever opened through SQLite.
+// Flushes a folder to the disk after a rename in it.
 QString syncFolder(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errnoText();
-    const bool synced = ::fsync(fd) == 0;
-    const QString error = synced ? QString() : errnoText();
-    ::close(fd);
-    return error;
+    return syncToDisk(path);
 }
 
 // The file under a SQLite connection, as SQLite's own file layer has it open.
@@ -498,6 +491,17 @@ bool runAll(QSqlDatabase &db, const QStringList &statements, QString *error)
         }
     }
     return true;
+}
+
+QString syncToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errnoText();
+    const bool synced = ::fsync(fd) == 0;
+    const QString error = synced ? QString() : errnoText();
+    ::close(fd);
+    return error;
 }
 
 QString numberedName(const QString &name, int n)

@@ -29,6 +29,11 @@ inline const QString UpgradeBackupLabel = QStringLiteral("升级前备份卡");
 QString upgradeBackupName(const QString &databaseFile, const QDate &date);
 QString backupBeforeUpgrade(const QString &databaseFile, QString *error);
 
+// Flushes a file the program wrote itself (a workbook), or a folder after a rename in it, to the disk; the
+// failure's description, or empty. Never a database file: a descriptor of ours on the database in use, once
+// closed, would drop the locks SQLite holds on it (its copies are flushed through SQLite).
+QString syncToDisk(const QString &path);
+
 // name for n = 1, "name (n)" (the number before the extension) from 2 on.
 QString numberedName(const QString &name, int n);
 // The first of name, "name (2)", "name (3)" … not taken in folder.

@@ -82,6 +82,11 @@ QString toText(double value)
     return QLocale::c().toString(rounded, 'f', QLocale::FloatingPointShortest);
 }
 
+QString toMoneyText(double value)
+{
+    return QString::number(std::fabs(value) < 0.005 ? 0.0 : value, 'f', 2);
+}
+
 QString toGroupedTwoDecimals(double value)
 {
     QLocale c = QLocale::c();

@@ -17,6 +17,10 @@ QString toText(double value);
 // ignoreGroupSeparators. An empty text counts as a number (it is stored as 0).
 bool isNumber(const QString &text, bool integer = false, bool ignoreGroupSeparators = false);
 
+// Money as the grids show it: two decimals, no group separators, and no "-0.00" for a sum that is zero but
+// for its last bits (2.8 → "2.80", -3.456 → "-3.46").
+QString toMoneyText(double value);
+
 // "#,###.00": group separators, two decimals, no leading zero (1234.5 → "1,234.50", 0 → ".00").
 QString toGroupedTwoDecimals(double value);
 } // namespace Numbers

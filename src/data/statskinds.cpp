@@ -1,5 +1,6 @@
 #include "data/statskinds.h"
 
+#include "data/gateway.h"
 #include "data/schema.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ struct ColumnRow {
     const char *caption;
     const char *column;
     int width; // export only
+    bool money = false; // grid only: shown with two decimals
 };
 
 struct FormRow {
@@ -53,7 +55,7 @@ std::vector<FormRow> formRows()
           {"按厂商产地", "flcd", false, B, 1}, {"按购买日期", "fldate", true, B, 1}},
          "购买日期区间设置【浏览、导出适用】", "浏览肥料信息",
          {{"肥料名称", "flName", 0}, {"所属分类", "flzl", 0}, {"产地厂商", "flcd", 0}, {"数量", "flsl", 0},
-          {"单价", "fldj", 0}, {"金额", "flje", 0}, {"购买地点", "fldd", 0}, {"购买日期", "fldate", 0},
+          {"单价", "fldj", 0, true}, {"金额", "flje", 0, true}, {"购买地点", "fldd", 0}, {"购买日期", "fldate", 0},
           {"备注", "flmemo", 0}},
          {{"项目合计:", Count}, {"数量合计:", "flsl"}, {"金额合计:", "flje"}},
          "fldate", "CmdFLBDate", "DataReportFLDate", "肥料信息表", 26,
@@ -66,7 +68,7 @@ std::vector<FormRow> formRows()
           {"按厂商产地", "nycd", false, C, 1}, {"按购买日期", "nydate", true, B, 1}},
          "购买日期区间设置【浏览、导出适用】", "浏览农药信息",
          {{"农药名称", "nyName", 0}, {"所属分类", "nyzl", 0}, {"产地厂商", "nycd", 0}, {"数量", "nysl", 0},
-          {"单价", "nydj", 0}, {"金额", "nyje", 0}, {"购买地点", "nydd", 0}, {"购买日期", "nydate", 0},
+          {"单价", "nydj", 0, true}, {"金额", "nyje", 0, true}, {"购买地点", "nydd", 0}, {"购买日期", "nydate", 0},
           {"备注", "nymemo", 0}},
          {{"项目合计:", Count}, {"数量合计:", "nysl"}, {"金额合计:", "nyje"}},
          "nydate", "CmdNYTJB", "DataReportNYTJB", "农药信息表", 26,
@@ -80,7 +82,7 @@ std::vector<FormRow> formRows()
          "日期区间设置【浏览、导出适用】", "浏览其他工作信息",
          {{"工作名称", "qtname", 0}, {"工作内容", "qtny", 0}, {"园地名称", "qtydName", 0}, {"种植品种", "qtydpz", 0},
           {"果树数量", "qtydsl", 0}, {"开始日期", "qtstartdate", 0}, {"结束日期", "qtenddate", 0},
-          {"所需天数", "qtts", 0}, {"所需费用", "qtfy", 0}},
+          {"所需天数", "qtts", 0}, {"所需费用", "qtfy", 0, true}},
          {{"项目合计:", Count}, {"天数合计:", "qtts"}, {"费用合计:", "qtfy"}},
          "qtstartdate", "CmdQTTJB", "DataReportQTTJB", "其他工作信息表", 28,
          {{"工作名称", "qtname", 10}, {"工作内容", "qtny", 14}, {"园地名称", "qtydName", 8}, {"种植品种", "qtydpz", 8},
@@ -91,7 +93,7 @@ std::vector<FormRow> formRows()
          {{"按收入名称", "srname", false, C, 1}, {"按园地名称", "srydName", false, C, 1},
           {"按种植品种", "srydpz", false, C, 1}, {"按收入日期", "srdate", true, B, 1}},
          "收入日期区间设置【浏览、导出适用】", "浏览收入信息",
-         {{"收入名称", "srname", 0}, {"收入金额", "srje", 0}, {"园地名称", "srydName", 0}, {"园地面积", "srydmz", 0},
+         {{"收入名称", "srname", 0}, {"收入金额", "srje", 0, true}, {"园地名称", "srydName", 0}, {"园地面积", "srydmz", 0},
           {"种植品种", "srydpz", 0}, {"种植数量", "srydsl", 0}, {"收入日期", "srdate", 0}},
          {{"项目合计:", Count}, {"收入合计:", "srje"}},
          "srdate", "CmdSRTJB", "DataReportSRTJB", "收入信息表", 26,
@@ -103,6 +105,8 @@ std::vector<FormRow> formRows()
 
 const QString NoRecords = QStringLiteral("数据库中没有记录!");
 const QString NoRecordsOrBadDate = QStringLiteral("数据库中没有记录或输入的日期格式错误。");
+// A date option's report takes the dates that begin with the typed text.
+const QString DateHint = QStringLiteral("日期的开头，如 2024-03");
 
 Description build(const FormRow &row)
 {
@@ -119,13 +123,14 @@ Description build(const FormRow &row)
     int number = 0;
     for (const OptionRow &o : row.options)
         d.options.append({++number, QString::fromUtf8(o.caption), ref(o.column).name, o.isDate, o.match,
-                          o.isDate ? NoRecordsOrBadDate : NoRecords, o.textBox});
+                          o.isDate ? NoRecordsOrBadDate : NoRecords, o.textBox, o.isDate ? DateHint : QString()});
     d.hasText2 = std::any_of(row.options.begin(), row.options.end(), [](const OptionRow &o) { return o.textBox == 2; });
     d.rangeCaption = QString::fromUtf8(row.rangeCaption);
     d.gridCaption = QString::fromUtf8(row.gridCaption);
     for (const ColumnRow &c : row.grid) {
         const Schema::ColumnRef column = ref(c.column);
-        d.gridColumns.append({QString::fromUtf8(c.caption), column.position, typeOf(column) == Schema::ColumnType::Number});
+        const bool isNumber = typeOf(column) == Schema::ColumnType::Number;
+        d.gridColumns.append({QString::fromUtf8(c.caption), column.position, isNumber, isNumber && c.money});
     }
     for (const auto &[caption, column] : row.totals)
         d.totals.append({QString::fromUtf8(caption), *column ? ref(column).name : QString()});
@@ -182,8 +187,8 @@ Query condition(const Option &option, const QString &text, const QString &from, 
 {
     if (option.isDate)
         return {QStringLiteral(" where ") + option.column + QStringLiteral(" between ? and ?"), {from, to}};
-    return {QStringLiteral(" where ") + option.column + QStringLiteral(" like ? escape '\\'"),
-            {QStringLiteral("%") + likeLiteral(text) + QStringLiteral("%")}};
+    return {QStringLiteral(" where ") + option.column + QStringLiteral(" like ?") + Module1::LikeEscape,
+            {Module1::likeContains(text)}};
 }
 
 } // namespace
@@ -218,18 +223,6 @@ const Description *describeForm(const QString &formName)
     return nullptr;
 }
 
-QString likeLiteral(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (QChar c : text) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return escaped;
-}
-
 Query gridQuery(const Description &d, const Option &option, const QString &text, const QString &from,
                 const QString &to)
 {
@@ -254,8 +247,8 @@ Query loadQuery(const Description &d)
 Query reportQuery(const Description &d, const Option &option, const QString &text)
 {
     const bool contains = option.reportMatch == ReportMatch::Contains;
-    return {where(d, option) + QStringLiteral(" like ? escape '\\'") + orderBy(d, d.reportOrderColumn),
-            {(contains ? QStringLiteral("%") : QString()) + likeLiteral(text) + QStringLiteral("%")}};
+    return {where(d, option) + QStringLiteral(" like ?") + Module1::LikeEscape + orderBy(d, d.reportOrderColumn),
+            {contains ? Module1::likeContains(text) : Module1::likeBeginsWith(text)}};
 }
 
 Query exportQuery(const Description &d, const QString &dateColumn, const QString &from, const QString &to,

@@ -25,12 +25,16 @@ struct Option {
     QString emptyMessage; // the statistics report found no row
     // The box whose text the statistics report reads: 1 (Text1) or 2 (Text2, other work's date options).
     int textBox;
+    // What that box shows while empty and as its tool tip when the option is chosen: the form of the text
+    // a date option wants; empty for the others.
+    QString hint;
 };
 
 struct GridColumn {
     QString caption;
     int position;  // in the kind's table
     bool isNumber;
+    bool isMoney;  // shown with two decimals
 };
 
 struct TotalLabel {
@@ -83,10 +87,6 @@ struct Query {
     QString sql;
     QVariantList values;
 };
-
-// The text typed into a LIKE pattern, matched literally: %, _ and \ are escaped with \ (the statements
-// say ESCAPE '\').
-QString likeLiteral(const QString &text);
 
 // Browse: the grid's rows and the totals row of one option. A text option tests whether its column
 // contains the text; a date option takes the inclusive range from … to.

@@ -145,8 +145,12 @@ void frmsyaqjl::query()
     m_rows = found ? *found : RecordSet();
     gridRecord->setRowCount(m_rows.RecordCount());
     for (int r = 0; r < m_rows.RecordCount(); ++r)
-        for (int c = 0; c < m_rows.columnCount(); ++c)
-            gridRecord->setItem(r, c, new QTableWidgetItem(m_rows.text(r, c)));
+        for (int c = 0; c < m_rows.columnCount(); ++c) {
+            auto *item = new QTableWidgetItem(m_rows.text(r, c));
+            // The export writes numbers as numbers, texts as texts, by what is stored.
+            item->setData(Csv::ValueRole, m_rows.value(r, c));
+            gridRecord->setItem(r, c, item);
+        }
     gridRecord->resizeColumnsToContents();
 }
 

@@ -147,7 +147,7 @@ void ReportPreview::updateNavigation()
         findChild<QAction *>(QLatin1String(name))->setEnabled(page < m_preview->pageCount());
 }
 
-int ReportPreview::renderTo(QPrinter &printer)
+int ReportPreview::renderTo(QPagedPaintDevice &device)
 {
     std::unique_ptr<QProgressDialog> progress;
     if (m_rows.RecordCount() > ProgressFromRows) {
@@ -162,7 +162,7 @@ int ReportPreview::renderTo(QPrinter &printer)
     }
     int pagesLaidOut = 0;
     const Reports::Renderer renderer(m_definition, m_rows, Clock::now());
-    return renderer.render(printer, [&](int rowsDone, int) {
+    return renderer.render(device, [&](int rowsDone, int) {
         ++pagesLaidOut;
         if (progress) {
             progress->setLabelText(QStringLiteral("正在排版报表…  第 %1 页").arg(pagesLaidOut));
@@ -208,11 +208,13 @@ void ReportPreview::savePdf()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    Reports::preparePdf(printer, path, m_definition.caption);
-    printer.setPageLayout(m_printer.pageLayout());
-    if (renderTo(printer) == 0)
-        Ui::message(this, QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path), Ui::Icon::Critical);
+    const QString failure = Reports::savePdf(path, m_definition.caption, [this](QPagedPaintDevice &device) {
+        device.setPageLayout(m_printer.pageLayout());
+        return renderTo(device);
+    });
+    if (!failure.isEmpty())
+        Ui::message(this, QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path) + QLatin1Char('\n') + failure,
+                    Ui::Icon::Critical);
     else
         Ui::message(this, QStringLiteral("报表已保存为：") + QDir::toNativeSeparators(path), Ui::Icon::Information);
 }

@@ -33,8 +33,8 @@ public slots:
     void savePdf();
 
 private:
-    // Lays the report out onto the printer, showing progress while many rows are laid out.
-    int renderTo(QPrinter &printer);
+    // Lays the report out onto a printer or PDF writer, showing progress while many rows are laid out.
+    int renderTo(QPagedPaintDevice &device);
     void showPage(int page);
     void updateNavigation();
     // A button of the tool bar, a QAction named `name`.

@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QVector>
 
 namespace Reports {
@@ -208,7 +210,9 @@ int Renderer::render(QPagedPaintDevice &device, const Progress &progress) const
     canvas.rule(bandTop + ReportDefinition::FooterRuleTop, d.reportWidth);
     for (const FooterItem &item : d.footer)
         canvas.text(totalText(item, m_rows), item.left, item.width, bandTop + d.totalTop(), item.alignment);
-    painter.end();
+    // The PDF engine writes its file's tail on end(); a page that could not be finished is no report.
+    if (!painter.end())
+        return 0;
     if (progress)
         progress(rowCount, rowCount);
     return pages;
@@ -223,12 +227,37 @@ void preparePdf(QPrinter &printer, const QString &path, const QString &title)
     preparePage(printer);
 }
 
+QString savePdf(const QString &path, const QString &title, const std::function<int(QPagedPaintDevice &)> &draw)
+{
+    // Written beside the target and renamed over it only when complete (QSaveFile flushes it to the disk
+    // first), so a failure leaves any earlier file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    bool drawn = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("ZemvarOrchard"));
+        preparePage(writer);
+        drawn = draw(writer) > 0;
+    }
+    if (!drawn) {
+        const QString error = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+        file.cancelWriting();
+        return error.isEmpty() ? QStringLiteral("无法生成PDF。") : error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
 bool writePdf(const ReportDefinition &definition, const RecordSet &rows, const QString &path,
               const QDateTime &printedAt)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    preparePdf(printer, path, definition.caption);
-    return Renderer(definition, rows, printedAt).render(printer) > 0;
+    const Renderer renderer(definition, rows, printedAt);
+    return savePdf(path, definition.caption, [&](QPagedPaintDevice &device) { return renderer.render(device); })
+        .isEmpty();
 }
 
 } // namespace Reports

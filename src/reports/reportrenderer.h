@@ -36,7 +36,12 @@ private:
 // Points a printer at a PDF file, on the report's page.
 void preparePdf(QPrinter &printer, const QString &path, const QString &title);
 
-// Writes the report as a PDF file; false when the file cannot be written.
+// Writes a PDF file of what draw puts on the device (draw returns the pages drawn, 0 when it failed): into
+// a temporary file beside path, renamed over path only when all of it was written. A failure leaves any
+// earlier file under that name untouched. Returns the failure's description, or an empty text.
+QString savePdf(const QString &path, const QString &title, const std::function<int(QPagedPaintDevice &)> &draw);
+
+// Writes the report as a PDF file in the same way; false when the file cannot be written.
 bool writePdf(const ReportDefinition &definition, const RecordSet &rows, const QString &path,
               const QDateTime &printedAt);
 

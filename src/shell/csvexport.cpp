@@ -12,6 +12,19 @@
 #include <QTableView>
 
 namespace Csv {
+namespace {
+
+QString textField(const QString &text)
+{
+    // A spreadsheet program runs a cell beginning with one of these as a formula; the apostrophe makes
+    // it text there. Numbers never come this way, so a negative amount stays a number.
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formulaStarts.contains(text.front()))
+        return QLatin1Char('\'') + text;
+    return text;
+}
+
+} // namespace
 
 QString fieldText(const QVariant &value)
 {
@@ -29,7 +42,7 @@ QString fieldText(const QVariant &value)
     case QMetaType::QDateTime:
         return Dates::toText(value.toDateTime());
     default:
-        return value.toString();
+        return textField(value.toString());
     }
 }
 

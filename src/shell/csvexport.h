@@ -9,7 +9,8 @@ class QVariant;
 
 // "导出CSV…" for any grid: the visible columns in their on-screen order with their headers, the rows as the
 // grid shows them, UTF-8 with a byte-order mark (spreadsheet programs then read Chinese text correctly),
-// fields quoted as RFC 4180 asks, numbers without group separators, dates as yyyy-MM-dd.
+// fields quoted as RFC 4180 asks, numbers without group separators, dates as yyyy-MM-dd, texts that would
+// read as formulas made plain text.
 namespace Csv {
 
 // A model may answer this role with a cell's plain value (a number, a date or a text) where its display
@@ -19,7 +20,10 @@ inline constexpr int ValueRole = Qt::UserRole + 0x435;
 // The shortcut of the export, in every grid that has it.
 inline constexpr auto Shortcut = Qt::CTRL | Qt::Key_E;
 
-// One field's text: numbers in their shortest form, dates as yyyy-MM-dd, anything else as text.
+// One field's text: numbers in their shortest form, dates as yyyy-MM-dd, anything else as text; a text that
+// begins with =, +, -, @, a tab or a carriage return gets an apostrophe in front, so that a spreadsheet
+// program shows it rather than running it as a formula. Whether a value is a number is its type's to say,
+// never its text's: "-3.5" as text is text.
 QString fieldText(const QVariant &value);
 // A field quoted when it holds a comma, a quote, a line break or blanks at either end.
 QString quoted(const QString &field);

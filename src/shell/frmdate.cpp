@@ -4,6 +4,7 @@
 #include "shell/clock.h"
 #include "shell/uiservices.h"
 
+#include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,17 +27,30 @@ frmDate::frmDate(QWidget *parent)
         const char *part;
         const char *name;
     } parts[] = {{"qt_calendar_prevmonth", "上个月"}, {"qt_calendar_nextmonth", "下个月"},
-                 {"qt_calendar_monthbutton", "月份"},  {"qt_calendar_yearbutton", "年份"},
-                 {"qt_calendar_yearedit", "年份"},     {"qt_calendar_calendarview", "日期"}};
+                 {"qt_calendar_yearedit", "年份"}, {"qt_calendar_calendarview", "日期"}};
     for (const auto &p : parts)
         if (auto *w = Calendar1->findChild<QWidget *>(QString::fromLatin1(p.part)))
             w->setAccessibleName(QString::fromUtf8(p.name));
+    // The month and year buttons are named with what they show, page by page.
+    nameMonthAndYear();
+    connect(Calendar1, &QCalendarWidget::currentPageChanged, this, &frmDate::nameMonthAndYear);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Calendar1);
     // 4095 × 2250 twips; the calendar needs a little more room for its navigation bar on this desktop.
     setFixedSize(qMax(273, Calendar1->sizeHint().width()), qMax(150, Calendar1->sizeHint().height()));
     connect(Calendar1, &QCalendarWidget::activated, this, &frmDate::dateActivated);
+}
+
+void frmDate::nameMonthAndYear()
+{
+    const struct {
+        const char *part;
+        const char *name;
+    } shown[] = {{"qt_calendar_monthbutton", "月份："}, {"qt_calendar_yearbutton", "年份："}};
+    for (const auto &s : shown)
+        if (auto *button = Calendar1->findChild<QAbstractButton *>(QString::fromLatin1(s.part)))
+            button->setAccessibleName(QString::fromUtf8(s.name) + button->text());
 }
 
 void frmDate::initialise()

@@ -22,6 +22,8 @@ public:
 
 private:
     void dateActivated(const QDate &date);
+    // The month and year buttons' accessible names: "月份：" and "年份：" followed by what they show.
+    void nameMonthAndYear();
     QCalendarWidget *Calendar1;
 };
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace Ui {
 namespace {
@@ -72,7 +73,17 @@ int QtServices::execDialog(QDialog *dialog)
 QString QtServices::saveFileName(QWidget *parent, const QString &caption, const QString &path,
                                  const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, path, filter);
+    QFileDialog dialog(parent, caption, path, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension gets the first filter's in the dialog itself, so that the dialog
+    // asks about replacing the file that is really written.
+    static const QRegularExpression extension(QStringLiteral(R"(\*\.(\w+))"));
+    const QRegularExpressionMatch first = extension.match(filter);
+    if (first.hasMatch())
+        dialog.setDefaultSuffix(first.captured(1));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString QtServices::openFileName(QWidget *parent, const QString &caption, const QString &path,

@@ -15,6 +15,7 @@
 #include "stats/workbookexport.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -112,8 +113,7 @@ void StatsForm::buildControls()
         b->setObjectName(QStringLiteral("Option%1").arg(o.number));
         b->setGeometry(at(120 + (o.number - 1) * 1275, 270, 1245, 270));
         m_options[o.number] = b;
-        if (m_d.hasText2)
-            connect(b, &QRadioButton::clicked, this, [this, box = o.textBox] { showTextBox(box); });
+        connect(b, &QRadioButton::clicked, this, [this, &o] { showOption(o); });
     }
 
     Frame3 = frame(QStringLiteral("Frame3"), QStringLiteral("查询内容"), at(480, 840, 5280, 630));
@@ -126,8 +126,11 @@ void StatsForm::buildControls()
         Text2->setObjectName(QStringLiteral("Text2"));
         Text2->setGeometry(Text1->geometry());
         Text2->setAccessibleName(QStringLiteral("查询内容：日期的开头"));
-        Text2->setPlaceholderText(QStringLiteral("日期的开头，如 2024-03"));
     }
+    // A box that only date options read shows their hint from the start.
+    for (const Option &o : m_d.options)
+        if (o.textBox == 2 && Text2)
+            showHint(Text2, o.hint);
 
     Frame2 = frame(QStringLiteral("Frame2"), m_d.rangeCaption, at(5880, 120, 4440, 630));
     const auto picker = [this](const QString &name, QRect geometry) {
@@ -208,6 +211,19 @@ void StatsForm::showTextBox(int box)
 {
     Text1->setVisible(box != 2);
     Text2->setVisible(box == 2);
+}
+
+void StatsForm::showHint(QLineEdit *box, const QString &hint)
+{
+    box->setPlaceholderText(hint);
+    box->setToolTip(hint);
+}
+
+void StatsForm::showOption(const Option &option)
+{
+    if (Text2)
+        showTextBox(option.textBox);
+    showHint(option.textBox == 2 && Text2 ? Text2 : Text1, option.hint);
 }
 
 const Option *StatsForm::selectedOption() const
@@ -316,8 +332,18 @@ void StatsForm::cmdPath_Click()
                                                WorkbookFilter + QStringLiteral(";;") + AllFilesFilter);
     if (name.isEmpty())
         return;
-    if (QFileInfo(name).suffix().isEmpty())
+    const QString typed = name;
+    const QString suffix = QFileInfo(name).suffix();
+    if (suffix.isEmpty())
         name += name.endsWith(QLatin1Char('.')) ? QStringLiteral("xlsx") : QStringLiteral(".xlsx");
+    else if (suffix.compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
+        name.replace(name.size() - suffix.size(), suffix.size(), QStringLiteral("xlsx")); // the content is .xlsx
+    // The dialog asked about replacing the name typed, not this one.
+    if (name != typed && QFileInfo::exists(name)
+        && Ui::message(this, QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(name)),
+                       Ui::Icon::Question, QMessageBox::Yes | QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
     strFilepath = name;
     textFilePath->setText(name);
 }
@@ -382,7 +408,10 @@ void StatsForm::cmdOK_Click()
                     QMessageBox::Ok | QMessageBox::Cancel)
         == QMessageBox::Ok) {
         accept();
-        Ui::services().openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        const QString saved = QFileInfo(path).absoluteFilePath();
+        if (!Ui::services().openUrl(QUrl::fromLocalFile(saved)))
+            Ui::message(this, QStringLiteral("无法打开导出的Excel文件，文件已保存在：\n") + QDir::toNativeSeparators(saved),
+                        Ui::Icon::Exclamation);
         return;
     }
     warn(QStringLiteral("已经成功导出记录！"));

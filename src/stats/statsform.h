@@ -62,6 +62,9 @@ private:
     bool showTotals(const StatsKinds::Query &totals);
     void followRecordChanges();
     void showTextBox(int box);
+    // The chosen option's box in front, showing the option's hint.
+    void showOption(const StatsKinds::Option &option);
+    static void showHint(QLineEdit *box, const QString &hint);
     void warn(const QString &text);
 
     Kind m_kind;

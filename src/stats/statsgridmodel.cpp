@@ -1,6 +1,7 @@
 #include "stats/statsgridmodel.h"
 
 #include "data/numbers.h"
+#include "shell/csvexport.h"
 
 StatsGridModel::StatsGridModel(QList<StatsKinds::GridColumn> columns, QObject *parent)
     : QAbstractTableModel(parent)
@@ -32,11 +33,16 @@ QVariant StatsGridModel::data(const QModelIndex &index, int role) const
     const StatsKinds::GridColumn &column = m_columns.at(index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(column.isNumber ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Csv::ValueRole)
         return {};
     const QVariant &value = m_records.value(index.row(), column.position);
     if (value.isNull())
-        return {};
+        return role == Csv::ValueRole ? QVariant(QString()) : QVariant();
+    // The export takes the stored number, not the text with its decimals.
+    if (role == Csv::ValueRole)
+        return column.isNumber ? QVariant(value.toDouble()) : QVariant(value.toString());
+    if (column.isMoney)
+        return Numbers::toMoneyText(value.toDouble());
     return column.isNumber ? Numbers::toText(value.toDouble()) : value.toString();
 }
 

@@ -1,5 +1,6 @@
 #include "stats/workbookexport.h"
 
+#include "data/database.h"
 #include "data/dates.h"
 
 #include <QDir>
@@ -172,12 +173,17 @@ QString writeBeside(const QString &path, const StatsKinds::Description &d, const
         if (failure.isEmpty() && closed != LXW_NO_ERROR)
             failure = errorText(closed);
     }
+    // On the disk before it takes the name, so that a power cut never leaves an empty workbook there.
+    if (failure.isEmpty())
+        failure = Database::syncToDisk(partial);
     if (failure.isEmpty()
         && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         failure = QString::fromLocal8Bit(std::strerror(errno));
-    if (failure.isEmpty())
-        beside.setAutoRemove(false);
-    return failure; // a failed workbook goes with the temporary file
+    if (!failure.isEmpty())
+        return failure; // a failed workbook goes with the temporary file
+    beside.setAutoRemove(false);
+    Database::syncToDisk(target.absolutePath()); // the rename itself reaches the disk
+    return {};
 }
 
 } // namespace

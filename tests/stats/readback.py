@@ -39,7 +39,9 @@ print(json.dumps({
     "alignment": {"horizontal": title.alignment.horizontal, "vertical": title.alignment.vertical,
                   "wrap": bool(title.alignment.wrap_text), "shrink": bool(title.alignment.shrink_to_fit),
                   "indent": title.alignment.indent, "rotation": title.alignment.text_rotation},
-    "rows": [[{"value": c.value, "type": type(c.value).__name__} for c in row] for row in cells],
+    # dataType: the cell's kind in the file ("s" a text, "n" a number, "f" a formula).
+    "rows": [[{"value": c.value, "type": type(c.value).__name__, "dataType": c.data_type} for c in row]
+             for row in cells],
     "unbordered": [c.coordinate for row in cells for c in row
                    if not all(thin(getattr(c.border, side)) for side in edges(c))],
     "widths": [sheet.column_dimensions[get_column_letter(i)].width for i in range(1, sheet.max_column + 1)],

@@ -78,7 +78,7 @@ QString FakeUi::existingDirectory(QWidget *, const QString &caption, const QStri
 bool FakeUi::openUrl(const QUrl &url)
 {
     urlsOpened << url;
-    return true;
+    return urlsOpen;
 }
 
 QString FakeUi::startProgram(const QString &path, const QStringList &arguments)

@@ -50,6 +50,7 @@ public:
     std::function<void(const Message &)> onMessage;
     QQueue<QString> fileNames;   // answers of the file dialogs (default: cancelled)
     QString startFailure;        // when not empty, every program start fails with this text
+    bool urlsOpen = true;        // false: the desktop has no program for what is to be opened
 
     const Message &lastMessage() const { return messages.last(); }
     QStringList messageTexts() const;
