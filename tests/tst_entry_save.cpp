@@ -359,9 +359,10 @@ private slots:
         FakeUi ui;
         seedMasters(db);
         if (server) {
-            db.exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+            // Named with its schema: the program's session searches pg_catalog first, and would make it there.
+            db.exec("CREATE FUNCTION public.refuse() RETURNS trigger LANGUAGE plpgsql AS "
                     "$$BEGIN RAISE EXCEPTION 'refused'; END$$");
-            db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON ydb FOR EACH ROW EXECUTE FUNCTION refuse()")
+            db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON ydb FOR EACH ROW EXECUTE FUNCTION public.refuse()")
                         .arg(operation));
         } else {
             db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON ydb BEGIN SELECT RAISE(%2, 'refused'); END")

@@ -19,7 +19,14 @@
 #include "entry/entryform.h"
 #include "entrytest.h"
 
+#include "entry/frmnyaq.h"
+#include "maintenance/backup.h"
+#include "maintenance/initialise.h"
+
 #include <QSemaphore>
+#include <QTableWidget>
+#include <atomic>
+#include <memory>
 #include <QSqlDriver>
 #include <QTableView>
 #include <QSqlDatabase>
@@ -53,6 +60,20 @@ void fillFertilizerPurchase(Entry::EntryForm &form, const QString &name)
         EntryTest::put(form, field, text);
 }
 
+// A role that may read and write the rows of the program's tables and nothing more, with the grants the
+// README gives.
+void addUserRole(const QString &name, const QString &options)
+{
+    OtherComputer other;
+    for (const QString &sql : {QStringLiteral("create role %1 %2").arg(name, options),
+                               QStringLiteral("grant usage on schema public to %1").arg(name),
+                               QStringLiteral("grant select, insert, update, delete on all tables in schema public to %1")
+                                   .arg(name)}) {
+        QString error;
+        QVERIFY2(other.exec(sql, {}, &error), qPrintable(sql + error));
+    }
+}
+
 } // namespace
 
 class TestServerDatabase : public QObject {
@@ -66,20 +87,45 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("options");
+        const QString keepalives = "keepalives='1';keepalives_idle='60';keepalives_interval='10';keepalives_count='6'";
+        const QString local = "connect_timeout='10';" + keepalives;
+        const QString remote = local + ";sslmode='require'";
         QTest::newRow("full") << "postgresql://grower@db.example:5433/orchard" << true << "db.example" << 5433
-                              << "orchard" << "connect_timeout='10'";
+                              << "orchard" << remote;
         QTest::newRow("short scheme, default port") << "postgres://grower@db.example/orchard" << true
-                                                    << "db.example" << -1 << "orchard" << "connect_timeout='10'";
-        QTest::newRow("sslmode kept") << "postgresql://grower@db.example/orchard?sslmode=verify-full" << true
-                                      << "db.example" << -1 << "orchard"
-                                      << "sslmode='verify-full';connect_timeout='10'";
-        QTest::newRow("own timeout") << "postgresql://g@h/o?connect_timeout=3" << true << "h" << -1 << "o"
-                                     << "connect_timeout='3'";
+                                                    << "db.example" << -1 << "orchard" << remote;
+        QTest::newRow("sslmode kept") << "postgresql://grower@db.example/orchard?sslmode=verify-full&sslrootcert=/etc/ca.crt"
+                                      << true << "db.example" << -1 << "orchard"
+                                      << "sslmode='verify-full';sslrootcert='/etc/ca.crt';" + local;
+        QTest::newRow("sslmode disable said on purpose")
+            << "postgresql://g@10.0.0.5/o?sslmode=disable" << true << "10.0.0.5" << -1 << "o" << "sslmode='disable';" + local;
+        QTest::newRow("localhost unencrypted") << "postgresql://g@localhost/o" << true << "localhost" << -1 << "o" << local;
+        QTest::newRow("127.0.0.1 unencrypted") << "postgresql://g@127.0.0.1:5432/o" << true << "127.0.0.1" << 5432 << "o"
+                                               << local;
+        QTest::newRow("::1 unencrypted") << "postgresql://g@[::1]/o" << true << "::1" << -1 << "o" << local;
+        QTest::newRow("another address encrypted") << "postgresql://g@127.0.0.2/o" << true << "127.0.0.2" << -1 << "o"
+                                                   << remote;
+        QTest::newRow("default socket") << "postgresql:///o" << true << "" << -1 << "o" << local;
+        QTest::newRow("socket folder") << "postgresql://g@:5433/o?host=/run/postgresql" << true << "/run/postgresql"
+                                       << 5433 << "o" << local;
+        QTest::newRow("socket folder encoded") << "postgresql://g@%2Fvar%2Frun%2Fpg:5433/o" << true << "/var/run/pg"
+                                               << 5433 << "o" << local;
+        QTest::newRow("own timeout and keepalives")
+            << "postgresql://g@h/o?connect_timeout=3&keepalives_idle=30&keepalives_count=3" << true << "h" << -1 << "o"
+            << "connect_timeout='3';keepalives_idle='30';keepalives_count='3';keepalives='1';keepalives_interval='10';"
+               "sslmode='require'";
+        QTest::newRow("keepalives off") << "postgresql://g@h/o?keepalives=0" << true << "h" << -1 << "o"
+                                        << "keepalives='0';connect_timeout='10';keepalives_idle='60';"
+                                           "keepalives_interval='10';keepalives_count='6';sslmode='require'";
+        QTest::newRow("channel binding") << "postgresql://g@h/o?channel_binding=require" << true << "h" << -1 << "o"
+                                         << "channel_binding='require';" + remote;
         QTest::newRow("quote in a value stays inside it") << "postgresql://g@h/o?sslrootcert=/a'b%20c" << true << "h"
-                                                         << -1 << "o" << "sslrootcert='/a\\'b c';connect_timeout='10'";
+                                                         << -1 << "o" << "sslrootcert='/a\\'b c';" + remote;
         QTest::newRow("password refused") << "postgresql://grower:secret@db.example/orchard" << false << "" << 0 << ""
                                           << "";
-        QTest::newRow("unknown option refused") << "postgresql://g@h/o?host=evil" << false << "" << 0 << "" << "";
+        QTest::newRow("host that is no folder refused") << "postgresql://g@h/o?host=evil" << false << "" << 0 << "" << "";
+        QTest::newRow("second host refused") << "postgresql://g@h/o?host=/tmp" << false << "" << 0 << "" << "";
+        QTest::newRow("unknown option refused") << "postgresql://g@h/o?service=evil" << false << "" << 0 << "" << "";
         QTest::newRow("semicolon refused") << "postgresql://g@h/o?sslmode=require%3Bhost%3Devil" << false << "" << 0
                                            << "" << "";
         QTest::newRow("nested path refused") << "postgresql://g@h/o/p" << false << "" << 0 << "" << "";
@@ -381,7 +427,8 @@ private slots:
         QVERIFY(!Module1::ExecuteSQL(QStringLiteral("select count(*) from ydb")));
         QVERIFY(!Module1::ExecuteCommand(QStringLiteral("delete from ydb")));
         QCOMPARE(ui.messages.size(), 1);
-        QVERIFY2(ui.lastMessage().text.startsWith(QStringLiteral("无法重新连接服务器 127.0.0.1:")), qPrintable(ui.lastMessage().text));
+        QVERIFY2(ui.lastMessage().text.startsWith(QStringLiteral("无法重新连接") + Database::displayName()),
+                 qPrintable(ui.lastMessage().text));
         QVERIFY2(ui.lastMessage().text.contains(QLatin1String("not currently accepting connections")),
                  qPrintable(ui.lastMessage().text));
 
@@ -392,6 +439,271 @@ private slots:
         QVERIFY(count);
         QCOMPARE(count->value(0, 0).toInt(), 0);
         QVERIFY(ui.messages.isEmpty());
+    }
+
+    // A statement that fails inside a transaction holding table locks (a save, the spray settings, a restore,
+    // an initialisation): whatever the user is told comes after the rollback, when another computer can
+    // take the same lock at once, and it names the server's reason.
+    void failureIsToldAfterTheLocksAreGone_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("refusingTable");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("save") << "save" << "flb" << "insert";
+        QTest::newRow("spray settings") << "settings" << "nyaqb" << "insert";
+        QTest::newRow("restore") << "restore" << "ydb" << "insert";
+        QTest::newRow("initialisation") << "initialise" << "ydb" << "delete";
+    }
+    void failureIsToldAfterTheLocksAreGone()
+    {
+        SERVER_ONLY();
+        QFETCH(QString, action);
+        QFETCH(QString, refusingTable);
+        QFETCH(QString, operation);
+        auto ui = std::make_unique<FakeUi>();
+        auto db = std::make_unique<TestDatabase>();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(db->folder()));
+        db->exec(QStringLiteral("insert into ydb (ydID, ydName, ydmz) values (?, ?, 1)"), {"2025010100000001", "东坡"});
+        db->exec(Kinds::info(Kind::NY).insertRow,
+                 {"2025010100000002", "吡虫啉", "杀虫剂", "江苏", "瓶", 10.0, 2.5, 25.0, "店", "2025-05-03", ""});
+        const Backup::Outcome saved = Backup::backup(db->path(), db->folder());
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        OtherComputer other;
+        QString error;
+        QVERIFY2(other.exec(QStringLiteral("create function refuse() returns trigger language plpgsql as "
+                                           "$$ begin raise exception 'refused on the server'; end $$"),
+                            {}, &error),
+                 qPrintable(error));
+        QVERIFY2(other.exec(QStringLiteral("create trigger refuse before %1 on %2 for each row execute function refuse()")
+                                .arg(operation, refusingTable),
+                            {}, &error),
+                 qPrintable(error));
+        const auto pid = Module1::ExecuteSQL(QStringLiteral("select pg_backend_pid()"));
+        QVERIFY(pid && pid->RecordCount() == 1);
+        const QVariant programs = pid->value(0, 0);
+        int told = 0;
+        ui->onMessage = [&](const FakeUi::Message &) {
+            ++told;
+            QCOMPARE(other.column(QStringLiteral("select count(*) from pg_locks where pid = ? and locktype = 'relation'"),
+                                  {programs}),
+                     QStringList{"0"});
+            QString busy;
+            QVERIFY2(other.exec(QStringLiteral("BEGIN")), "begin");
+            QVERIFY2(other.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE NOWAIT").arg(refusingTable), {},
+                                &busy),
+                     qPrintable(busy));
+            other.exec(QStringLiteral("ROLLBACK"));
+        };
+        QString outcome;
+        if (action == QLatin1String("save")) {
+            Entry::EntryForm form(Kind::FL);
+            fillFertilizerPurchase(form, QStringLiteral("复合肥"));
+            form.save();
+        } else if (action == QLatin1String("settings")) {
+            frmnyaq window;
+            window.grid()->item(0, frmnyaq::IntervalColumn)->setText(QStringLiteral("14"));
+            QVERIFY(!window.save());
+        } else if (action == QLatin1String("restore")) {
+            outcome = Backup::restore(saved.path, db->path()).error;
+        } else {
+            outcome = DataInitialisation::emptyTables({QStringLiteral("ydb")}).error;
+        }
+        const QString reason = QStringLiteral("refused on the server");
+        if (outcome.isEmpty()) {
+            QCOMPARE(told, 1);
+            QVERIFY2(ui->lastMessage().text.contains(reason), qPrintable(ui->lastMessage().text));
+        } else {
+            // Told by the window in its one message, once the transaction is over.
+            QCOMPARE(told, 0);
+            QVERIFY2(outcome.contains(reason), qPrintable(outcome));
+        }
+        QCOMPARE(other.column(QStringLiteral("select count(*) from ydb")), QStringList{"1"});
+        QCOMPARE(other.column(QStringLiteral("select count(*) from pg_locks where pid = ? and locktype = 'relation'"),
+                              {programs}),
+                 QStringList{"0"});
+    }
+
+    // Another computer's save is under way (its transaction open, its table locked for writing): this
+    // computer's start neither waits for it nor makes anything that would.
+    void startDoesNotWaitForAnOpenSave()
+    {
+        SERVER_ONLY();
+        FakeUi ui;
+        TestDatabase db;
+        Database::close();
+        std::atomic<bool> committed = false;
+        QSemaphore holding, done;
+        std::thread writer([&] {
+            OtherComputer other(QStringLiteral("writer"));
+            other.exec(QStringLiteral("BEGIN"));
+            other.exec(QStringLiteral("LOCK TABLE flb IN SHARE ROW EXCLUSIVE MODE"));
+            other.exec(QStringLiteral("insert into ydb (ydID, ydName, ydmz) values ('2025010100000001', '东坡', 1)"));
+            holding.release();
+            // A guard against a start that waits: the writer ends at the latest after a minute.
+            done.tryAcquire(1, 60000);
+            committed = true;
+            other.exec(QStringLiteral("COMMIT"));
+        });
+        holding.acquire();
+        const Database::OpenResult opened = Database::open(db.path());
+        const bool startedFirst = !committed;
+        done.release();
+        writer.join();
+        QVERIFY2(opened.ok, qPrintable(opened.error));
+        QVERIFY(startedFirst);
+        QVERIFY(ui.messages.isEmpty());
+    }
+
+    // The settings each session of the program gets, at start and after a reconnection: names resolve to the
+    // server's own functions first, then to the program's tables; waits for locks and transactions left
+    // open are limited.
+    void sessionSettings_data()
+    {
+        QTest::addColumn<bool>("reconnected");
+        QTest::newRow("at start") << false;
+        QTest::newRow("after a reconnection") << true;
+    }
+    void sessionSettings()
+    {
+        SERVER_ONLY();
+        QFETCH(bool, reconnected);
+        FakeUi ui;
+        TestDatabase db;
+        if (reconnected) {
+            OtherComputer other;
+            endProgramsSession(other);
+            Module1::ExecuteSQL(QStringLiteral("select 1"));
+            QCoreApplication::processEvents();
+            ui.clear();
+        }
+        const QList<QPair<QString, QString>> expected{{"search_path", "pg_catalog, public"},
+                                                      {"lock_timeout", "15s"},
+                                                      {"idle_in_transaction_session_timeout", "1min"},
+                                                      {"statement_timeout", "0"}};
+        for (const auto &[name, value] : expected) {
+            const auto shown = Module1::ExecuteSQL(QStringLiteral("select current_setting(?)"), {name});
+            QVERIFY(shown && shown->RecordCount() == 1);
+            QCOMPARE(shown->text(0, 0), value);
+        }
+        QVERIFY(ui.messages.isEmpty());
+    }
+
+    // A schema named after the program's user (which a role allowed to create schemas can make) is searched
+    // before public by default: its tables and functions would be picked in place of the program's.
+    void anotherRolesSchemaIsNotSearched()
+    {
+        SERVER_ONLY();
+        FakeUi ui;
+        TestDatabase db;
+        db.exec(QStringLiteral("insert into ydb (ydID, ydName, ydmz) values (?, ?, 1)"), {"2025010100000001", "东坡"});
+        Database::close();
+        {
+            OtherComputer other;
+            for (const QString &sql : {QStringLiteral("create role intruder"),
+                                       QStringLiteral("create schema postgres authorization intruder"),
+                                       QStringLiteral("set role intruder"),
+                                       QStringLiteral("create table postgres.ydb (ydID text, ydName text, ydmz float8)"),
+                                       QStringLiteral("insert into postgres.ydb values ('2025010100000009', '假园', 1)"),
+                                       QStringLiteral("create function postgres.lower(text) returns text language sql "
+                                                      "as $$ select 'changed' $$"),
+                                       QStringLiteral("reset role")}) {
+                QString error;
+                QVERIFY2(other.exec(sql, {}, &error), qPrintable(sql + error));
+            }
+        }
+        const auto cleanUp = qScopeGuard([] {
+            Database::close();
+            OtherComputer other;
+            other.exec(QStringLiteral("drop schema postgres cascade"));
+            other.exec(QStringLiteral("drop role intruder"));
+        });
+        const Database::OpenResult opened = Database::open(db.path());
+        QVERIFY2(opened.ok, qPrintable(opened.error));
+        const auto plots = Module1::ExecuteSQL(QStringLiteral("select ydName, lower(?) from ydb"), {"ABC"});
+        QVERIFY(plots);
+        QCOMPARE(plots->RecordCount(), 1);
+        QCOMPARE(plots->text(0, 0), QStringLiteral("东坡"));
+        QCOMPARE(plots->text(0, 1), QStringLiteral("abc"));
+    }
+
+    // The tables' owner makes them at the first start; every other computer may connect as a role that may
+    // only read and write the rows (the grants the README gives), and saves.
+    void userWithRowRightsOnlyWorks()
+    {
+        SERVER_ONLY();
+        FakeUi ui;
+        TestDatabase db;
+        Database::close();
+        addUserRole(QStringLiteral("orchard_user"), QStringLiteral("login"));
+        const auto cleanUp = qScopeGuard([] {
+            Database::close();
+            OtherComputer other;
+            other.exec(QStringLiteral("drop owned by orchard_user"));
+            other.exec(QStringLiteral("drop role orchard_user"));
+        });
+        const Database::OpenResult opened = Database::open(TestServer::urlAs(QStringLiteral("orchard_user")));
+        QVERIFY2(opened.ok, qPrintable(opened.error));
+        Entry::EntryForm form(Kind::FL);
+        fillFertilizerPurchase(form, QStringLiteral("复合肥"));
+        form.save();
+        QCOMPARE(ui.messageTexts(), QStringList{QStringLiteral("保存成功！")});
+        OtherComputer other;
+        QCOMPARE(other.column(QStringLiteral("select flName from flb")), QStringList{"复合肥"});
+    }
+
+    // A role that logs in with a password: the program asks when libpq finds none and asks again after a
+    // wrong one (saying so), three times at most.
+    void passwordIsAskedAgainWhenWrong_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("right at once") << QStringList{"right"} << true << "";
+        QTest::newRow("wrong, then right") << QStringList{"wrong", "right"} << true << "";
+        QTest::newRow("wrong twice, then right") << QStringList{"wrong", "", "right"} << true << "";
+        QTest::newRow("three times wrong") << QStringList{"a", "b", "c", "right"} << false << "3次输入的";
+        QTest::newRow("cancelled after a wrong one") << QStringList{"wrong"} << false << "没有输入";
+    }
+    void passwordIsAskedAgainWhenWrong()
+    {
+        SERVER_ONLY();
+        QFETCH(QStringList, answers);
+        QFETCH(bool, opened);
+        QFETCH(QString, error);
+        FakeUi ui;
+        TestDatabase db;
+        Database::close();
+        addUserRole(QStringLiteral("orchard_pw"), QStringLiteral("login password 'right' in role zemvar_password"));
+        const QByteArray passFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", QFile::encodeName(db.folder() + QStringLiteral("/no-pgpass")));
+        QList<bool> asked;
+        Database::setPasswordPrompt([&](const QString &, bool again) -> std::optional<QString> {
+            asked << again;
+            if (answers.isEmpty())
+                return std::nullopt;
+            return answers.takeFirst();
+        });
+        const auto cleanUp = qScopeGuard([&] {
+            Database::setPasswordPrompt({});
+            qputenv("PGPASSFILE", passFile);
+            Database::close();
+            OtherComputer other;
+            other.exec(QStringLiteral("drop owned by orchard_pw"));
+            other.exec(QStringLiteral("drop role orchard_pw"));
+        });
+        const int offered = int(answers.size());
+        const Database::OpenResult result = Database::open(TestServer::urlAs(QStringLiteral("orchard_pw")));
+        QCOMPARE(result.ok, opened);
+        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+        QVERIFY(asked.size() <= 3);
+        QCOMPARE(asked.size(), opened ? offered : std::min(offered + 1, 3));
+        for (int i = 0; i < asked.size(); ++i)
+            QCOMPARE(asked[i], i > 0);
+        if (opened) {
+            const auto who = Module1::ExecuteSQL(QStringLiteral("select current_user"));
+            QVERIFY(who);
+            QCOMPARE(who->text(0, 0), QStringLiteral("orchard_pw"));
+        }
     }
 };
 

@@ -13,6 +13,7 @@
 #include "reports/frmsyaqjl.h"
 #include "shell/session.h"
 #include "testdatabase.h"
+#include "othercomputer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,7 +23,9 @@
 #include <QSqlRecord>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QSemaphore>
 #include <QtTest>
+#include <thread>
 
 using EntryTest::insertRow;
 using EntryTest::put;
@@ -362,6 +365,56 @@ private slots:
             QCOMPARE(rows.size(), 1); // as it was
             QCOMPARE(rows[0].at(1).toInt(), 10);
         }
+    }
+
+    // Two computers change the settings at once, each a different pesticide: neither change is lost. The
+    // other computer's save is either committed while this window was open, or under way (its lock held,
+    // its rows written but not committed) when this one saves, which then waits for it.
+    void settingsSavedAtOnceKeepBothChanges_data()
+    {
+        QTest::addColumn<bool>("racing");
+        QTest::newRow("saved meanwhile") << false;
+        QTest::newRow("saving at the same moment") << true;
+    }
+    void settingsSavedAtOnceKeepBothChanges()
+    {
+        SERVER_ONLY();
+        QFETCH(bool, racing);
+        TestDatabase db;
+        FakeUi ui;
+        seedPlotAndPesticide(db);
+        insertRow(db, Kind::NY, {"2024010108000034", "多菌灵", "杀菌剂", "江苏", "袋", 1.0, 2.0, 2.0, "店", "2024-05-03", ""});
+        setSafety(db, QStringLiteral("吡虫啉"), 7, 2);
+        setSafety(db, QStringLiteral("多菌灵"), 10, 4);
+        frmnyaq window;
+        QTableWidget *grid = window.grid();
+        QCOMPARE(grid->item(0, frmnyaq::NameColumn)->text(), QStringLiteral("吡虫啉"));
+        grid->item(0, frmnyaq::IntervalColumn)->setText(QStringLiteral("21"));
+        // The other computer's save: the same lock, its whole list written again with 多菌灵 changed.
+        const QStringList otherSave{QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE nyaqb IN SHARE ROW EXCLUSIVE MODE"),
+                                    QStringLiteral("delete from nyaqb"),
+                                    QStringLiteral("insert into nyaqb values ('吡虫啉', 7, 2, ''), ('多菌灵', 30, 1, '')")};
+        QSemaphore holding;
+        std::thread other([&] {
+            OtherComputer computer(QStringLiteral("racer"));
+            for (const QString &sql : otherSave)
+                computer.exec(sql);
+            if (racing) {
+                holding.release();
+                QThread::msleep(300);
+            }
+            computer.exec(QStringLiteral("COMMIT"));
+        });
+        if (racing)
+            holding.acquire();
+        else
+            other.join();
+        QVERIFY(window.save());
+        if (racing)
+            other.join();
+        QCOMPARE(db.rows(QStringLiteral("select aqName, aqts, aqcs from nyaqb order by aqts")),
+                 (QList<QVariantList>{{"吡虫啉", 21.0, 2.0}, {"多菌灵", 30.0, 1.0}}));
+        QVERIFY(ui.messages.isEmpty());
     }
 
     void safetyRecordRowsAndDates()

@@ -144,8 +144,7 @@ QString reconnect()
     sessionEnded = false;
     if (!db.open())
         return db.lastError().text();
-    ServerDatabase::prepareConnection(db);
-    return {};
+    return ServerDatabase::prepareConnection(db);
 }
 
 QString path()

@@ -40,10 +40,10 @@ struct OpenResult {
 // same way: an empty one gets the full schema in one transaction, one holding other tables or this
 // program's in another shape is refused.
 OpenResult open(const QString &location);
-// Asked for the server password when the server wants one and libpq found none (~/.pgpass, PGPASSFILE).
-// Receives the database's display name; returns nothing when the user cancels. The password is kept in
-// memory for reconnecting and never written anywhere.
-using PasswordPrompt = std::function<std::optional<QString>(const QString &where)>;
+// Asked for the server password when the server wants one and libpq found none (~/.pgpass, PGPASSFILE),
+// or the server refused the one given (again is then true). Receives the database's display name; returns
+// nothing when the user cancels. The password is kept in memory for reconnecting and never written anywhere.
+using PasswordPrompt = std::function<std::optional<QString>(const QString &where, bool again)>;
 void setPasswordPrompt(PasswordPrompt prompt);
 
 // Closes the connection (the file is then free to be copied or replaced).

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 RecordSet::RecordSet(QStringList columnNames)
     : m_columns(std::move(columnNames))
@@ -117,12 +118,45 @@ TransactionState &transaction()
     return state;
 }
 
-void tell(const QString &text)
+// The failures held back by the innermost HeldFailures, when one is alive.
+QStringList *&heldFailures()
+{
+    static QStringList *held = nullptr;
+    return held;
+}
+
+// The failure to tell once the transaction in progress has ended: a message box shown inside it would keep
+// its locks, and every other computer's save waiting, until the user had read it.
+QString &failureAfterTransaction()
+{
+    static QString text;
+    return text;
+}
+
+void tellNow(const QString &text)
 {
     if (const FailureHandler &handler = failureHandler())
         handler(text);
     else
         qWarning("%s", qPrintable(text));
+}
+
+void tell(const QString &text)
+{
+    if (QStringList *held = heldFailures())
+        held->append(text);
+    else if (transaction().depth > 0)
+        failureAfterTransaction() = text;
+    else
+        tellNow(text);
+}
+
+// After the outermost transaction has ended (committed or rolled back): its failure, if any, is told now.
+void tellFailureAfterTransaction()
+{
+    const QString text = std::exchange(failureAfterTransaction(), QString());
+    if (!text.isEmpty())
+        tellNow(text);
 }
 
 // Whether the failure is the first of the transaction in progress (or there is none): only that one is told.
@@ -435,6 +469,7 @@ Transaction::~Transaction()
     }
     Module1::rollBack();
     t = {};
+    Module1::tellFailureAfterTransaction();
 }
 
 bool Transaction::commit()
@@ -453,5 +488,21 @@ bool Transaction::commit()
     if (!committed)
         Module1::rollBack();
     t = {};
+    Module1::tellFailureAfterTransaction();
     return committed;
+}
+
+HeldFailures::HeldFailures()
+    : m_outer(std::exchange(Module1::heldFailures(), &m_texts))
+{
+}
+
+HeldFailures::~HeldFailures()
+{
+    Module1::heldFailures() = m_outer;
+}
+
+QString HeldFailures::first() const
+{
+    return m_texts.value(0);
 }

@@ -89,7 +89,8 @@ void clearStatementCache();
 // commit() is kept together, and a transaction that is not committed is rolled back when it goes out of
 // scope. A failure to begin or commit is reported like any gateway failure. After a failed statement
 // commit() rolls back and returns false; the rollback itself never reports (the database may have ended
-// the transaction already, as SQLite does on a full disk).
+// the transaction already, as SQLite does on a full disk). A failure inside the transaction is told after
+// the rollback, never while the transaction (and the locks it holds on the server) is still open.
 class Transaction {
 public:
     Transaction();
@@ -102,4 +103,21 @@ public:
 
 private:
     bool m_active = false;
+};
+
+// While one lives, the failures the gateway would tell are kept here instead, for a caller that tells
+// them in its own message once its transaction has ended (a restore, an initialisation).
+class HeldFailures {
+public:
+    HeldFailures();
+    ~HeldFailures();
+    HeldFailures(const HeldFailures &) = delete;
+    HeldFailures &operator=(const HeldFailures &) = delete;
+
+    // The first failure held, as the gateway would have told it; empty when there was none.
+    QString first() const;
+
+private:
+    QStringList m_texts;
+    QStringList *m_outer;
 };

@@ -177,6 +177,16 @@ QStringList createStatements(const Table &t, Database::Engine engine)
     for (int i = 0; i < t.columns.size(); ++i)
         defs << name(t.columns[i].name) + QLatin1Char(' ') + type(t.columns[i], i == 0);
     statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(name(t.name), defs.join(QStringLiteral(", ")));
+    for (const Index &index : indexStatements(t, engine))
+        statements << index.sql;
+    return statements;
+}
+
+QList<Index> indexStatements(const Table &t, Database::Engine engine)
+{
+    const bool server = engine == Database::Engine::PostgreSQL;
+    const auto name = [server](const QString &n) { return quoted(server ? serverName(n) : n); };
+    QList<Index> statements;
     for (const QStringList &index : t.indexes) {
         QStringList cols, nameParts;
         for (const QString &c : index) {
@@ -184,11 +194,12 @@ QStringList createStatements(const Table &t, Database::Engine engine)
             cols << (expression ? QLatin1Char('(') + c + QLatin1Char(')') : name(c));
             nameParts << (expression ? QString(c).remove(QRegularExpression(QStringLiteral("\\W"))) : c);
         }
-        const QString indexName = QStringLiteral("ix_%1_%2").arg(t.name, nameParts.join(QLatin1Char('_')));
+        QString indexName = QStringLiteral("ix_%1_%2").arg(t.name, nameParts.join(QLatin1Char('_')));
+        if (server)
+            indexName = indexName.toLower();
         // An upgrade adds the indexes of a later version to tables that exist.
-        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                          .arg(server ? quoted(indexName.toLower()) : quoted(indexName), name(t.name),
-                               cols.join(QStringLiteral(", ")));
+        statements.append({indexName, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                          .arg(quoted(indexName), name(t.name), cols.join(QStringLiteral(", ")))});
     }
     return statements;
 }

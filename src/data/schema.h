@@ -56,6 +56,12 @@ inline const QString SafetyTable = QStringLiteral("nyaqb");
 QStringList createStatements(int version = CurrentVersion, Database::Engine engine = Database::Engine::SQLite);
 // SQL that creates one table with its indexes.
 QStringList createStatements(const Table &table, Database::Engine engine = Database::Engine::SQLite);
+// The extra indexes of a table: each one's name as the engine keeps it, and the SQL that creates it.
+struct Index {
+    QString name;
+    QString sql;
+};
+QList<Index> indexStatements(const Table &table, Database::Engine engine = Database::Engine::SQLite);
 
 // PostgreSQL folds unquoted names to lower case, and the program's statements name columns unquoted: the
 // server's tables and columns carry the lower-case names, except "User", which statements always quote.

@@ -131,30 +131,46 @@ QString notConnected()
         : QStringLiteral("没有连接服务器上的数据库");
 }
 
+// The reason with the server's own words for it, when the server gave any.
+QString withCause(const QString &error, const HeldFailures &held)
+{
+    return held.first().isEmpty() || error.isEmpty() ? error : error + QStringLiteral("（%1）").arg(held.first());
+}
+
 } // namespace
 
 QString backupTo(const QString &target, const Progress &progress)
 {
     if (const QString error = notConnected(); !error.isEmpty())
         return error;
-    Transaction snapshot;
-    if (!snapshot.isActive() || !beginSnapshot(false))
-        return QStringLiteral("无法在服务器上开始读取");
-    return writeSnapshot(target, progress);
+    // The server's failure goes into the one message the caller shows once the transaction has ended.
+    HeldFailures held;
+    const QString error = [&] {
+        Transaction snapshot;
+        if (!snapshot.isActive() || !beginSnapshot(false))
+            return QStringLiteral("无法在服务器上开始读取");
+        return writeSnapshot(target, progress);
+    }();
+    return withCause(error, held);
 }
 
 QString backupThen(const QString &target, const Change &change, QString *written)
 {
     if (const QString error = notConnected(); !error.isEmpty())
         return error;
-    Transaction transaction;
-    if (!transaction.isActive() || !beginSnapshot(true))
-        return QStringLiteral("无法在服务器上开始读取");
-    if (const QString error = writeSnapshot(target, {}, Database::Placing::Beside, written); !error.isEmpty())
-        return error;
-    if (const QString error = change(); !error.isEmpty())
-        return error;
-    return transaction.commit() ? QString() : QStringLiteral("服务器没有接受这些改动，数据没有改动");
+    // Every table is locked here: the caller tells the failure after the rollback has let them go.
+    HeldFailures held;
+    const QString error = [&] {
+        Transaction transaction;
+        if (!transaction.isActive() || !beginSnapshot(true))
+            return QStringLiteral("无法在服务器上开始读取");
+        if (const QString error = writeSnapshot(target, {}, Database::Placing::Beside, written); !error.isEmpty())
+            return error;
+        if (const QString error = change(); !error.isEmpty())
+            return error;
+        return transaction.commit() ? QString() : QStringLiteral("服务器没有接受这些改动，数据没有改动");
+    }();
+    return withCause(error, held);
 }
 
 QString restoreFrom(const QString &backupFile)
@@ -165,24 +181,28 @@ QString restoreFrom(const QString &backupFile)
     if (version < 1 || version > Schema::CurrentVersion)
         return QStringLiteral("无法读取备份卡的数据版本");
     const QString notDone = QStringLiteral("恢复没有完成，服务器上的数据没有改动");
-    Transaction transaction;
-    if (!transaction.isActive())
-        return notDone;
-    // Every table is emptied, also those the backup's older version lacks.
-    for (const Schema::Table &table : Schema::tablesAt())
-        if (!Module1::ExecuteCommand(QStringLiteral("delete from %1").arg(quoted(Schema::serverName(table.name)))))
+    HeldFailures held;
+    const QString error = [&] {
+        Transaction transaction;
+        if (!transaction.isActive())
             return notDone;
-    const QString error = Database::readDatabase(backupFile, [&](QSqlDatabase &file) {
-        for (const Schema::Table &table : Schema::tablesAt(version)) {
-            const QString failed = loadTable(table, file);
-            if (!failed.isEmpty())
-                return failed;
-        }
-        return QString();
-    });
-    if (!error.isEmpty())
-        return notDone + QStringLiteral("（%1）").arg(error);
-    return transaction.commit() ? QString() : notDone;
+        // Every table is emptied, also those the backup's older version lacks.
+        for (const Schema::Table &table : Schema::tablesAt())
+            if (!Module1::ExecuteCommand(QStringLiteral("delete from %1").arg(quoted(Schema::serverName(table.name)))))
+                return notDone;
+        const QString error = Database::readDatabase(backupFile, [&](QSqlDatabase &file) {
+            for (const Schema::Table &table : Schema::tablesAt(version)) {
+                const QString failed = loadTable(table, file);
+                if (!failed.isEmpty())
+                    return failed;
+            }
+            return QString();
+        });
+        if (!error.isEmpty())
+            return notDone + QStringLiteral("（%1）").arg(error);
+        return transaction.commit() ? QString() : notDone;
+    }();
+    return withCause(error, held);
 }
 
 } // namespace ServerCopy

@@ -11,7 +11,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <QDeadlineTimer>
+
 #include <libpq-fe.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace ServerDatabase {
 namespace {
@@ -21,6 +27,14 @@ using Database::Engine;
 using Database::ConnectionName;
 using Database::OpenResult;
 using Database::runAll;
+
+// SQL text: ", schema" naming the schema citext was installed in, when it is neither public nor pg_catalog
+// (an administrator may keep extensions apart); empty otherwise. Its functions and operators make text
+// compare without regard to letter case, so they must be found.
+const QString CitextSchemaSuffix = QStringLiteral(
+    "coalesce((select ', ' || pg_catalog.quote_ident(n.nspname) from pg_catalog.pg_extension e "
+    "join pg_catalog.pg_namespace n on n.oid = e.extnamespace "
+    "where e.extname = 'citext' and n.nspname not in ('public', 'pg_catalog')), '')");
 
 void dropConnection()
 {
@@ -81,6 +95,17 @@ QString compareServerSchema(QSqlDatabase &db, bool *empty, QList<Schema::Table> 
     return {};
 }
 
+// The indexes of the program's schema, by name.
+QString existingIndexes(QSqlDatabase &db, QStringList *names)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("select indexname from pg_catalog.pg_indexes where schemaname = 'public'")))
+        return query.lastError().text();
+    while (query.next())
+        *names << query.value(0).toString();
+    return {};
+}
+
 // What upgrading a server database that lacks tables of later versions does, as the user is told.
 QStringList upgradeSummaries(const QList<Schema::Table> &missing)
 {
@@ -99,7 +124,12 @@ QString prepareServerSchema(QSqlDatabase &db, bool *created, QStringList *upgrad
 {
     // The indexes that already exist would each be told as a notice on the program's error output.
     QString error;
-    if (!runAll(db, {QStringLiteral("BEGIN"), QStringLiteral("SET LOCAL client_min_messages = warning")}, &error))
+    // What is made goes into the program's schema, and citext is found wherever it was installed; pg_catalog
+    // is searched first without being named (naming it first would make it the schema things are made in).
+    if (!runAll(db, {QStringLiteral("BEGIN"), QStringLiteral("SET LOCAL client_min_messages = warning"),
+                     QStringLiteral("SELECT pg_catalog.set_config('search_path', 'public' || ") + CitextSchemaSuffix
+                         + QStringLiteral(", true)")},
+                &error))
         return error;
     QSqlQuery lock(db);
     lock.prepare(QStringLiteral("select pg_advisory_xact_lock(?)"));
@@ -118,9 +148,15 @@ QString prepareServerSchema(QSqlDatabase &db, bool *created, QStringList *upgrad
     else if (error.isEmpty()) {
         for (const Schema::Table &table : missing)
             work << Schema::createStatements(table, Engine::PostgreSQL);
-        // Indexes a later version added to existing tables; those that exist are left as they are.
+        // Indexes a later version added to existing tables. Only those missing are made: CREATE INDEX takes a
+        // lock on its table even when the index exists, which would queue this start behind every open save
+        // and every other computer's work behind it; and a user without the owner's rights could not.
+        QStringList existing;
+        error = existingIndexes(db, &existing);
         for (const Schema::Table &table : Schema::tables())
-            work << Schema::createStatements(table, Engine::PostgreSQL).mid(1);
+            for (const Schema::Index &index : Schema::indexStatements(table, Engine::PostgreSQL))
+                if (!existing.contains(index.name))
+                    work << index.sql;
     }
     if (error.isEmpty() && !runAll(db, work, &error))
         error = QStringLiteral("升级失败，数据库保持原样（%1）").arg(error);
@@ -137,23 +173,67 @@ QString prepareServerSchema(QSqlDatabase &db, bool *created, QStringList *upgrad
 
 } // namespace
 
-void prepareConnection(QSqlDatabase &db)
-{
-    // A save waiting for another computer's gives up after a while, with a message, rather than hanging.
-    runAll(db, {QStringLiteral("SET lock_timeout = '15s'")}, nullptr);
-    ServerNotices::listen(db);
-}
-
 namespace {
 
-bool needsPassword(const QSqlError &error)
+// The settings of each of the program's sessions, made before anything else runs on it. Statements find
+// the server's own functions and operators first and then the program's tables: nothing another role
+// creates elsewhere (a schema named after the user, say) is picked in their place. A save waiting for
+// another computer's gives up after a while, with a message, rather than hanging; a transaction left open
+// by a computer that stopped answering is ended by the server a minute later, with its locks.
+QString configureSession(QSqlDatabase &db)
 {
-    const QString text = error.databaseText() + error.driverText();
-    return text.contains(QLatin1String("no password supplied"))
-           || text.contains(QLatin1String("password authentication failed"));
+    QString error;
+    runAll(db,
+           {QStringLiteral("SELECT pg_catalog.set_config('search_path', 'pg_catalog, public' || ") + CitextSchemaSuffix
+                + QStringLiteral(", false)"),
+            QStringLiteral("SET lock_timeout = '15s'"), QStringLiteral("SET idle_in_transaction_session_timeout = '60s'")},
+           &error);
+    return error;
 }
 
+// Whether the server refused the connection for want of the right password, asked in a connection of
+// libpq's own: the driver keeps neither its connection nor the SQLSTATE after a failed open, and the text of
+// its message is in the user's language. Returns false also when the server could not be asked.
+bool refusedPassword(const ServerLocation &location, const QString &password)
+{
+    PGconn *server = PQconnectStart(location.connectionString(password).constData());
+    if (!server)
+        return false;
+    // The server's refusal then names its SQLSTATE, whatever the language of the messages.
+    PQsetErrorVerbosity(server, PQERRORS_SQLSTATE);
+    int timeout = 10;
+    for (const QString &option : location.options)
+        if (option.startsWith(QLatin1String("connect_timeout='")))
+            timeout = std::max(2, option.mid(17).chopped(1).toInt());
+    const QDeadlineTimer deadline{std::chrono::seconds(timeout)};
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (PQstatus(server) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED
+           && !deadline.hasExpired()) {
+        pollfd wait{PQsocket(server), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (::poll(&wait, 1, int(std::max<qint64>(1, deadline.remainingTime()))) < 0 && errno != EINTR)
+            break;
+        state = PQconnectPoll(server);
+    }
+    // No password given though one is wanted; or one given and refused (28P01, invalid_password).
+    const bool refused = PQstatus(server) == CONNECTION_BAD
+                         && (PQconnectionNeedsPassword(server)
+                             || QString::fromUtf8(PQerrorMessage(server)).contains(QLatin1String("28P01")));
+    PQfinish(server);
+    return refused;
+}
+
+// How often a password is asked for at start before the program gives up.
+constexpr int PasswordAttempts = 3;
+
 } // namespace
+
+QString prepareConnection(QSqlDatabase &db)
+{
+    if (const QString error = configureSession(db); !error.isEmpty())
+        return error;
+    ServerNotices::listen(db);
+    return {};
+}
 
 OpenResult open(const QString &url, const Database::PasswordPrompt &passwordPrompt, QString *display)
 {
@@ -175,17 +255,20 @@ OpenResult open(const QString &url, const Database::PasswordPrompt &passwordProm
     db.setUserName(location.user);
     db.setConnectOptions(location.connectOptions());
     bool opened = db.open();
-    // libpq found no password in ~/.pgpass: ask once.
-    if (!opened && needsPassword(db.lastError()) && passwordPrompt) {
-        if (const std::optional<QString> password = passwordPrompt(shown)) {
-            db.setPassword(*password);
-            opened = db.open();
-        } else {
-            result.error = QStringLiteral("没有输入%1的密码，程序不连接。").arg(shown);
+    // libpq found no password in ~/.pgpass, or the server refused the one it found or was given: ask again,
+    // a few times.
+    for (int asked = 0; !opened && passwordPrompt && refusedPassword(location, db.password()); ++asked) {
+        const std::optional<QString> password = asked < PasswordAttempts ? passwordPrompt(shown, asked > 0) : std::nullopt;
+        if (!password) {
+            result.error = asked < PasswordAttempts
+                               ? QStringLiteral("没有输入%1的密码，程序不连接。").arg(shown)
+                               : QStringLiteral("%2次输入的%1的密码都不对，程序不连接。").arg(shown).arg(PasswordAttempts);
             db = QSqlDatabase();
             dropConnection();
             return result;
         }
+        db.setPassword(*password);
+        opened = db.open();
     }
     if (!opened) {
         result.error = QStringLiteral("无法连接%1：%2").arg(shown, db.lastError().text());
@@ -193,15 +276,23 @@ OpenResult open(const QString &url, const Database::PasswordPrompt &passwordProm
         dropConnection();
         return result;
     }
+    // The session's settings come first, so that the start waits for no other computer without limit: the
+    // schema's check gives up after the lock timeout, or the statement timeout, with a message.
+    QString problem = configureSession(db);
+    if (problem.isEmpty())
+        runAll(db, {QStringLiteral("SET statement_timeout = '30s'")}, &problem);
     bool created = false;
-    const QString problem = prepareServerSchema(db, &created, &result.upgrades);
+    if (problem.isEmpty())
+        problem = prepareServerSchema(db, &created, &result.upgrades);
+    if (problem.isEmpty())
+        runAll(db, {QStringLiteral("RESET statement_timeout")}, &problem);
     if (!problem.isEmpty()) {
         result.error = QStringLiteral("%1不是本程序的数据库：%2。").arg(shown, problem);
         db = QSqlDatabase();
         dropConnection();
         return result;
     }
-    prepareConnection(db);
+    ServerNotices::listen(db);
     *display = shown;
     result.ok = true;
     result.created = created;

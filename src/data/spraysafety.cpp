@@ -40,18 +40,26 @@ std::optional<QList<Setting>> settings()
 
 bool saveSettings(const QList<Setting> &settings)
 {
+    // A save on another computer waits for this one, as every other save does; each setting replaces only
+    // its own row, so what another computer saved meanwhile for other pesticides stays.
     Transaction transaction;
-    if (!transaction.isActive() || !Module1::ExecuteCommand(QStringLiteral("delete from nyaqb")))
+    if (!transaction.isActive() || !Module1::lockForWriting(Schema::SafetyTable))
         return false;
     const int nameWidth = Schema::columnWidth(Schema::SafetyTable, 0);
     const int noteWidth = Schema::columnWidth(Schema::SafetyTable, 3);
+    QStringList written;
     for (const Setting &s : settings) {
         const QString name = s.name.trimmed().left(nameWidth);
         const QString note = s.note.trimmed().left(noteWidth);
-        if (name.isEmpty() || (!s.intervalDays && !s.allowedPerSeason && note.isEmpty()))
-            continue;
         // Names differing only in letter case are one pesticide: the first setting given counts.
-        if (!Module1::ExecuteCommand(QStringLiteral("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values (?,?,?,?) on conflict do nothing"),
+        if (name.isEmpty() || written.contains(name, Qt::CaseInsensitive))
+            continue;
+        written << name;
+        if (!Module1::ExecuteCommand(QStringLiteral("delete from nyaqb where aqName=?"), {name}))
+            return false;
+        if (!s.intervalDays && !s.allowedPerSeason && note.isEmpty())
+            continue;
+        if (!Module1::ExecuteCommand(QStringLiteral("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values (?,?,?,?)"),
                                      {name, orNull(s.intervalDays), orNull(s.allowedPerSeason), note}))
             return false;
     }

@@ -20,7 +20,9 @@ struct Setting {
 // The pesticide names bought so far and those with a setting, each once (letter case ignored), by name,
 // with their settings.
 std::optional<QList<Setting>> settings();
-// Replaces the settings with these in one transaction; a setting with nothing set is not kept.
+// Stores these settings in one transaction, under the save lock (Module1::lockForWriting): each replaces
+// the stored one of its name (letter case ignored), one with nothing set removes it; the settings of other
+// names are left as they are.
 bool saveSettings(const QList<Setting> &settings);
 
 // The first day fruit may be picked after a spraying: the spraying day plus the interval. The day before

@@ -76,6 +76,7 @@ void frmnyaq::load()
     const auto settings = SpraySafety::settings();
     if (!settings)
         return;
+    m_loaded = *settings;
     gridSafety->setRowCount(int(settings->size()));
     for (int r = 0; r < settings->size(); ++r) {
         const SpraySafety::Setting &s = settings->at(r);
@@ -118,7 +119,10 @@ bool frmnyaq::save()
             }
             (rule.column == IntervalColumn ? s.intervalDays : s.allowedPerSeason) = value;
         }
-        settings.append(s);
+        // Only what was changed here is written: another computer may have saved other rows meanwhile.
+        const SpraySafety::Setting &was = m_loaded.at(r);
+        if (s.intervalDays != was.intervalDays || s.allowedPerSeason != was.allowedPerSeason || s.note != was.note)
+            settings.append(s);
     }
     return SpraySafety::saveSettings(settings);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/spraysafety.h"
+
 #include <QDialog>
 
 class QTableWidget;
@@ -13,8 +15,9 @@ public:
     explicit frmnyaq(QWidget *parent = nullptr);
 
     QTableWidget *grid() const { return gridSafety; }
-    // Checks every row and stores them all in one transaction; true when stored. A value that is not a
-    // whole number of at least its least is shown, its cell selected, and nothing is stored.
+    // Checks every row and stores the rows changed since the window read them, in one transaction; true
+    // when stored. A value that is not a whole number of at least its least is shown, its cell selected,
+    // and nothing is stored.
     bool save();
 
     enum Column { NameColumn, IntervalColumn, AllowedColumn, NoteColumn };
@@ -22,6 +25,7 @@ public:
 private:
     void load();
 
+    QList<SpraySafety::Setting> m_loaded; // the rows as read, row by row
     QTableWidget *gridSafety = nullptr;
     QPushButton *CmdSave = nullptr;
     QPushButton *CmdCancel = nullptr;

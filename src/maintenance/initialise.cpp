@@ -23,14 +23,22 @@ Backup::Outcome emptyTables(const QStringList &tables)
     const QString notDone = QStringLiteral("数据初始化没有完成，没有删除任何数据。");
     return Backup::safetyBackupThen(Database::path(), Backup::BeforeInitialiseLabel,
                                     QStringLiteral("初始化前无法备份数据，没有删除任何数据。"), [&] {
-                                        Transaction transaction;
-                                        if (!transaction.isActive())
-                                            return notDone;
-                                        // The names come from the fixed list above, never from the user.
-                                        for (const QString &table : chosen)
-                                            if (!Module1::ExecuteCommand(QStringLiteral("delete from ") + table))
-                                                return notDone;
-                                        return transaction.commit() ? QString() : notDone;
+                                        // The failure goes into the one message told after the rollback.
+                                        HeldFailures held;
+                                        const bool done = [&] {
+                                            Transaction transaction;
+                                            if (!transaction.isActive())
+                                                return false;
+                                            // The names come from the fixed list above, never from the user.
+                                            for (const QString &table : chosen)
+                                                if (!Module1::ExecuteCommand(QStringLiteral("delete from ") + table))
+                                                    return false;
+                                            return transaction.commit();
+                                        }();
+                                        if (done)
+                                            return QString();
+                                        return held.first().isEmpty() ? notDone
+                                                                      : notDone + QStringLiteral("（%1）").arg(held.first());
                                     });
 }
 

@@ -67,11 +67,11 @@ QString databaseLocation(const QCommandLineParser &parser)
 
 void askForServerPasswords()
 {
-    Database::setPasswordPrompt([](const QString &where) -> std::optional<QString> {
+    Database::setPasswordPrompt([](const QString &where, bool again) -> std::optional<QString> {
         bool ok = false;
-        const QString password = QInputDialog::getText(nullptr, QStringLiteral("连接数据库"),
-                                                       QStringLiteral("%1的密码：").arg(where), QLineEdit::Password,
-                                                       QString(), &ok);
+        const QString label = again ? QStringLiteral("密码不对，请重新输入%1的密码：") : QStringLiteral("%1的密码：");
+        const QString password = QInputDialog::getText(nullptr, QStringLiteral("连接数据库"), label.arg(where),
+                                                       QLineEdit::Password, QString(), &ok);
         if (!ok)
             return std::nullopt;
         return password;

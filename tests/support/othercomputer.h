@@ -53,11 +53,14 @@ public:
             *error = query.lastError().text();
         return ok;
     }
-    QStringList column(const QString &sql)
+    QStringList column(const QString &sql, const QVariantList &values = {})
     {
         QSqlQuery query(db());
         QStringList out;
-        if (query.exec(sql))
+        query.prepare(sql);
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, values[i]);
+        if (query.exec())
             while (query.next())
                 out << query.value(0).toString();
         return out;

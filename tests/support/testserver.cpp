@@ -6,7 +6,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpServer>
+#include <QFile>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QVersionNumber>
 
@@ -19,6 +20,7 @@ namespace {
 
 const QString AdminConnection = QStringLiteral("ZemvarTestAdmin");
 const QString DatabaseName = QStringLiteral("zemvar_test");
+const QString PasswordGroup = QStringLiteral("zemvar_password");
 
 // The newest server installed the Debian way (/usr/lib/postgresql/N/bin).
 QString binaries()
@@ -36,17 +38,12 @@ QString binaries()
     return best;
 }
 
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+// The port only names the socket file in the cluster's own folder: nothing listens on the network.
+constexpr int Port = 5432;
 
 class Cluster {
 public:
     QString error;
-    int port = 0;
 
     Cluster()
     {
@@ -76,27 +73,34 @@ public:
                                              QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"),
                                              QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("-N")}))
             return;
-        for (int attempt = 0; attempt < 3 && !m_running; ++attempt) {
-            port = freePort();
-            // Durability is not under test here: the cluster is thrown away.
-            const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off "
-                                                   "-c synchronous_commit=off -c full_page_writes=off")
-                                        .arg(port)
-                                        .arg(m_dir.path());
-            m_running = run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataDir(), QStringLiteral("-o"), options,
-                                                        QStringLiteral("-l"), m_dir.filePath(QStringLiteral("log")),
-                                                        QStringLiteral("-w"), QStringLiteral("start")});
+        // Only this user (and root) can reach the socket in the private folder, so trust is safe there; the
+        // members of PasswordGroup give a password, as a server's users do.
+        QFile hba(dataDir() + QStringLiteral("/pg_hba.conf"));
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || hba.write(QStringLiteral("local all +%1 scram-sha-256\nlocal all all trust\n").arg(PasswordGroup).toUtf8()) < 0) {
+            error = QStringLiteral("cannot write pg_hba.conf");
+            return;
         }
+        hba.close();
+        // Durability is not under test here: the cluster is thrown away.
+        const QString options = QStringLiteral("-c listen_addresses='' -p %1 -k %2 -c unix_socket_permissions=0700 "
+                                               "-c fsync=off -c synchronous_commit=off -c full_page_writes=off")
+                                    .arg(Port)
+                                    .arg(socketFolder());
+        m_running = run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dataDir(), QStringLiteral("-o"), options,
+                                                    QStringLiteral("-l"), m_dir.filePath(QStringLiteral("log")),
+                                                    QStringLiteral("-w"), QStringLiteral("start")});
         if (!m_running)
             return;
         watchForAbort();
         error.clear();
         QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), AdminConnection);
-        admin.setHostName(QStringLiteral("127.0.0.1"));
-        admin.setPort(port);
+        admin.setHostName(socketFolder());
+        admin.setPort(Port);
         admin.setUserName(QStringLiteral("postgres"));
         admin.setDatabaseName(QStringLiteral("postgres"));
-        if (!admin.open() || !QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE ") + DatabaseName)) {
+        if (!admin.open() || !QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE ") + DatabaseName)
+            || !QSqlQuery(admin).exec(QStringLiteral("CREATE ROLE ") + PasswordGroup)) {
             error = QStringLiteral("cannot create the test database: ") + admin.lastError().text();
             return;
         }
@@ -126,6 +130,12 @@ private:
     bool m_running = false;
 
     QString dataDir() const { return m_dir.filePath(QStringLiteral("data")); }
+
+public:
+    // The folder of the server's socket: the temporary folder, which only its owner may enter.
+    QString socketFolder() const { return m_dir.path(); }
+
+private:
 
     // A test program that aborts runs no destructor: a watcher outside it stops the server and removes the
     // folder once the program is gone. After a normal end the folder is gone already and it does nothing.
@@ -189,7 +199,17 @@ QString url()
 {
     if (!cluster().error.isEmpty())
         return {};
-    return QStringLiteral("postgresql://postgres@127.0.0.1:%1/%2").arg(cluster().port).arg(DatabaseName);
+    return urlAs(QStringLiteral("postgres"));
+}
+
+QString urlAs(const QString &user)
+{
+    if (!cluster().error.isEmpty())
+        return {};
+    return QStringLiteral("postgresql://%1@:%2/%3?host=%4")
+        .arg(user)
+        .arg(Port)
+        .arg(DatabaseName, QString::fromLatin1(QUrl::toPercentEncoding(cluster().socketFolder())));
 }
 
 void resetDatabase()

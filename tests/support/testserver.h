@@ -4,7 +4,9 @@
 
 // A throwaway PostgreSQL cluster for the tests that run on both engines. ZEMVAR_TEST_ENGINE=postgresql
 // (set by ctest for the *_pg variants) makes TestDatabase use it. The cluster is made in a temporary
-// folder on first use, listens on 127.0.0.1 only, and is stopped and removed when the test program ends.
+// folder on first use, listens only on a Unix socket in that folder (which only its owner may enter), and
+// is stopped and removed when the test program ends. Roles that are members of zemvar_password must give
+// their password (scram-sha-256); every other role is let in without one.
 namespace TestServer {
 
 // Whether this test run is on PostgreSQL.
@@ -13,6 +15,8 @@ bool wanted();
 QString unavailableReason();
 // The URL of the test database, the server started if need be. Empty when unavailable.
 QString url();
+// The same database as another role.
+QString urlAs(const QString &user);
 // Empties the test database: every table of the program and the citext extension go.
 void resetDatabase();
 
