@@ -3,6 +3,7 @@
 #include "help/installcheck.h"
 #include "shell/appsetup.h"
 #include "shell/frmmain.h"
+#include "shell/session.h"
 #include "shell/uiservices.h"
 #include "users/frmfirstadmin.h"
 #include "users/frmlogin.h"
@@ -60,14 +61,27 @@ int main(int argc, char *argv[])
             return 0;
     }
 
-    frmLogin login;
-    if (login.exec() != QDialog::Accepted)
-        return 0;
-
-    frmMain main;
-    // Without a window manager "maximised" means nothing: start at the whole available screen as well.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        main.setGeometry(screen->availableGeometry());
-    main.showMaximized();
-    return app.exec();
+    // The session can end under the main window (a restore took the account away or changed its right):
+    // the windows close and the login window comes again.
+    constexpr int LoginAgain = 0x4C4F47; // "LOG"
+    QObject::connect(&SessionNotices::instance(), &SessionNotices::loginRequired, &app,
+                     [] { QApplication::exit(LoginAgain); }, Qt::QueuedConnection);
+    int code = 0;
+    do {
+        frmLogin login;
+        if (login.exec() != QDialog::Accepted)
+            break;
+        frmMain main;
+        // Without a window manager "maximised" means nothing: start at the whole available screen as well.
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            main.setGeometry(screen->availableGeometry());
+        main.showMaximized();
+        code = app.exec();
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window != &main)
+                window->close();
+    } while (code == LoginAgain);
+    // A proper close folds the log into the file and clears the mark of an open database.
+    Database::close();
+    return code == LoginAgain ? 0 : code;
 }

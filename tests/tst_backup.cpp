@@ -180,6 +180,8 @@ private slots:
         if (onServer())
             qputenv("XDG_DATA_HOME", QFile::encodeName(db->folder()));
         Clock::setSource([] { return QDateTime(Today, QTime(10, 30)); });
+        // A backup is only restored with an administrator in it.
+        db->addUser(QStringLiteral("admin"), QStringLiteral("pw"), QStringLiteral("系统管理员"), QString());
     }
 
     void backupNames_data()

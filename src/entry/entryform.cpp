@@ -432,24 +432,28 @@ std::optional<bool> EntryForm::isDuplicate(const QVariantList &row)
 
 // Replaces the record: the row with the form's ID (none when adding) is deleted and the whole new row is
 // inserted with a new ID, both or neither.
-bool EntryForm::replaceRow(QVariantList row)
+EntryForm::Written EntryForm::replaceRow(QVariantList row)
 {
     Transaction transaction;
     if (!transaction.isActive())
-        return false;
+        return Written::Failed;
     if (!Module1::ExecuteCommand(m_info.deleteById, {txtID->text().trimmed()}))
-        return false;
+        return Written::Failed;
     // Two IDs made in the same second can be equal: when the new ID is taken the insert writes nothing,
-    // and a new ID is drawn rather than failing the save.
-    for (;;) {
+    // and a new ID is drawn rather than failing the save. A database that takes no row whatever the ID (a
+    // trigger of another program ignoring inserts) ends the save after a bounded number of tries.
+    constexpr int Tries = 200;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == Tries)
+            return Written::NothingTaken;
         row[0] = Module1::NewRecordID();
         int inserted = 0;
         if (!Module1::ExecuteCommand(m_info.insertNewRow, row, &inserted))
-            return false;
+            return Written::Failed;
         if (inserted == 1)
             break;
     }
-    return transaction.commit();
+    return transaction.commit() ? Written::Done : Written::Failed;
 }
 
 bool EntryForm::storeRecord()
@@ -470,6 +474,7 @@ bool EntryForm::storeRecord()
     if (m_description.safety
         && !confirmSafety(this, *m_description.safety, row, m_modifying ? txtID->text().trimmed() : QString()))
         return false;
+    Written written = Written::Unwritten;
     {
         // The check and the write are one transaction, and a save of the same kind on another computer
         // waits for it: two computers cannot both find no duplicate and both write it.
@@ -483,11 +488,19 @@ bool EntryForm::storeRecord()
                 return false;
             duplicate = *found;
         }
-        if (!duplicate)
-            return replaceRow(row) && transaction.commit();
+        if (!duplicate) {
+            written = replaceRow(row);
+            if (written == Written::Done)
+                return transaction.commit();
+        }
     }
     // Told after the transaction has ended, so that nobody waits on this computer's message box.
-    refuseDuplicate();
+    if (written == Written::NothingTaken)
+        Ui::message(this, QStringLiteral("记录没有保存：数据库不接受新的记录。数据库中可能有别的程序加入的设置，"
+                                         "请用最近的备份恢复。"),
+                    Ui::Icon::Critical);
+    else if (written == Written::Unwritten)
+        refuseDuplicate();
     return false;
 }
 

@@ -65,7 +65,10 @@ private:
     // Whether a record with the same key values is stored; nothing when the look-up failed (reported).
     std::optional<bool> isDuplicate(const QVariantList &row);
     void refuseDuplicate();
-    bool replaceRow(QVariantList row);
+    // What replaceRow did: wrote the row, failed (the gateway has told why), or found no ID the database
+    // would take; Unwritten before it runs.
+    enum class Written { Unwritten, Done, Failed, NothingTaken };
+    Written replaceRow(QVariantList row);
     void emptyFields();
     void recomputeAmount();
     void openPicker(QWidget *dateBox);

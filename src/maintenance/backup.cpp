@@ -9,10 +9,14 @@
 #include "data/serverlocation.h"
 #include "maintenance/tables.h"
 #include "shell/clock.h"
+#include "shell/session.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace Backup {
 namespace {
@@ -76,6 +80,27 @@ QString replace(const QString &source, const QString &target, bool inUse)
             Database::close(); // the last connection's close folds the -wal into the file and removes it
         return clearSidecars(target);
     });
+}
+
+// A backup without any administrator account would leave nobody to manage the data, and the next start
+// would offer anyone the first administrator's dialog.
+QString administratorProblem(const QString &backupFile)
+{
+    qint64 administrators = -1;
+    const QString error = Database::readDatabase(backupFile, [&](QSqlDatabase &file) {
+        QSqlQuery query(file);
+        query.prepare(QStringLiteral("select count(*) from \"User\" where trim(User_Right) = ?"));
+        query.addBindValue(AdministratorRight);
+        if (!query.exec() || !query.next())
+            return query.lastError().text();
+        administrators = query.value(0).toLongLong();
+        return QString();
+    });
+    if (!error.isEmpty())
+        return QStringLiteral("无法读取备份卡“%1”中的用户：%2").arg(shown(backupFile), error);
+    if (administrators == 0)
+        return QStringLiteral("备份卡“%1”中没有系统管理员，恢复后将无人能管理数据，不能用来恢复。").arg(shown(backupFile));
+    return {};
 }
 
 // The restore's message when the disk is full: nothing was replaced.
@@ -191,6 +216,8 @@ RestorePlan prepareRestore(const QString &backupFile, const QString &target)
         plan.error = QStringLiteral("备份卡“%1”就是要恢复的数据库，请选择另一个备份卡。").arg(shown(backupFile));
     else
         plan.error = Database::verify(backupFile, Database::Check::Integrity);
+    if (plan.ok())
+        plan.error = administratorProblem(backupFile);
     if (!plan.ok())
         return plan;
 

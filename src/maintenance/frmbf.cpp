@@ -4,6 +4,8 @@
 #include "maintenance/backup.h"
 #include "maintenance/placement.h"
 #include "maintenance/tables.h"
+#include "shell/plainfileicons.h"
+#include "shell/session.h"
 #include "shell/uiservices.h"
 
 #include <QComboBox>
@@ -88,6 +90,9 @@ frmBF::frmBF(QWidget *parent)
     }
 
     m_folders = new QFileSystemModel(this);
+    // Types and icons by name only: nothing in the folder is read, the open database least of all.
+    m_folders->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
+    m_folders->setIconProvider(PlainFileIcons::instance());
     m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     m_folders->setReadOnly(true);
     Dir1->setModel(m_folders);
@@ -298,6 +303,10 @@ void frmBF::restoreBackup()
         tables << rows.table;
     MaintenanceTables::announceReplaced(tables, this);
     Ui::message(this, QStringLiteral("数据已恢复完毕！"));
+    // The accounts came back with the data: a session the restored data no longer gives ends here.
+    const bool inUse = onServer() || (Database::isOpen() && Backup::sameFile(Database::path(), target));
+    if (inUse && endSessionIfAccountChanged(this))
+        accept();
 }
 
 bool frmBF::askToRestore(const Backup::RestorePlan &plan)

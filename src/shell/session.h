@@ -2,6 +2,9 @@
 
 #include "data/kind.h"
 
+class QWidget;
+
+#include <QObject>
 #include <QString>
 #include <array>
 
@@ -31,7 +34,26 @@ struct Session {
     void requestModify(Kind kind, const QString &recordId);
 
     bool isAdministrator() const;
+
+    // Reads the logged-in account again, after the accounts were replaced (a restore): empty while it is
+    // there with the right it logged in with, otherwise why the user must log in again. A database that
+    // cannot be read says nothing here (the gateway has told why).
+    QString accountChange() const;
 };
+
+// Asks the program to end the session and show the login window again (the account gone or its right
+// changed under it); main() answers it.
+class SessionNotices : public QObject {
+    Q_OBJECT
+public:
+    static SessionNotices &instance();
+signals:
+    void loginRequired();
+};
+
+// Tells the user why (a message with the exclamation icon), clears the session and asks for a new login,
+// when the logged-in account is no longer as it was; returns whether it did.
+bool endSessionIfAccountChanged(QWidget *parent);
 
 // The process's session; reset() gives tests a fresh one.
 Session &session();

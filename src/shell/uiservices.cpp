@@ -2,6 +2,7 @@
 
 #include "data/gateway.h"
 #include "shell/frmdate.h"
+#include "shell/plainfileicons.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -70,10 +71,24 @@ int QtServices::execDialog(QDialog *dialog)
     return dialog->exec();
 }
 
+namespace {
+
+// The program's own dialog, told file types by name only: a desktop's dialog, or Qt's with its usual
+// icons, reads the first bytes of every file it lists, the open database among them (PlainFileIcons).
+void noPeeking(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(PlainFileIcons::instance());
+}
+
+} // namespace
+
 QString QtServices::saveFileName(QWidget *parent, const QString &caption, const QString &path,
                                  const QString &filter)
 {
     QFileDialog dialog(parent, caption, path, filter);
+    noPeeking(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // A name typed without an extension gets the first filter's in the dialog itself, so that the dialog
     // asks about replacing the file that is really written.
@@ -89,12 +104,23 @@ QString QtServices::saveFileName(QWidget *parent, const QString &caption, const 
 QString QtServices::openFileName(QWidget *parent, const QString &caption, const QString &path,
                                  const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, path, filter);
+    QFileDialog dialog(parent, caption, path, filter);
+    noPeeking(dialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString QtServices::existingDirectory(QWidget *parent, const QString &caption, const QString &path)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, path);
+    QFileDialog dialog(parent, caption, path);
+    noPeeking(dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 bool QtServices::openUrl(const QUrl &url)
