@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSqlDriver>
 #include <QTreeView>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace MaintenanceTest;
@@ -809,6 +810,46 @@ private slots:
         QCOMPARE(ui->lastMessage().text, QStringLiteral("数据已恢复完毕！"));
         QCOMPARE(OpenLists::rows(Kind::YD), 3);
         QCOMPARE(OpenLists::open(), QList<Kind>{Kind::YD});
+    }
+
+    // The accounts come back with the data: when the logged-in account is gone from them, or has another
+    // right there, the user is told and the session ends for a new login; an unchanged account carries on.
+    void restoreEndsASessionTheDataNoLongerGives_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("account as it was") << "admin" << "系统管理员" << "";
+        QTest::newRow("account gone") << "boss" << "系统管理员" << "没有用户“boss”";
+        QTest::newRow("right changed") << "clerk" << "系统管理员" << "权限是“普通用户”";
+    }
+    void restoreEndsASessionTheDataNoLongerGives()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, right);
+        QFETCH(QString, says);
+        db->addUser(QStringLiteral("clerk"), QStringLiteral("pw"), QStringLiteral("普通用户"), QString());
+        backupNow();
+        if (user == QLatin1String("clerk"))
+            db->exec(QStringLiteral("update \"User\" set User_Right = '系统管理员' where User_ID = 'clerk'"));
+        else if (user == QLatin1String("boss"))
+            db->addUser(QStringLiteral("boss"), QStringLiteral("pw"), QStringLiteral("系统管理员"), QString());
+        session().CurrentUserID = user;
+        session().CurrentUserRight = right;
+        QSignalSpy loginRequired(&SessionNotices::instance(), &SessionNotices::loginRequired);
+        auto window = restoreWindow(BackupFile);
+        ui->answers.enqueue(QMessageBox::Yes);
+        window->Command1_Click();
+        QVERIFY(ui->messageTexts().contains(QStringLiteral("数据已恢复完毕！")));
+        if (says.isEmpty()) {
+            QCOMPARE(ui->lastMessage().text, QStringLiteral("数据已恢复完毕！"));
+            QCOMPARE(loginRequired.size(), 0);
+            QCOMPARE(session().CurrentUserID, user);
+            return;
+        }
+        QVERIFY2(ui->lastMessage().text.contains(says), qPrintable(ui->lastMessage().text));
+        QCOMPARE(loginRequired.size(), 1);
+        QVERIFY(session().CurrentUserID.isEmpty());
     }
 
     void windowRestoreRefusesBadFile()

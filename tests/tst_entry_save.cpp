@@ -3,6 +3,7 @@
 #include "data/recordnotices.h"
 #include "data/schema.h"
 #include "entry/entryform.h"
+#include "data/database.h"
 #include "entrytest.h"
 #include "fakeui.h"
 #include "shell/clock.h"
@@ -482,6 +483,26 @@ private slots:
         QCOMPARE(ui.messageTexts(), (QStringList{"保存成功！", "保存成功！"}));
         QCOMPARE(db.rows("select flID from flb order by flID"),
                  (QList<QVariantList>{{"2025030509070342"}, {"2025030509070357"}}));
+    }
+    // A database that takes no row whatever its ID (a trigger another program put in ignores every insert)
+    // ends the save with a message instead of drawing IDs for ever; nothing is stored.
+    void aDatabaseTakingNoRowEndsTheSave()
+    {
+        TestDatabase db;
+        FakeUi ui;
+        if (Database::engine() == Database::Engine::PostgreSQL)
+            db.exec(QStringLiteral("create function public.zz_ignore() returns trigger language plpgsql as "
+                                   "$$ begin return null; end $$; "
+                                   "create trigger zz_ignore before insert on flb for each row execute function public.zz_ignore()"));
+        else
+            db.exec(QStringLiteral("create trigger zz_ignore before insert on flb begin select raise(ignore); end"));
+        EntryForm form(Kind::FL);
+        putAll(form, example(Kind::FL).fields);
+        form.save();
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.lastMessage().icon, Ui::Icon::Critical);
+        QVERIFY2(ui.lastMessage().text.contains(QStringLiteral("记录没有保存")), qPrintable(ui.lastMessage().text));
+        QCOMPARE(db.count(QStringLiteral("flb")), 0);
     }
 };
 

@@ -202,8 +202,10 @@ quint32 bigEndian(const QByteArray &bytes, int offset, int size)
 
 QString damaged(const QString &path, const QString &detail)
 {
-    return QStringLiteral("数据库文件“%1”已损坏，无法使用%2。请用最近的备份恢复：把备份文件复制到这里，替换这个文件。")
-        .arg(shown(path), detail.isEmpty() ? QString() : QStringLiteral("（%1）").arg(detail));
+    const QString backup = newestBackup(path);
+    return QStringLiteral("数据库文件“%1”已损坏，无法使用%2。请用最近的备份恢复：把备份文件复制到这里，替换这个文件。%3")
+        .arg(shown(path), detail.isEmpty() ? QString() : QStringLiteral("（%1）").arg(detail),
+             backup.isEmpty() ? QString() : QStringLiteral("最近的备份是“%1”。").arg(shown(backup)));
 }
 
 QString notOurs(const QString &path, const QString &detail)
