@@ -466,6 +466,7 @@ private slots:
         db->exec(QStringLiteral("insert into ydb (ydID, ydName, ydmz) values (?, ?, 1)"), {"2025010100000001", "东坡"});
         db->exec(Kinds::info(Kind::NY).insertRow,
                  {"2025010100000002", "吡虫啉", "杀虫剂", "江苏", "瓶", 10.0, 2.5, 25.0, "店", "2025-05-03", ""});
+        db->addUser(QStringLiteral("admin"), QStringLiteral("pw"), QStringLiteral("系统管理员"), QString());
         const Backup::Outcome saved = Backup::backup(db->path(), db->folder());
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         OtherComputer other;
