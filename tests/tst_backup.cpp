@@ -510,7 +510,7 @@ private slots:
         QVERIFY(QFile::copy(saved, older));
         {
             RawConnection raw(older, SQLITE_OPEN_READWRITE);
-            raw.exec("drop table nyaqb; PRAGMA user_version=1");
+            raw.exec("drop table nyaqb; drop table xgjl; PRAGMA user_version=1");
         }
         const QList<QList<QVariantList>> before = everyRowOfFile(saved);
         const Backup::Outcome outcome = Backup::restore(older, db->path());

@@ -917,7 +917,7 @@ private slots:
         QCOMPARE(caption, Kinds::info(kind).baseCaption + QStringLiteral("修改"));
         QCOMPARE(ui->messageTexts(), QStringList{QStringLiteral("修改成功！")});
 
-        // The old form is gone; a new one lists every record, the modified one under a new ID.
+        // The old form is gone; a new one lists every record, the modified one under its own ID.
         BrowseForm *after = BrowseForm::loadedForm(kind);
         QVERIFY(after && after != before.data());
         QVERIFY(before->isUnloaded() && !before->isVisible());
@@ -926,14 +926,12 @@ private slots:
         QCOMPARE(after->gridModel()->rowCount(), 4);
         const int memo = after->gridModel()->columnCount() - 1;
         int modified = -1;
-        for (int r = 0; r < 4; ++r) {
-            QVERIFY(after->gridModel()->cellText(r, 0) != oldId);
+        for (int r = 0; r < 4; ++r)
             if (after->gridModel()->cellText(r, memo) == QStringLiteral("改过"))
                 modified = r;
-        }
         QVERIFY(modified >= 0);
-        QCOMPARE(after->gridModel()->cellText(modified, 0).size(), 16);
-        QCOMPARE(db->rows(Kinds::info(kind).selectById, {oldId}).size(), 0);
+        QCOMPARE(after->gridModel()->cellText(modified, 0), oldId);
+        QCOMPARE(db->rows(Kinds::info(kind).selectById, {oldId}).size(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(before.isNull());
     }

@@ -1,4 +1,5 @@
 // Saving, modifying and deleting records through the entry forms, against a real database file.
+#include "data/history.h"
 #include "data/kinds.h"
 #include "data/recordnotices.h"
 #include "data/schema.h"
@@ -245,9 +246,10 @@ private slots:
         }
     }
 
-    // Opening a stored record and saving it unchanged stores the same values under a new ID.
-    void modifyKeepsEveryColumnUnderANewId_data() { addKindRows(); }
-    void modifyKeepsEveryColumnUnderANewId()
+    // Opening a stored record and saving it unchanged stores the same values under its own ID, and records
+    // nothing in the history (nothing changed).
+    void modifyKeepsEveryColumnAndTheId_data() { addKindRows(); }
+    void modifyKeepsEveryColumnAndTheId()
     {
         QFETCH(Kind, kind);
         TestDatabase db;
@@ -276,8 +278,9 @@ private slots:
         const auto rows = db.rows(info.selectAll + " where " + info.idColumn + " not in (?, ?, ?)",
                                   {PlotId, FertilizerId, PesticideId});
         QCOMPARE(rows.size(), 1);
-        QVERIFY(rows[0][0].toString() != id);
+        QCOMPARE(rows[0][0].toString(), id);
         compareRow(rows[0], example(kind).stored, info.table);
+        QCOMPARE(db.count(Schema::HistoryTable), 0);
     }
 
     void modifyingAPlotLeavesCopiesAlone()
@@ -293,7 +296,7 @@ private slots:
         form.save();
         const auto plots = db.rows("select ydID, ydmz from ydb");
         QCOMPARE(plots.size(), 1);
-        QVERIFY(plots[0][0].toString() != PlotId);
+        QCOMPARE(plots[0][0].toString(), QString(PlotId));
         QCOMPARE(plots[0][1].toDouble(), 4.0);
         QCOMPARE(db.rows("select sfydid, sfydmz from sfb"), (QList<QVariantList>{{PlotId, 2.5}}));
     }
@@ -343,10 +346,9 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<bool>("endsTransaction");
-        QTest::newRow("insert fails") << "INSERT" << false;
-        QTest::newRow("delete fails") << "DELETE" << false;
+        QTest::newRow("update fails") << "UPDATE" << false;
         // SQLite ends the transaction itself, as on a full disk: the rollback finds none to end.
-        QTest::newRow("insert ends the transaction") << "INSERT" << true;
+        QTest::newRow("update ends the transaction") << "UPDATE" << true;
     }
     void replaceIsAllOrNothing()
     {
@@ -484,6 +486,69 @@ private slots:
         QCOMPARE(db.rows("select flID from flb order by flID"),
                  (QList<QVariantList>{{"2025030509070342"}, {"2025030509070357"}}));
     }
+    // Every add, modification and deletion writes its history entry in the same transaction: who, from which
+    // window, the whole row before and after. The record keeps its ID through a modification.
+    void changesAreKeptInTheHistory()
+    {
+        TestDatabase db;
+        FakeUi ui;
+        session().CurrentUserID = QStringLiteral("老王");
+        EntryForm form(Kind::FL);
+        putAll(form, example(Kind::FL).fields);
+        form.save();
+        const QString id = db.rows("select flID from flb")[0][0].toString();
+        QList<History::Entry> entries = History::ofRecord(Kind::FL, id);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].action, History::Action::Add);
+        QCOMPARE(entries[0].user, QStringLiteral("老王"));
+        QCOMPARE(entries[0].window, QStringLiteral("frmAddFL"));
+        QVERIFY(entries[0].before.isEmpty());
+        QCOMPARE(entries[0].after.value("flName").toString(), QStringLiteral("复合肥"));
+
+        session().requestModify(Kind::FL, id);
+        {
+            EntryForm modify(Kind::FL);
+            put(modify, "txtCD", "山东");
+            modify.save();
+        }
+        session().requestModify(Kind::FL, id);
+        {
+            EntryForm remove(Kind::FL);
+            ui.answers.enqueue(QMessageBox::Yes);
+            remove.deleteRecord();
+        }
+        QCOMPARE(db.count("flb"), 0);
+        entries = History::ofRecord(Kind::FL, id);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[0].action, History::Action::Delete);
+        QCOMPARE(entries[0].before.value("flcd").toString(), QStringLiteral("山东"));
+        QVERIFY(entries[0].after.isEmpty());
+        QCOMPARE(entries[1].action, History::Action::Modify);
+        QCOMPARE(entries[1].changedColumns(), QStringList{"flcd"});
+        QCOMPARE(entries[1].before.value("flcd").toString(), QStringLiteral("河北"));
+        QCOMPARE(entries[1].after.value("flcd").toString(), QStringLiteral("山东"));
+        QCOMPARE(entries[1].after.value("flID").toString(), id);
+    }
+
+    // A history entry that cannot be written fails the save: neither the change nor its entry is kept.
+    void aFailedHistoryEntryKeepsNothing()
+    {
+        TestDatabase db;
+        FakeUi ui;
+        if (Database::engine() == Database::Engine::PostgreSQL)
+            db.exec(QStringLiteral("create function public.zz_refuse() returns trigger language plpgsql as "
+                                   "$$ begin raise exception 'history refused'; end $$; "
+                                   "create trigger zz_refuse before insert on xgjl for each row execute function public.zz_refuse()"));
+        else
+            db.exec(QStringLiteral("create trigger zz_refuse before insert on xgjl begin select raise(abort, 'history refused'); end"));
+        EntryForm form(Kind::FL);
+        putAll(form, example(Kind::FL).fields);
+        form.save();
+        QVERIFY(!ui.messageTexts().contains(QStringLiteral("保存成功！")));
+        QCOMPARE(db.count("flb"), 0);
+        QCOMPARE(db.count(Schema::HistoryTable), 0);
+    }
+
     // A database that takes no row whatever its ID (a trigger another program put in ignores every insert)
     // ends the save with a message instead of drawing IDs for ever; nothing is stored.
     void aDatabaseTakingNoRowEndsTheSave()

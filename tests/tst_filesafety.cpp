@@ -357,7 +357,7 @@ private slots:
     void upgradeBackupIsReusedWhileItHoldsTheFile()
     {
         Database::releaseFileLock();
-        RawConnection(m_path, SQLITE_OPEN_READWRITE).exec("PRAGMA user_version=2");
+        RawConnection(m_path, SQLITE_OPEN_READWRITE).exec("drop table xgjl; PRAGMA user_version=3");
         QString error;
         const QString first = Database::backupBeforeUpgrade(m_path, &error);
         QCOMPARE(error, QString());

@@ -147,7 +147,7 @@ private slots:
         }
         const QVariantList after = storedRow(db, kind);
         QCOMPARE(after.size(), before.size());
-        QVERIFY(after[0] != before[0]); // only the ID is new
+        QCOMPARE(after[0], before[0]); // the record keeps its ID
         const QStringList names = Schema::columnNames(Kinds::info(kind).table);
         for (int c = 1; c < before.size(); ++c) {
             const bool same = before[c].typeId() == QMetaType::Double

@@ -59,6 +59,10 @@ KindInfo build(const Row &row)
     k.insertRow = QStringLiteral("insert into %1 (%2) values (%3)")
                       .arg(k.table, k.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     k.insertNewRow = k.insertRow + QStringLiteral(" on conflict do nothing");
+    QStringList assignments;
+    for (int i = 1; i < k.columns.size(); ++i)
+        assignments << k.columns[i] + QStringLiteral("=?");
+    k.updateById = QStringLiteral("update %1 set %2 where %3=?").arg(k.table, assignments.join(QStringLiteral(", ")), k.idColumn);
 
     if (row.kind == Kind::FL) {
         k.kindList = fertilizerKinds();

@@ -23,6 +23,8 @@ const QList<Step> &steps()
         {2, QStringLiteral("新增“农药安全设置”表（安全间隔期、每季最多喷药次数）"),
          Schema::createStatements(Schema::table(Schema::SafetyTable))},
         {3, QStringLiteral("为园地收支分析和农资库存增加索引，打开更快"), recordIndexes()},
+        {4, QStringLiteral("新增“修改记录”表：每条记录的每次改动（谁、何时、改动前后），以及回收站"),
+         Schema::createStatements(Schema::table(Schema::HistoryTable))},
     };
     return all;
 }

@@ -82,6 +82,13 @@ QList<Table> buildLaterTables()
 {
     return {
         {SafetyTable, {text("aqName", 20), number("aqts"), number("aqcs"), memo("aqmemo")}, {}, 2},
+        // Every change made by the program (version 4): its ID orders the entries as they were made; the
+        // record before and after, whole, as JSON.
+        {HistoryTable,
+         {text("hID"), {QStringLiteral("hTime"), T::DateTime, 0}, text("hUser"), text("hAction"), text("hTable"),
+          text("hRecord"), text("hWindow"), text("hBefore"), text("hAfter"), text("hNote")},
+         {{"hTable", "hRecord", "hID"}, {"hTime", "hID"}},
+         4},
     };
 }
 

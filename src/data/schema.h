@@ -34,7 +34,7 @@ struct Table {
 };
 
 // The schema version this program writes (SQLite's user_version).
-constexpr int CurrentVersion = 3;
+constexpr int CurrentVersion = 4;
 
 // The year of a date kept as text (its first four characters), written as the indexes that group by it
 // have it: the database uses such an index only for the very same expression.
@@ -49,6 +49,10 @@ const Table &table(const QString &name); // case-insensitive; throws nothing, as
 // The pesticide safety settings (version 2): per pesticide name (compared without letter case) the
 // safety interval in days before harvest, the most sprayings allowed per season, a note.
 inline const QString SafetyTable = QStringLiteral("nyaqb");
+
+// The history of changes (version 4): one row per add, modification or deletion (and per restore or
+// initialisation), with the record before and after.
+inline const QString HistoryTable = QStringLiteral("xgjl");
 
 // SQL that creates the whole schema of a version on an empty database of the engine. On PostgreSQL text
 // columns are citext in the "C" collation: they compare and sort without regard to ASCII letter case, as

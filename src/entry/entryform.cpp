@@ -1,4 +1,6 @@
 #include "entry/entryform.h"
+
+#include "data/history.h"
 #include "entry/safetychecks.h"
 
 #include "data/dates.h"
@@ -430,15 +432,42 @@ std::optional<bool> EntryForm::isDuplicate(const QVariantList &row)
     return found->RecordCount() > 0;
 }
 
-// Replaces the record: the row with the form's ID (none when adding) is deleted and the whole new row is
-// inserted with a new ID, both or neither.
+// Writes the record with its history entry, both or neither. A new record gets a new ID; a modified one
+// keeps its own, so that the records that copied it keep pointing at it. A modified record another computer
+// deleted meanwhile is stored again under a new ID, as a new record.
 EntryForm::Written EntryForm::replaceRow(QVariantList row)
 {
     Transaction transaction;
     if (!transaction.isActive())
         return Written::Failed;
-    if (!Module1::ExecuteCommand(m_info.deleteById, {txtID->text().trimmed()}))
-        return Written::Failed;
+    History::Entry change;
+    change.user = session().CurrentUserID;
+    change.window = objectName();
+    change.table = m_info.table;
+    if (m_modifying) {
+        const QString id = txtID->text().trimmed();
+        const std::optional<QVariantMap> before = History::rowOf(kind(), id);
+        if (!before)
+            return Written::Failed;
+        if (!before->isEmpty()) {
+            row[0] = before->value(m_info.idColumn); // the ID as stored
+            QVariantList values = row.mid(1);
+            values << row[0];
+            if (!Module1::ExecuteCommand(m_info.updateById, values))
+                return Written::Failed;
+            change.action = History::Action::Modify;
+            change.record = row[0].toString();
+            change.before = *before;
+            const std::optional<QVariantMap> after = History::rowOf(kind(), change.record);
+            if (!after)
+                return Written::Failed;
+            change.after = *after;
+            // An unchanged save changes nothing, and nothing is recorded.
+            if (change.before != change.after && !History::record(change))
+                return Written::Failed;
+            return transaction.commit() ? Written::Done : Written::Failed;
+        }
+    }
     // Two IDs made in the same second can be equal: when the new ID is taken the insert writes nothing,
     // and a new ID is drawn rather than failing the save. A database that takes no row whatever the ID (a
     // trigger of another program ignoring inserts) ends the save after a bounded number of tries.
@@ -453,6 +482,14 @@ EntryForm::Written EntryForm::replaceRow(QVariantList row)
         if (inserted == 1)
             break;
     }
+    change.action = History::Action::Add;
+    change.record = row[0].toString();
+    const std::optional<QVariantMap> after = History::rowOf(kind(), change.record);
+    if (!after)
+        return Written::Failed;
+    change.after = *after;
+    if (!History::record(change))
+        return Written::Failed;
     return transaction.commit() ? Written::Done : Written::Failed;
 }
 
@@ -543,11 +580,38 @@ void EntryForm::deleteRecord()
         question = question.arg(fieldText(m_description.nameField).trimmed());
     if (Ui::message(this, question, Ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    if (!Module1::ExecuteCommand(m_info.deleteById, {txtID->text().trimmed()}))
+    if (!deleteWithHistory())
         return;
     emit RecordNotices::instance().recordsStored(kind());
     accept();
     emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Deleted, this);
+}
+
+// Deletes the record and keeps its last version in the history (the recycle bin), both or neither.
+bool EntryForm::deleteWithHistory()
+{
+    Transaction transaction;
+    if (!transaction.isActive() || !Module1::lockForWriting(m_info.table))
+        return false;
+    const QString id = txtID->text().trimmed();
+    const std::optional<QVariantMap> before = History::rowOf(kind(), id);
+    if (!before)
+        return false;
+    int deleted = 0;
+    if (!Module1::ExecuteCommand(m_info.deleteById, {id}, &deleted))
+        return false;
+    if (deleted > 0 && !before->isEmpty()) {
+        History::Entry change;
+        change.user = session().CurrentUserID;
+        change.window = objectName();
+        change.action = History::Action::Delete;
+        change.table = m_info.table;
+        change.record = before->value(m_info.idColumn).toString();
+        change.before = *before;
+        if (!History::record(change))
+            return false;
+    }
+    return transaction.commit();
 }
 
 void EntryForm::done(int result)

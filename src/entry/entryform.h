@@ -69,6 +69,7 @@ private:
     // would take; Unwritten before it runs.
     enum class Written { Unwritten, Done, Failed, NothingTaken };
     Written replaceRow(QVariantList row);
+    bool deleteWithHistory();
     void emptyFields();
     void recomputeAmount();
     void openPicker(QWidget *dateBox);

@@ -1,0 +1,152 @@
+#include "data/history.h"
+
+#include "data/gateway.h"
+#include "data/kinds.h"
+#include "data/schema.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+namespace History {
+namespace {
+
+// IDs that sort as the entries were made: the time to the millisecond, then a counter of this process and a
+// random part, so that two computers writing in the same millisecond still differ.
+QString newEntryId(const QDateTime &now)
+{
+    static quint32 counter = 0;
+    counter = (counter + 1) % 1000;
+    return now.toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QStringLiteral("%1%2")
+        .arg(counter, 3, 10, QLatin1Char('0'))
+        .arg(QRandomGenerator::global()->bounded(100000), 5, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QStringList Entry::changedColumns() const
+{
+    QStringList changed;
+    const QStringList columns = before.isEmpty() ? after.keys() : before.keys();
+    for (const QString &column : columns)
+        if (before.value(column) != after.value(column))
+            changed << column;
+    return changed;
+}
+
+std::optional<QVariantMap> rowOf(Kind kind, const QString &id)
+{
+    const Kinds::KindInfo &info = Kinds::info(kind);
+    const std::optional<RecordSet> found = Module1::ExecuteSQL(info.selectById, {id});
+    if (!found)
+        return std::nullopt;
+    QVariantMap row;
+    if (found->RecordCount() == 0)
+        return row;
+    for (int c = 0; c < info.columns.size(); ++c)
+        row.insert(info.columns[c], found->value(0, c));
+    return row;
+}
+
+QVariantList valuesOf(Kind kind, const QVariantMap &row)
+{
+    // Values read back from JSON come as its types: numbers are put back as the table's REAL, nulls as null.
+    const Kinds::KindInfo &info = Kinds::info(kind);
+    const QList<Schema::Column> &columns = Schema::table(info.table).columns;
+    QVariantList values;
+    for (int c = 0; c < info.columns.size(); ++c) {
+        const QVariant value = row.value(info.columns[c]);
+        if (!value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr)
+            values << QVariant();
+        else if (columns[c].type == Schema::ColumnType::Number)
+            values << value.toDouble();
+        else
+            values << value.toString();
+    }
+    return values;
+}
+
+QVariantMap rowFrom(Kind kind, const QVariantList &values)
+{
+    QVariantMap row;
+    const QStringList &columns = Kinds::info(kind).columns;
+    for (int c = 0; c < columns.size() && c < values.size(); ++c)
+        row.insert(columns[c], values[c]);
+    return row;
+}
+
+QString toJson(const QVariantMap &row)
+{
+    if (row.isEmpty())
+        return {};
+    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact));
+}
+
+QVariantMap fromJson(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QVariantMap row = QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
+    for (QVariant &value : row)
+        if (value.typeId() == QMetaType::Nullptr)
+            value = QVariant();
+    return row;
+}
+
+bool record(Entry entry)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    entry.time = now;
+    entry.id = newEntryId(now);
+    return Module1::ExecuteCommand(
+        QStringLiteral("insert into %1 (hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(Schema::HistoryTable),
+        {entry.id, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entry.user, entry.action, entry.table,
+         entry.record, entry.window, toJson(entry.before), toJson(entry.after), entry.note});
+}
+
+QList<Entry> entriesOf(const QString &sql, const QVariantList &parameters)
+{
+    QList<Entry> entries;
+    const std::optional<RecordSet> rows = Module1::ExecuteSQL(sql, parameters);
+    if (!rows)
+        return entries;
+    for (int r = 0; r < rows->RecordCount(); ++r) {
+        Entry e;
+        e.id = rows->text(r, 0);
+        e.time = QDateTime::fromString(rows->text(r, 1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        e.user = rows->text(r, 2);
+        e.action = rows->text(r, 3);
+        e.table = rows->text(r, 4);
+        e.record = rows->text(r, 5);
+        e.window = rows->text(r, 6);
+        e.before = fromJson(rows->text(r, 7));
+        e.after = fromJson(rows->text(r, 8));
+        e.note = rows->text(r, 9);
+        entries << e;
+    }
+    return entries;
+}
+
+QList<Entry> ofRecord(Kind kind, const QString &recordId)
+{
+    return entriesOf(QStringLiteral("select hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote "
+                                    "from %1 where hTable = ? and hRecord = ? order by hID desc")
+                         .arg(Schema::HistoryTable),
+                     {Kinds::info(kind).table, recordId});
+}
+
+std::optional<Entry> entry(const QString &entryId)
+{
+    const QList<Entry> found = entriesOf(
+        QStringLiteral("select hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote "
+                       "from %1 where hID = ?")
+            .arg(Schema::HistoryTable),
+        {entryId});
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+} // namespace History
