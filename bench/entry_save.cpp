@@ -7,6 +7,7 @@
 // bare transaction through libpq, and are printed beside the SQLite figures.
 #include "benchserver.h"
 #include "data/gateway.h"
+#include "data/history.h"
 #include "data/kinds.h"
 #include "entry/entryform.h"
 #include "entry/entryform_description.h"
@@ -78,17 +79,26 @@ struct Bare {
     sqlite3 *handle = nullptr;
     sqlite3_stmt *del = nullptr;
     sqlite3_stmt *ins = nullptr;
+    sqlite3_stmt *history = nullptr; // set: each transaction also writes the record's history entry
+    qint64 entries = 0;
 
-    explicit Bare(const QString &path)
+    explicit Bare(const QString &path, bool withHistory = false)
     {
         sqlite3_open(path.toUtf8().constData(), &handle);
         sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(handle, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(handle, "delete from flb where flID=?", -1, &del, nullptr);
         sqlite3_prepare_v2(handle, Kinds::info(Kind::FL).insertRow.toUtf8().constData(), -1, &ins, nullptr);
+        if (withHistory)
+            sqlite3_prepare_v2(handle,
+                               "insert into xgjl (hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, "
+                               "hAfter, hNote) values (?, '2030-01-01 00:00:00', 'admin', '添加', 'flb', ?, "
+                               "'frmAddFL', '', ?, '')",
+                               -1, &history, nullptr);
     }
     ~Bare()
     {
+        sqlite3_finalize(history);
         sqlite3_finalize(del);
         sqlite3_finalize(ins);
         sqlite3_close(handle);
@@ -122,6 +132,20 @@ struct Bare {
             if (sqlite3_step(ins) != SQLITE_DONE)
                 std::fprintf(stderr, "bare insert failed: %s\n", sqlite3_errmsg(handle));
             sqlite3_reset(ins);
+            if (history) {
+                // The entry as the program writes it: the whole row as JSON.
+                QVariantMap whole;
+                for (int c = 0; c < row.size(); ++c)
+                    whole.insert(Kinds::info(Kind::FL).columns[c], QString::fromUtf8(row[c]));
+                const QByteArray json = History::toJson(whole).toUtf8();
+                const QByteArray entry = QByteArray::number(++entries);
+                sqlite3_bind_text(history, 1, entry.constData(), int(entry.size()), SQLITE_STATIC);
+                sqlite3_bind_text(history, 2, row[0].constData(), int(row[0].size()), SQLITE_STATIC);
+                sqlite3_bind_text(history, 3, json.constData(), int(json.size()), SQLITE_STATIC);
+                if (sqlite3_step(history) != SQLITE_DONE)
+                    std::fprintf(stderr, "bare history failed: %s\n", sqlite3_errmsg(handle));
+                sqlite3_reset(history);
+            }
             sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
         }
         bareCpu += cpuMs() - cpuStart;
@@ -345,6 +369,24 @@ int main(int argc, char **argv)
     }
     print("SQLite", "SQLite C API", f);
     std::printf("  rows now: %d\n", db.count(QStringLiteral("flb")));
+    {
+        // What the history entry costs a save: the same bare transaction with and without it, in turns.
+        const QString plainCopy = db.folder() + QStringLiteral("/plain.db");
+        const QString historyCopy = db.folder() + QStringLiteral("/history.db");
+        QFile::copy(copy, plainCopy);
+        QFile::copy(copy, historyCopy);
+        Bare plain(plainCopy);
+        Bare withHistory(historyCopy, true);
+        double plainMs = 0;
+        double historyMs = 0;
+        for (int first = SavedRows; first < SavedRows + 4000; first += 500) {
+            plainMs += plain.run(first, first + 500);
+            historyMs += withHistory.run(first, first + 500);
+        }
+        std::printf("  4000 bare transactions without / with the history entry: %.3f / %.3f ms/record, "
+                    "ratio %.2f (target at most 1.3)\n",
+                    plainMs / 4000, historyMs / 4000, historyMs / plainMs);
+    }
     printPlans(db);
     if (server)
         onServer(*server, ui);
