@@ -307,7 +307,10 @@ private slots:
         QVERIFY(window.reload());
         const int orphan = rowNamed(window.model, QStringLiteral("旧园（园地已不存在）"));
         QVERIFY(orphan >= 0);
-        QVERIFY(!window.regroupRow(rowNamed(window.model, QStringLiteral("东园")))); // not an orphan group
+        const int plot = rowNamed(window.model, QStringLiteral("东园"));
+        QVERIFY(!window.regroupRow(plot)); // not an orphan group
+        window.grdPlots->setCurrentIndex(window.model->index(plot, 0));
+        QVERIFY(!window.cmdRegroup->isEnabled());
         window.grdPlots->setCurrentIndex(window.model->index(orphan, 0));
         QVERIFY(window.cmdRegroup->isEnabled());
 
