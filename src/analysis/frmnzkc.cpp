@@ -1,12 +1,14 @@
 #include "analysis/frmnzkc.h"
 
 #include "analysis/analysiswindow.h"
+#include "analysis/regroupui.h"
 #include "data/recordnotices.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -56,9 +58,16 @@ frmNZKC::frmNZKC(QWidget *parent)
     chkRemaining->setToolTip(QStringLiteral("不显示已用完的购买；用量超过购买数量的仍然显示，以便查出录入错误。"));
     cmdRefresh = Analysis::button(this, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"));
     cmdClose = Analysis::button(this, QStringLiteral("cmdClose"), QStringLiteral("关闭(&X)"));
+    cmdRegroup = Analysis::button(this, QStringLiteral("cmdRegroup"), QStringLiteral("归入购买记录(&G)…"));
+    cmdRegroup->setToolTip(QStringLiteral("把所选“购买记录已不存在”一行的使用记录归入一笔现有的购买。"));
+    cmdRegroup->setEnabled(false);
+    cmdUndoRegroup = Analysis::button(this, QStringLiteral("cmdUndoRegroup"), QStringLiteral("撤销归入(&U)…"));
+    cmdUndoRegroup->setToolTip(QStringLiteral("把最近一次归入购买记录的使用记录恢复原样。"));
     auto *bar = new QHBoxLayout;
     bar->addWidget(chkRemaining);
     bar->addStretch();
+    bar->addWidget(cmdRegroup);
+    bar->addWidget(cmdUndoRegroup);
     bar->addWidget(cmdRefresh);
     bar->addWidget(cmdClose);
 
@@ -74,6 +83,12 @@ frmNZKC::frmNZKC(QWidget *parent)
     connect(chkRemaining, &QCheckBox::toggled, this, &frmNZKC::reload);
     connect(cmdRefresh, &QPushButton::clicked, this, &frmNZKC::reload);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdRegroup, &QPushButton::clicked, this, [this] {
+        const Kind material = currentMaterial();
+        regroupRow(material, (material == Kind::FL ? grdFL : grdNY)->currentIndex().row());
+    });
+    connect(cmdUndoRegroup, &QPushButton::clicked, this, [this] { Analysis::undoLatestRegroup(this, false); });
+    connect(tabKinds, &QTabWidget::currentChanged, this, &frmNZKC::updateRegroupButton);
     // Saved, modified or deleted records are counted at once.
     connect(&RecordNotices::instance(), &RecordNotices::recordsChanged, this, [this](Kind kind) {
         if (kind == Kind::FL || kind == Kind::NY || kind == Kind::SF || kind == Kind::SY)
@@ -91,6 +106,18 @@ QWidget *frmNZKC::page(Kind material, QTableView *&grid, QLabel *&total)
     m_models[slot(material)] = Analysis::setUpGrid(grid, columns(), grid->accessibleName());
     Analysis::sizeColumns(grid, 16);
 
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &frmNZKC::updateRegroupButton);
+    // An orphaned purchase's row offers to be put under a purchase.
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid, material](const QPoint &at) {
+        const int row = grid->indexAt(at).row();
+        if (!isOrphanRow(material, row))
+            return;
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("归入购买记录…"), this, [this, material, row] { regroupRow(material, row); });
+        menu.exec(grid->viewport()->mapToGlobal(at));
+    });
+
     total = new QLabel(page);
     total->setObjectName(QStringLiteral("lbl") + code + QStringLiteral("Value"));
     auto *layout = new QVBoxLayout(page);
@@ -107,6 +134,35 @@ frmNZKC *frmNZKC::showWindow()
 Analysis::TableModel *frmNZKC::modelFor(Kind material) const
 {
     return m_models[slot(material)];
+}
+
+Kind frmNZKC::currentMaterial() const
+{
+    return tabKinds->currentIndex() == 1 ? Kind::NY : Kind::FL;
+}
+
+bool frmNZKC::isOrphanRow(Kind material, int index) const
+{
+    const Analysis::TableModel *model = modelFor(material);
+    return index >= 0 && index < model->rowCount() && model->row(index).style == RowStyle::Orphan;
+}
+
+void frmNZKC::updateRegroupButton()
+{
+    const Kind material = currentMaterial();
+    cmdRegroup->setEnabled(isOrphanRow(material, (material == Kind::FL ? grdFL : grdNY)->currentIndex().row()));
+}
+
+bool frmNZKC::regroupRow(Kind material, int index)
+{
+    if (!isOrphanRow(material, index))
+        return false;
+    const Row row = modelFor(material)->row(index);
+    QString name = row.values.value(0).toString();
+    if (name.endsWith(OrphanMark))
+        name.chop(OrphanMark.size());
+    // The window reads again on the record notices the regroup sends.
+    return Analysis::regroupPurchaseOrphans(this, material, row.key, name);
 }
 
 namespace {
@@ -148,5 +204,6 @@ bool frmNZKC::reload()
                            .arg(summary->purchaseCount + summary->orphans.size())
                            .arg(Analysis::formatted(Format::Money, summary->value)));
     }
+    updateRegroupButton();
     return true;
 }

@@ -38,8 +38,17 @@ public:
     QLabel *lblNYValue = nullptr;
 
     Analysis::TableModel *modelFor(Kind material) const;
+    // Puts the applications of an orphaned purchase's row under a purchase the user chooses; false for
+    // another row.
+    bool regroupRow(Kind material, int row);
+    bool isOrphanRow(Kind material, int row) const;
+
+    QPushButton *cmdRegroup = nullptr;
+    QPushButton *cmdUndoRegroup = nullptr;
 
 private:
+    Kind currentMaterial() const;
+    void updateRegroupButton();
     QWidget *page(Kind material, QTableView *&grid, QLabel *&total);
 
     std::array<Analysis::TableModel *, 2> m_models{};

@@ -2,6 +2,7 @@
 
 #include "analysis/analysiswindow.h"
 #include "analysis/plotchart.h"
+#include "analysis/regroupui.h"
 #include "shell/csvexport.h"
 #include "data/recordnotices.h"
 #include "shell/uiservices.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -143,6 +145,11 @@ void frmYDSZ::buildControls()
     cmdRefresh = Analysis::button(this, QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"));
     cmdSaveChart = Analysis::button(this, QStringLiteral("cmdSaveChart"), QStringLiteral("保存图表(&P)…"));
     cmdClose = Analysis::button(this, QStringLiteral("cmdClose"), QStringLiteral("关闭(&X)"));
+    cmdRegroup = Analysis::button(this, QStringLiteral("cmdRegroup"), QStringLiteral("归入园地(&G)…"));
+    cmdRegroup->setToolTip(QStringLiteral("把所选“园地已不存在”一行的记录归入一个现有的园地。"));
+    cmdRegroup->setEnabled(false);
+    cmdUndoRegroup = Analysis::button(this, QStringLiteral("cmdUndoRegroup"), QStringLiteral("撤销归入(&U)…"));
+    cmdUndoRegroup->setToolTip(QStringLiteral("把最近一次归入园地的记录恢复原样。"));
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(yearLabel);
@@ -151,6 +158,8 @@ void frmYDSZ::buildControls()
     bar->addWidget(optYearly);
     bar->addWidget(optSincePlanting);
     bar->addStretch();
+    bar->addWidget(cmdRegroup);
+    bar->addWidget(cmdUndoRegroup);
     bar->addWidget(cmdRefresh);
     bar->addWidget(cmdSaveChart);
     bar->addWidget(cmdClose);
@@ -188,6 +197,31 @@ void frmYDSZ::buildControls()
     connect(grdPlots, &QTableView::clicked, this, [this](const QModelIndex &index) { chartRow(index.row()); });
     connect(grdPlots->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { chartRow(current.row()); });
+    connect(cmdRegroup, &QPushButton::clicked, this, [this] { regroupRow(grdPlots->currentIndex().row()); });
+    connect(cmdUndoRegroup, &QPushButton::clicked, this, [this] { Analysis::undoLatestRegroup(this, true); });
+    // An orphan group's row offers to be put under a plot.
+    grdPlots->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdPlots, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const int row = grdPlots->indexAt(at).row();
+        if (!isOrphanRow(row))
+            return;
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("归入园地…"), this, [this, row] { regroupRow(row); });
+        menu.exec(grdPlots->viewport()->mapToGlobal(at));
+    });
+}
+
+bool frmYDSZ::isOrphanRow(int index) const
+{
+    return index >= 0 && index < model->rowCount() && model->row(index).style == RowStyle::Orphan;
+}
+
+bool frmYDSZ::regroupRow(int index)
+{
+    if (!isOrphanRow(index))
+        return false;
+    // The window reads again on the record notices the regroup sends.
+    return Analysis::regroupPlotOrphans(this, model->row(index).key);
 }
 
 frmYDSZ *frmYDSZ::showWindow()
@@ -289,6 +323,7 @@ void frmYDSZ::fillSincePlanting()
 
 void frmYDSZ::chartRow(int index)
 {
+    cmdRegroup->setEnabled(isOrphanRow(index));
     Row row;
     row.style = RowStyle::Total;
     if (index >= 0 && index < model->rowCount())

@@ -33,6 +33,9 @@ public:
     // Charts the plot of a table row; the total row (or -1) charts every plot.
     void chartRow(int row);
     bool saveChart();
+    // Puts the records of an orphan group's row under a plot the user chooses; false for another row.
+    bool regroupRow(int row);
+    bool isOrphanRow(int row) const;
 
 
     QComboBox *cboYear = nullptr;
@@ -43,6 +46,8 @@ public:
     QPushButton *cmdRefresh = nullptr;
     QPushButton *cmdSaveChart = nullptr;
     QPushButton *cmdClose = nullptr;
+    QPushButton *cmdRegroup = nullptr;
+    QPushButton *cmdUndoRegroup = nullptr;
     Analysis::TableModel *model = nullptr;
 
 private:

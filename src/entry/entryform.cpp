@@ -1,6 +1,7 @@
 #include "entry/entryform.h"
 
 #include "data/history.h"
+#include "entry/historydialog.h"
 #include "entry/safetychecks.h"
 
 #include "data/dates.h"
@@ -149,7 +150,10 @@ void EntryForm::build()
     CmdDel->setObjectName(QStringLiteral("CmdDel"));
     CmdSave->setObjectName(QStringLiteral("CmdSave"));
     CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
-    for (QPushButton *b : {CmdDel, CmdSave, CmdCancel}) {
+    CmdHistory = new QPushButton(QStringLiteral("历史(&H)"), this);
+    CmdHistory->setObjectName(QStringLiteral("CmdHistory"));
+    CmdHistory->setEnabled(false); // a record being modified has a history
+    for (QPushButton *b : {CmdDel, CmdSave, CmdCancel, CmdHistory}) {
         b->setAutoDefault(false); // no button is the default button
         b->setMinimumWidth(90);
         buttons->addWidget(b);
@@ -160,6 +164,7 @@ void EntryForm::build()
     connect(CmdSave, &QPushButton::clicked, this, &EntryForm::save);
     connect(CmdDel, &QPushButton::clicked, this, &EntryForm::deleteRecord);
     connect(CmdCancel, &QPushButton::clicked, this, &QDialog::reject); // Esc presses it too
+    connect(CmdHistory, &QPushButton::clicked, this, &EntryForm::showHistory);
 
     if (m_description.amount) {
         for (const QString &factor : {m_description.amount->factorA, m_description.amount->factorB}) {
@@ -308,6 +313,7 @@ void EntryForm::loadForModifying()
         if (auto *name = qobject_cast<QLineEdit *>(field(m_description.nameField)))
             name->setReadOnly(true);
     txtID->setText(record->text(0, 0));
+    CmdHistory->setEnabled(true);
     // Columns in table order: quantity and price come before the amount, so the stored amount replaces the
     // one computed while they were filled.
     for (const ColumnSource &source : m_description.columns) {
@@ -612,6 +618,18 @@ bool EntryForm::deleteWithHistory()
             return false;
     }
     return transaction.commit();
+}
+
+void EntryForm::showHistory()
+{
+    const QString id = txtID->text().trimmed();
+    if (!m_modifying || id.isEmpty())
+        return;
+    HistoryDialog history(kind(), id, this);
+    // A version put back has changed the record under the form: the form closes rather than keep
+    // showing (and saving) the values it read before.
+    if (Ui::services().execDialog(&history) == QDialog::Accepted)
+        accept();
 }
 
 void EntryForm::done(int result)

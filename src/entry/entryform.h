@@ -42,6 +42,8 @@ public:
     // the record was stored; every refusal or failure has been shown. save() then reports and resets.
     bool storeRecord();
     void deleteRecord();
+    // Opens the record's history (modifying only); a version put back there closes the form.
+    void showHistory();
 
     // Positions the form for its opener, as its kind opens: centred on the screen, where the window
     // system puts it, or centred on the opener.
@@ -98,6 +100,7 @@ private:
     QPushButton *CmdDel = nullptr;
     QPushButton *CmdSave = nullptr;
     QPushButton *CmdCancel = nullptr;
+    QPushButton *CmdHistory = nullptr;
 };
 
 } // namespace Entry
