@@ -352,6 +352,7 @@ private slots:
     void restoreAndInitialisationEntries()
     {
         signIn(Admin, true);
+        db->addUser(Admin, QString(), AdministratorRight, QStringLiteral("2024-01-01 08:00:00"));
         RecordFixture::insert(*db, Kind::SR, "R1", income(QStringLiteral("苹果"), QString()));
         deleteThroughForm(*ui, Kind::SR, "R1");
         const QString folder = db->folder() + QStringLiteral("/saved");
