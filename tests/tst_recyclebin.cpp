@@ -134,11 +134,11 @@ private slots:
         QCOMPARE(undelete.after.value("srname").toString(), QStringLiteral("苹果"));
         QVERIFY(bin.items().isEmpty());
         QCOMPARE(bin.grdBin->model()->rowCount(), 0);
-        QVERIFY(RecycleBin::items()->isEmpty());
+        QVERIFY(RecycleBin::items().isEmpty());
 
         // Deleted again, it is in the bin again, with its last version.
         deleteThroughForm(*ui, Kind::SR, QStringLiteral("R1"));
-        QCOMPARE(RecycleBin::items()->size(), 1);
+        QCOMPARE(RecycleBin::items().size(), 1);
     }
 
     // An administrator sees every deletion, another user only their own.
@@ -172,7 +172,7 @@ private slots:
             ui->answers.enqueue(QMessageBox::Yes);
             bin.emptyBin();
             QCOMPARE(bin.grdBin->model()->rowCount(), 0);
-            QCOMPARE(RecycleBin::items()->size(), deletions.size() - records.size());
+            QCOMPARE(RecycleBin::items().size(), deletions.size() - records.size());
         }
     }
 

@@ -1,5 +1,6 @@
 #include "data/recyclebin.h"
 
+#include "data/duplicatecheck.h"
 #include "data/gateway.h"
 #include "data/kinds.h"
 
@@ -30,25 +31,6 @@ std::optional<bool> exists(Kind kind, const QString &id)
     return !row->isEmpty();
 }
 
-std::optional<bool> hasDuplicate(const Kinds::KindInfo &info, const QVariantList &row,
-                                 const QList<Schema::ColumnRef> &duplicateColumns)
-{
-    if (duplicateColumns.isEmpty())
-        return false;
-    QStringList conditions;
-    QVariantList values;
-    for (const Schema::ColumnRef &column : duplicateColumns) {
-        conditions << column.name + QStringLiteral("=?");
-        values << row.at(column.position);
-    }
-    const std::optional<RecordSet> found = Module1::ExecuteSQL(
-        QStringLiteral("select %1 from %2 where %3 limit 1").arg(info.idColumn, info.table, conditions.join(QStringLiteral(" and "))),
-        values);
-    if (!found)
-        return std::nullopt;
-    return found->RecordCount() > 0;
-}
-
 } // namespace
 
 QString Item::name() const
@@ -56,7 +38,7 @@ QString Item::name() const
     return deletion.before.value(Kinds::info(kind).nameColumn).toString().trimmed();
 }
 
-std::optional<QList<Item>> items(const QString &deletedBy)
+QList<Item> items(const QString &deletedBy)
 {
     // The newest entry of each record, found through the (hTable, hRecord, hID) index.
     QString sql = QStringLiteral("select %1 from %2 h where h.hAction = ? and not exists (select 1 from %2 n "
@@ -98,7 +80,7 @@ PutBack putBack(const Item &item, const QList<Schema::ColumnRef> &duplicateColum
         outcome.result = Result::IdTaken;
         return outcome;
     }
-    const std::optional<bool> duplicate = hasDuplicate(info, row, duplicateColumns);
+    const std::optional<bool> duplicate = DuplicateCheck::exists(item.kind, row, duplicateColumns);
     if (!duplicate)
         return outcome;
     if (*duplicate) {

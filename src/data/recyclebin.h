@@ -20,9 +20,9 @@ struct Item {
     QString name() const;    // the record's main name field
 };
 
-// The records in the bin, newest deletion first. With a user, only those that user deleted. Nothing when
-// the read failed (the gateway has told why).
-std::optional<QList<Item>> items(const QString &deletedBy = {});
+// The records in the bin, newest deletion first. With a user, only those that user deleted. A failed read
+// is told by the gateway and gives an empty list.
+QList<Item> items(const QString &deletedBy = {});
 
 enum class Result {
     Done,

@@ -78,7 +78,7 @@ void frmHSZ::load()
 {
     m_model->removeRows(0, m_model->rowCount());
     const Session &s = session();
-    m_items = RecycleBin::items(s.isAdministrator() ? QString() : s.CurrentUserID).value_or(QList<RecycleBin::Item>());
+    m_items = RecycleBin::items(s.isAdministrator() ? QString() : s.CurrentUserID);
     for (const RecycleBin::Item &item : m_items) {
         const Kinds::KindInfo &info = Kinds::info(item.kind);
         const QVariant date = item.deletion.before.value(info.dateColumn);
