@@ -1,6 +1,7 @@
 // Backup and restore of the database file: the copies, their names and places, the checks before a
 // restore, the replacement itself, and the window that drives them.
 #include "data/database.h"
+#include "data/history.h"
 #include "data/gateway.h"
 #include "formtest.h"
 #include "maintenance/backup.h"
@@ -492,7 +493,16 @@ private slots:
         QCOMPARE(plan.rows[6].inBackup, 0);
         const Backup::Outcome intoServer = Backup::restore(plan);
         QVERIFY2(intoServer.ok(), qPrintable(intoServer.error));
-        QCOMPARE(serverRows(), changed);
+        // The backup's rows, and the restore's one history entry after them.
+        QList<QList<QVariantList>> restored = serverRows();
+        qsizetype history = 0;
+        while (Schema::tablesAt()[history].name != Schema::HistoryTable)
+            ++history;
+        QCOMPARE(restored[history].size(), changed[history].size() + 1);
+        const QVariantList restoreEntry = restored[history].takeLast();
+        QCOMPARE(restoreEntry[3].toString(), History::Action::Restore);
+        QVERIFY(restoreEntry[9].toString().contains(QFileInfo(fileBackup).fileName()));
+        QCOMPARE(restored, changed);
         // The data replaced is in the automatic backup, in the data folder.
         QCOMPARE(intoServer.path, inFolder(BeforeRestoreFile));
         QCOMPARE(everyRowOfFile(intoServer.path), original);

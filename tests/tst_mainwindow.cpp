@@ -13,7 +13,7 @@
 #include <QtTest>
 
 namespace {
-const QStringList AdminOnlyHidden{"AddUser", "deluser", "DataCancel", "DataReport", "bf", "sdf"};
+const QStringList AdminOnlyHidden{"AddUser", "deluser", "DataCancel", "DataReport", "bf", "sdf", "xgjl"};
 const QStringList AdminOnlyGreyed{"AddTXL", "result", "resultfl", "resultny", "nyaq", "resultsf", "resultsy", "syaqjl",
                                   "resultqt", "resultsr", "ydsz", "nzkc"};
 } // namespace
@@ -32,7 +32,7 @@ private slots:
         for (QAction *a : w.menuBar()->actions())
             top << a->objectName() + QLatin1Char('=') + a->text();
         QCOMPARE(top, (QStringList{"Login=登录", "UserGL=用户管理", "TXLGL=基本信息管理", "working=日常工作管理",
-                                   "srgl=收入管理", "jyfx=经营分析", "DataReport=报表生成器", "help=帮助", "Exit=退出"}));
+                                   "srgl=收入管理", "jyfx=经营分析", "xtwh=系统维护", "DataReport=报表生成器", "help=帮助", "Exit=退出"}));
         QVERIFY(!w.menuEntry("Login")->isVisible());
 
         const QList<QPair<QString, QStringList>> menus{
@@ -43,6 +43,7 @@ private slots:
                          "resultsy=浏览用药信息", "syaqjl=用药安全记录", "-", "addqt=添加其他工作", "resultqt=浏览其他工作"}},
             {"srgl", {"addsr=添加收入信息", "resultsr=浏览收入信息"}},
             {"jyfx", {"ydsz=园地收支分析", "nzkc=农资库存"}},
+            {"xtwh", {"xgjl=修改记录", "hsz=回收站"}},
             {"help", {"About=About...", "help1=帮助", "-", "DataCancel=数据初始化", "bf=数据备份与恢复", "sdf-",
                       "bch=果树栽培技术", "nyflzx=肥料农药知识", "nypz=常用农药配制", "-", "jsq=简易计算器"}},
         };
@@ -87,7 +88,7 @@ private slots:
             QVERIFY2(w.menuEntry(name), qPrintable(name));
         // What an ordinary user keeps.
         for (const char *name : {"chpwd", "addfl", "addny", "addsf", "addsy", "addqt", "addsr", "About", "help1",
-                                 "bch", "nyflzx", "nypz", "jsq", "Exit"}) {
+                                 "bch", "nyflzx", "nypz", "jsq", "Exit", "hsz"}) {
             QVERIFY(w.menuEntry(name)->isVisible());
             QVERIFY(w.menuEntry(name)->isEnabled());
         }

@@ -1,5 +1,6 @@
 #include "entry/entryform.h"
 
+#include "data/duplicatecheck.h"
 #include "data/history.h"
 #include "entry/historydialog.h"
 #include "entry/safetychecks.h"
@@ -424,18 +425,7 @@ bool EntryForm::numbersAreNumbers()
 
 std::optional<bool> EntryForm::isDuplicate(const QVariantList &row)
 {
-    QStringList conditions;
-    QVariantList values;
-    for (const Schema::ColumnRef &column : m_description.duplicateColumns) {
-        conditions << column.name + QStringLiteral("=?");
-        values << row.at(column.position);
-    }
-    const QString sql = QStringLiteral("select %1 from %2 where %3 limit 1")
-                            .arg(m_info.idColumn, m_info.table, conditions.join(QStringLiteral(" and ")));
-    const auto found = Module1::ExecuteSQL(sql, values);
-    if (!found)
-        return std::nullopt; // reported by the gateway
-    return found->RecordCount() > 0;
+    return DuplicateCheck::exists(kind(), row, m_description.duplicateColumns);
 }
 
 // Writes the record with its history entry, both or neither. A new record gets a new ID; a modified one

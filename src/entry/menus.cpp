@@ -1,4 +1,5 @@
 #include "entry/entryforms.h"
+#include "entry/frmhsz.h"
 #include "entry/frmnyaq.h"
 #include "shell/frmmain.h"
 #include "shell/menuwiring.h"
@@ -23,6 +24,8 @@ void wireEntryMenus(frmMain &main)
             showEntryForm(kind, &main);
         });
     }
+    // The recycle bin: every user, each seeing what they may put back.
+    main.setCommand(QStringLiteral("hsz"), [&main] { openModal<frmHSZ>(main); });
     // The pesticide safety settings are master data: administrators only (the entry is greyed for others).
     main.setCommand(QStringLiteral("nyaq"), [&main] {
         if (!session().isAdministrator())

@@ -4,6 +4,7 @@
 #include "data/filelock.h"
 #include "data/dates.h"
 #include "data/gateway.h"
+#include "data/history.h"
 #include "data/schema.h"
 #include "data/servercopy.h"
 #include "data/serverlocation.h"
@@ -129,7 +130,7 @@ QList<qint64> serverRowCounts()
 // Loads the backup into the open server database, after the automatic backup of what it replaces.
 Outcome restoreServer(const RestorePlan &plan)
 {
-    return safetyBackupThen(plan.target, BeforeRestoreLabel, QStringLiteral("恢复前无法备份现有数据，没有恢复。"), [&] {
+    return safetyBackupThen(plan.target, BeforeRestoreLabel, QStringLiteral("恢复前无法备份现有数据，没有恢复。"), [&](const QString &) {
         const QString error = ServerCopy::restoreFrom(plan.backupFile);
         return error.isEmpty() ? error
                                : QStringLiteral("无法用备份卡“%1”恢复%2：%3。")
@@ -173,11 +174,11 @@ Outcome safetyBackup(const QString &databaseFile, const QString &label)
 }
 
 Outcome safetyBackupThen(const QString &database, const QString &label, const QString &noBackup,
-                         const std::function<QString()> &change)
+                         const std::function<QString(const QString &backupPath)> &change)
 {
     if (!onServer(database)) {
         Outcome outcome = safetyBackup(database, label);
-        outcome.error = outcome.ok() ? change() : noBackup + outcome.error;
+        outcome.error = outcome.ok() ? change(outcome.path) : noBackup + outcome.error;
         return outcome;
     }
     Outcome outcome;
@@ -191,7 +192,7 @@ Outcome safetyBackupThen(const QString &database, const QString &label, const QS
     QString written = target;
     const QString error = ServerCopy::backupThen(target, [&] {
         backedUp = true;
-        return change();
+        return change(QFileInfo(written).absoluteFilePath());
     }, &written);
     if (backedUp)
         outcome.path = QFileInfo(written).absoluteFilePath();
@@ -232,12 +233,45 @@ RestorePlan prepareRestore(const QString &backupFile, const QString &target)
     return plan;
 }
 
-Outcome restore(const QString &backupFile, const QString &target)
+Outcome restore(const QString &backupFile, const QString &target, const QString &window)
 {
-    return restore(prepareRestore(backupFile, target));
+    return restore(prepareRestore(backupFile, target), window);
 }
 
-Outcome restore(const RestorePlan &checked)
+namespace {
+
+// The one history entry of a restore, written into the restored database in use.
+void recordRestore(const RestorePlan &plan, const Outcome &outcome, const QString &window)
+{
+    History::Entry entry;
+    entry.user = session().CurrentUserID;
+    entry.window = window;
+    entry.action = History::Action::Restore;
+    entry.note = QStringLiteral("用备份卡“%1”替换了全部数据").arg(QFileInfo(plan.backupFile).fileName());
+    if (!outcome.path.isEmpty())
+        entry.note += QStringLiteral("；恢复前的数据已备份为“%1”").arg(QFileInfo(outcome.path).fileName());
+    Transaction transaction;
+    if (transaction.isActive() && History::record(entry))
+        transaction.commit();
+}
+
+Outcome restoreAny(const RestorePlan &checked);
+
+} // namespace
+
+Outcome restore(const RestorePlan &checked, const QString &window)
+{
+    const Outcome outcome = restoreAny(checked);
+    const bool inUse = onServer(checked.target)
+        || (Database::isOpen() && Database::engine() == Database::Engine::SQLite && sameFile(Database::path(), checked.target));
+    if (outcome.ok() && inUse && Database::isOpen())
+        recordRestore(checked, outcome, window);
+    return outcome;
+}
+
+namespace {
+
+Outcome restoreAny(const RestorePlan &checked)
 {
     const QFileInfo backupInfo(checked.backupFile);
     const bool unchanged = backupInfo.size() == checked.checkedSize && backupInfo.lastModified() == checked.checkedModified;
@@ -302,5 +336,7 @@ Outcome restore(const RestorePlan &checked)
     }
     return outcome;
 }
+
+} // namespace
 
 } // namespace Backup

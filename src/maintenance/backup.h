@@ -43,7 +43,7 @@ Outcome safetyBackup(const QString &databaseFile, const QString &label);
 // nothing they write between the backup and the change is lost without being in the backup. When the backup
 // fails, change is not made and noBackup goes before the reason.
 Outcome safetyBackupThen(const QString &database, const QString &label, const QString &noBackup,
-                         const std::function<QString()> &change);
+                         const std::function<QString(const QString &backupPath)> &change);
 
 // Rows of one table now (in the target) and in the backup; -1 where a count cannot be read.
 struct TableRows {
@@ -73,9 +73,11 @@ RestorePlan prepareRestore(const QString &backupFile, const QString &target);
 // -wal or -shm of the old file left beside it, and opens the database again. On failure the target is as it
 // was, the connection open as before. A server database named by its URL (the one in use) gets the backup's
 // rows in one transaction instead, after its automatic backup (safetyBackupThen).
-Outcome restore(const RestorePlan &plan);
+// A restore of the database in use then writes one history entry into the restored data (Restore: the
+// account, window, the backup and the automatic backup made), so that its history goes on from there.
+Outcome restore(const RestorePlan &plan, const QString &window = {});
 // The same, checked first.
-Outcome restore(const QString &backupFile, const QString &target);
+Outcome restore(const QString &backupFile, const QString &target, const QString &window = {});
 
 // Whether two paths name the same existing file.
 bool sameFile(const QString &a, const QString &b);

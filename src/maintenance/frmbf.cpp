@@ -292,7 +292,7 @@ void frmBF::restoreBackup()
     }
     if (!askToRestore(plan))
         return;
-    const Backup::Outcome outcome = Backup::restore(plan);
+    const Backup::Outcome outcome = Backup::restore(plan, objectName());
     fillLists(File1->currentItem() ? File1->currentItem()->text() : QString(), QFileInfo(backupFile).fileName());
     if (!outcome.ok()) {
         Ui::message(this, outcome.error, Ui::Icon::Critical);

@@ -89,7 +89,7 @@ void frmDataCancel::Command1_Click()
     ProgressBar1->setValue(ProgressBar1->minimum());
     ProgressBar1->show();
     // The deletion is one transaction at the first step; the bar then runs through its steps.
-    const Backup::Outcome outcome = DataInitialisation::emptyTables(chosen);
+    const Backup::Outcome outcome = DataInitialisation::emptyTables(chosen, objectName());
     for (int step = 0; outcome.ok() && step <= LastStep; ++step) {
         ProgressBar1->setValue(step);
         ProgressBar1->repaint();

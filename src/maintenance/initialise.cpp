@@ -2,11 +2,15 @@
 
 #include "data/database.h"
 #include "data/gateway.h"
+#include "data/history.h"
+#include "shell/session.h"
+
+#include <QFileInfo>
 #include "maintenance/tables.h"
 
 namespace DataInitialisation {
 
-Backup::Outcome emptyTables(const QStringList &tables)
+Backup::Outcome emptyTables(const QStringList &tables, const QString &window)
 {
     Backup::Outcome outcome;
     QStringList chosen;
@@ -22,7 +26,7 @@ Backup::Outcome emptyTables(const QStringList &tables)
 
     const QString notDone = QStringLiteral("数据初始化没有完成，没有删除任何数据。");
     return Backup::safetyBackupThen(Database::path(), Backup::BeforeInitialiseLabel,
-                                    QStringLiteral("初始化前无法备份数据，没有删除任何数据。"), [&] {
+                                    QStringLiteral("初始化前无法备份数据，没有删除任何数据。"), [&](const QString &backupPath) {
                                         // The failure goes into the one message told after the rollback.
                                         HeldFailures held;
                                         const bool done = [&] {
@@ -33,6 +37,19 @@ Backup::Outcome emptyTables(const QStringList &tables)
                                             for (const QString &table : chosen)
                                                 if (!Module1::ExecuteCommand(QStringLiteral("delete from ") + table))
                                                     return false;
+                                            // One entry says what was emptied; the rows are not copied.
+                                            QStringList captions;
+                                            for (const QString &table : chosen)
+                                                captions << MaintenanceTables::caption(table);
+                                            History::Entry entry;
+                                            entry.user = session().CurrentUserID;
+                                            entry.window = window;
+                                            entry.action = History::Action::Initialise;
+                                            entry.note = QStringLiteral("清空了%1；初始化前的数据已备份为“%2”")
+                                                             .arg(captions.join(QStringLiteral("、")),
+                                                                  QFileInfo(backupPath).fileName());
+                                            if (!History::record(entry))
+                                                return false;
                                             return transaction.commit();
                                         }();
                                         if (done)

@@ -11,6 +11,8 @@ namespace DataInitialisation {
 // are never touched), all of them or none, in one transaction. First the database is backed up beside
 // itself (Backup::BeforeInitialiseLabel); when that fails nothing is deleted. With no table named nothing
 // is backed up or deleted. The outcome's path is the backup made.
-Backup::Outcome emptyTables(const QStringList &tables);
+// The same transaction writes one history entry (Initialise: the account, window, the tables emptied and
+// the automatic backup's name).
+Backup::Outcome emptyTables(const QStringList &tables, const QString &window = {});
 
 } // namespace DataInitialisation

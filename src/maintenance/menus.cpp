@@ -1,5 +1,7 @@
 #include "maintenance/frmbf.h"
 #include "maintenance/frmdatacancel.h"
+#include "maintenance/frmxgjl.h"
+#include "shell/session.h"
 #include "shell/frmmain.h"
 #include "shell/menuwiring.h"
 
@@ -7,4 +9,9 @@ void wireMaintenanceMenus(frmMain &main)
 {
     main.setCommand(QStringLiteral("bf"), [&main] { openModal<frmBF>(main); });
     main.setCommand(QStringLiteral("DataCancel"), [&main] { openModal<frmDataCancel>(main); });
+    // The history of every account's changes: administrators only (the entry is hidden for others).
+    main.setCommand(QStringLiteral("xgjl"), [&main] {
+        if (session().isAdministrator())
+            openModal<frmXGJL>(main);
+    });
 }
