@@ -359,11 +359,15 @@ private slots:
             QCOMPARE(rows[0].at(2).isNull(), allowed.isEmpty());
             QCOMPARE(rows[0].at(3).toString(), QStringLiteral("采前严禁"));
             QVERIFY(rows[1].at(1).isNull());
+            // Both changes are in the history, in the same transaction: the new setting and the changed one.
+            const auto entries = db.rows(QStringLiteral("select hRecord, hAction, hWindow from xgjl order by hRecord"));
+            QCOMPARE(entries, (QList<QVariantList>{{"吡虫啉", "添加", "frmnyaq"}, {"多菌灵", "修改", "frmnyaq"}}));
         } else {
             QCOMPARE(ui.messages.size(), 1);
             QCOMPARE(grid->currentRow(), 0);
             QCOMPARE(rows.size(), 1); // as it was
             QCOMPARE(rows[0].at(1).toInt(), 10);
+            QCOMPARE(db.count(Schema::HistoryTable), 0);
         }
     }
 

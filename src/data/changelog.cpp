@@ -75,14 +75,16 @@ QString kindCaption(const QString &table)
     if (table.isEmpty())
         return {};
     const std::optional<Kind> kind = Kinds::fromCode(table);
-    return kind ? Kinds::info(*kind).baseCaption : table;
+    if (kind)
+        return Kinds::info(*kind).baseCaption;
+    return table.compare(Schema::SafetyTable, Qt::CaseInsensitive) == 0 ? QStringLiteral("农药安全设置") : table;
 }
 
 QString recordName(const History::Entry &entry)
 {
     const std::optional<Kind> kind = Kinds::fromCode(entry.table);
-    if (!kind)
-        return {};
+    if (!kind) // a pesticide's safety setting is known by its name
+        return entry.table.compare(Schema::SafetyTable, Qt::CaseInsensitive) == 0 ? entry.record : QString();
     const QString &column = Kinds::info(*kind).nameColumn;
     const QVariantMap &row = entry.after.isEmpty() ? entry.before : entry.after;
     return row.value(column).toString().trimmed();

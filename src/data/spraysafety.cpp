@@ -2,6 +2,7 @@
 
 #include "data/dates.h"
 #include "data/gateway.h"
+#include "data/history.h"
 #include "data/schema.h"
 
 #include <algorithm>
@@ -21,6 +22,20 @@ QVariant orNull(const std::optional<int> &value)
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
 }
 
+// A pesticide's stored setting, column → value; empty when none is stored; nothing when the read failed.
+std::optional<QVariantMap> storedSetting(const QString &name)
+{
+    const auto found = Module1::ExecuteSQL(QStringLiteral("select aqName, aqts, aqcs, aqmemo from nyaqb where aqName=?"),
+                                           {name});
+    if (!found)
+        return std::nullopt;
+    QVariantMap row;
+    const QStringList columns = Schema::columnNames(Schema::SafetyTable);
+    for (int c = 0; found->RecordCount() > 0 && c < columns.size(); ++c)
+        row.insert(columns[c], found->value(0, c));
+    return row;
+}
+
 } // namespace
 
 std::optional<QList<Setting>> settings()
@@ -38,7 +53,7 @@ std::optional<QList<Setting>> settings()
     return list;
 }
 
-bool saveSettings(const QList<Setting> &settings)
+bool saveSettings(const QList<Setting> &settings, const QString &user, const QString &window)
 {
     // A save on another computer waits for this one, as every other save does; each setting replaces only
     // its own row, so what another computer saved meanwhile for other pesticides stays.
@@ -55,12 +70,31 @@ bool saveSettings(const QList<Setting> &settings)
         if (name.isEmpty() || written.contains(name, Qt::CaseInsensitive))
             continue;
         written << name;
-        if (!Module1::ExecuteCommand(QStringLiteral("delete from nyaqb where aqName=?"), {name}))
+        const std::optional<QVariantMap> before = storedSetting(name);
+        if (!before || !Module1::ExecuteCommand(QStringLiteral("delete from nyaqb where aqName=?"), {name}))
             return false;
-        if (!s.intervalDays && !s.allowedPerSeason && note.isEmpty())
+        const bool keep = s.intervalDays || s.allowedPerSeason || !note.isEmpty();
+        if (keep
+            && !Module1::ExecuteCommand(QStringLiteral("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values (?,?,?,?)"),
+                                        {name, orNull(s.intervalDays), orNull(s.allowedPerSeason), note}))
+            return false;
+        // The change is kept in the history with the record kinds' own, in the same transaction.
+        const std::optional<QVariantMap> after = keep ? storedSetting(name) : std::optional<QVariantMap>(QVariantMap());
+        if (!after)
+            return false;
+        if (*before == *after)
             continue;
-        if (!Module1::ExecuteCommand(QStringLiteral("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values (?,?,?,?)"),
-                                     {name, orNull(s.intervalDays), orNull(s.allowedPerSeason), note}))
+        History::Entry change;
+        change.user = user;
+        change.window = window;
+        change.table = Schema::SafetyTable;
+        change.record = name;
+        change.action = before->isEmpty() ? History::Action::Add
+                        : after->isEmpty() ? History::Action::Delete
+                                           : History::Action::Modify;
+        change.before = *before;
+        change.after = *after;
+        if (!History::record(change))
             return false;
     }
     return transaction.commit();

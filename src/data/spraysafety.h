@@ -22,8 +22,8 @@ struct Setting {
 std::optional<QList<Setting>> settings();
 // Stores these settings in one transaction, under the save lock (Module1::lockForWriting): each replaces
 // the stored one of its name (letter case ignored), one with nothing set removes it; the settings of other
-// names are left as they are.
-bool saveSettings(const QList<Setting> &settings);
+// names are left as they are. Each change is kept in the history (History) as made by user from window.
+bool saveSettings(const QList<Setting> &settings, const QString &user = {}, const QString &window = {});
 
 // The first day fruit may be picked after a spraying: the spraying day plus the interval. The day before
 // it is the last unsafe one.

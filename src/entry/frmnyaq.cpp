@@ -1,6 +1,7 @@
 #include "entry/frmnyaq.h"
 
 #include "data/spraysafety.h"
+#include "shell/session.h"
 #include "shell/uiservices.h"
 
 #include <QDialogButtonBox>
@@ -124,5 +125,5 @@ bool frmnyaq::save()
         if (s.intervalDays != was.intervalDays || s.allowedPerSeason != was.allowedPerSeason || s.note != was.note)
             settings.append(s);
     }
-    return SpraySafety::saveSettings(settings);
+    return SpraySafety::saveSettings(settings, session().CurrentUserID, objectName());
 }
