@@ -294,6 +294,28 @@ private slots:
 
     // An orphan group put under a plot from the economics window: the plots named as the group are offered
     // first, every record of the group counts for the plot, one history entry each; undone, all are back.
+    // A plot corrected through its entry form keeps its ID: the work and income that copied it stay in its
+    // economics row, and no orphan group appears.
+    void modifiedPlotKeepsItsEconomics()
+    {
+        TestDatabase db;
+        FakeUi ui;
+        fillOrphans(db);
+        session().requestModify(Kind::YD, QStringLiteral("1001"));
+        {
+            EntryForm form(Kind::YD);
+            EntryTest::put(form, "txtMZ", "8.5");
+            form.save();
+            QCOMPARE(ui.messageTexts(), QStringList{"修改成功！"});
+        }
+        QCOMPARE(db.rows("select ydID, ydmz from ydb where ydName = '东园'"), (QList<QVariantList>{{"1001", 8.5}}));
+        QCOMPARE(amountsOf("1001")[Economics::Fertilizing], 300.0);
+        frmYDSZ window;
+        QVERIFY(window.reload());
+        QCOMPARE(rowNamed(window.model, QStringLiteral("东园（园地已不存在）")), -1);
+        QVERIFY(rowNamed(window.model, QStringLiteral("东园")) >= 0);
+    }
+
     void plotOrphansRegroupedAndUndone()
     {
         TestDatabase db;
