@@ -207,6 +207,30 @@ private slots:
         QCOMPARE(Module1::ExecuteSQL(QStringLiteral("select count(*) from ydb"))->number(0, 0), 420.0);
     }
 
+    // A program killed just after it put its file into WAL mode leaves a log and a shared-memory file that
+    // only a connection that may write can rebuild: the next start opens the file, with every row.
+    void logLeftByAKilledStartIsRecovered()
+    {
+        Database::releaseFileLock();
+        const QString crash = dir().filePath(QStringLiteral("killed"));
+        QVERIFY(QDir().mkpath(crash));
+        const QString image = crash + QStringLiteral("/Duzudo.db");
+        {
+            RawConnection writer(m_path, SQLITE_OPEN_READWRITE);
+            writer.exec("PRAGMA wal_autocheckpoint=0");
+            writer.exec("insert into ydb (ydID, ydName) values ('2025000000000001', '新园')");
+            QVERIFY(QFile::copy(m_path, image));
+            QVERIFY(QFile::copy(Database::walPath(m_path), Database::walPath(image)));
+        }
+        QFile shm(Database::shmPath(image)); // never initialised: the kill came first
+        QVERIFY(shm.open(QIODevice::WriteOnly));
+        shm.write(QByteArray(32768, '\0'));
+        shm.close();
+        const Database::OpenResult opened = Database::open(image);
+        QVERIFY2(opened.ok, qPrintable(opened.error));
+        QCOMPARE(Module1::ExecuteSQL(QStringLiteral("select count(*) from ydb"))->number(0, 0), 21.0);
+    }
+
     // After an unclean end every page is looked at: a damaged index is told, with the newest backup named.
     // A clean end opens without the check.
     void damageFoundAfterAnUncleanEnd()

@@ -240,6 +240,36 @@ QString checkHeader(const QString &path)
     return {};
 }
 
+// A program killed right after it put its file into WAL mode leaves a -shm that only a connection that may
+// write can rebuild; a read-only look then fails ("attempt to write a readonly database"). For a file of this
+// program (its application id) SQLite is let rebuild it once, before the checks; another program's file is
+// left as it is.
+void recoverLog(const QString &path)
+{
+    if (!QFileInfo::exists(walPath(path)))
+        return;
+    QByteArray header;
+    qint64 size = 0;
+    if (!readHeader(path, &header, &size).isEmpty() || header.size() < 100
+        || bigEndian(header, 68, 4) != quint32(ApplicationId))
+        return;
+    {
+        ReadOnlyConnection probe(path);
+        QSqlQuery query(probe.db);
+        if (probe.error.isEmpty() && query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return;
+        const QSqlError error = probe.error.isEmpty() ? query.lastError() : probe.db.lastError();
+        if ((error.nativeErrorCode().toInt() & 0xff) != SQLITE_READONLY)
+            return;
+    }
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
 // The file and its folder can be written (SQLite keeps its -wal and -shm files beside the database).
 QString checkWritable(const QString &path, bool exists)
 {
@@ -766,7 +796,9 @@ OpenResult openFile(const QString &path, FileLock &lock)
     removeLeftovers(path);
     // A log left beside the file, or the mark of a program that did not close the database, tells of an
     // unclean end: every page is looked at once SQLite has folded the log in.
-    const bool uncleanEnd = exists && (lock.uncleanEnd() || QFileInfo(walPath(path)).size() > 0);
+    const bool uncleanEnd = exists && (lock.uncleanEnd() || QFileInfo::exists(walPath(path)));
+    if (exists)
+        recoverLog(path);
     int version = Schema::CurrentVersion;
     if (exists) {
         result.error = verify(path);
