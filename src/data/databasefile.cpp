@@ -240,17 +240,16 @@ QString checkHeader(const QString &path)
     return {};
 }
 
-// A program killed right after it put its file into WAL mode leaves a -shm that only a connection that may
-// write can rebuild; a read-only look then fails ("attempt to write a readonly database"). For a file of this
+// A program killed right after it put its file into WAL mode can leave a log (or none yet) and a -shm that
+// only a connection that may write can rebuild; a read-only look then fails ("attempt to write a readonly database"). For a file of this
 // program (its application id) SQLite is let rebuild it once, before the checks; another program's file is
 // left as it is.
 void recoverLog(const QString &path)
 {
-    if (!QFileInfo::exists(walPath(path)))
-        return;
+    // Only a file in WAL mode (its header's read and write versions 2) has a log to rebuild.
     QByteArray header;
     qint64 size = 0;
-    if (!readHeader(path, &header, &size).isEmpty() || header.size() < 100
+    if (!readHeader(path, &header, &size).isEmpty() || header.size() < 100 || header[18] != 2
         || bigEndian(header, 68, 4) != quint32(ApplicationId))
         return;
     {
@@ -796,7 +795,7 @@ OpenResult openFile(const QString &path, FileLock &lock)
     removeLeftovers(path);
     // A log left beside the file, or the mark of a program that did not close the database, tells of an
     // unclean end: every page is looked at once SQLite has folded the log in.
-    const bool uncleanEnd = exists && (lock.uncleanEnd() || QFileInfo::exists(walPath(path)));
+    const bool uncleanEnd = exists && (lock.uncleanEnd() || QFileInfo(walPath(path)).size() > 0);
     if (exists)
         recoverLog(path);
     int version = Schema::CurrentVersion;
