@@ -197,6 +197,14 @@ private slots:
         QVERIFY(!stored.contains(QStringLiteral("pw12")));
         QCOMPARE(rows[0][2].toString(), Ordinary);
         QCOMPARE(rows[0][3].toString(), QStringLiteral("2024-03-05 09:07:03"));
+        // The history keeps the new account and its right, never its password or its hash.
+        const QList<QVariantList> entries =
+            db->rows(QStringLiteral("select hAction, hRecord, hAfter from xgjl where hTable = 'User'"));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0][0].toString(), QStringLiteral("添加"));
+        QCOMPARE(entries[0][1].toString(), QStringLiteral("Ann"));
+        QVERIFY(entries[0][2].toString().contains(Ordinary));
+        QVERIFY(!entries[0][2].toString().contains(QStringLiteral("argon2")));
 
         // Ready for the next account: boxes empty, nothing unsaved, the right kept.
         for (int i = 0; i < 3; ++i)
@@ -395,6 +403,12 @@ private slots:
         QCOMPARE(storedPassword(QStringLiteral("dave")), QVariant(TestDatabase::hashOf(QStringLiteral("old1"))));
         QVERIFY(logsIn(QStringLiteral("carol"), QStringLiteral("new9")));
         QVERIFY(!Password::matches(storedPassword(QStringLiteral("carol")), QStringLiteral("old1")));
+        // Told in the history by its note alone: no hash goes there.
+        const QList<QVariantList> entries =
+            db->rows(QStringLiteral("select hAction, hRecord, hNote, hBefore || hAfter from xgjl where hTable = 'User'"));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].mid(0, 3), (QVariantList{"修改", "carol", "修改密码"}));
+        QVERIFY(!entries[0][3].toString().contains(QStringLiteral("argon2")));
     }
 
     void passwordChangeOfVanishedAccount()

@@ -77,14 +77,18 @@ QString kindCaption(const QString &table)
     const std::optional<Kind> kind = Kinds::fromCode(table);
     if (kind)
         return Kinds::info(*kind).baseCaption;
-    return table.compare(Schema::SafetyTable, Qt::CaseInsensitive) == 0 ? QStringLiteral("农药安全设置") : table;
+    if (table.compare(Schema::SafetyTable, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("农药安全设置");
+    return table == QLatin1String("User") ? QStringLiteral("用户账户") : table;
 }
 
 QString recordName(const History::Entry &entry)
 {
     const std::optional<Kind> kind = Kinds::fromCode(entry.table);
-    if (!kind) // a pesticide's safety setting is known by its name
-        return entry.table.compare(Schema::SafetyTable, Qt::CaseInsensitive) == 0 ? entry.record : QString();
+    if (!kind) // a pesticide's safety setting and an account are known by their names
+        return entry.table.compare(Schema::SafetyTable, Qt::CaseInsensitive) == 0 || entry.table == QLatin1String("User")
+            ? entry.record
+            : QString();
     const QString &column = Kinds::info(*kind).nameColumn;
     const QVariantMap &row = entry.after.isEmpty() ? entry.before : entry.after;
     return row.value(column).toString().trimmed();

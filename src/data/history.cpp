@@ -150,3 +150,24 @@ std::optional<Entry> entry(const QString &entryId)
 }
 
 } // namespace History
+
+namespace History {
+
+bool recordAccount(const QString &action, const QString &account, const QString &rightBefore,
+                   const QString &rightAfter, const QString &user, const QString &window, const QString &note)
+{
+    Entry change;
+    change.action = action;
+    change.table = QStringLiteral("User");
+    change.record = account;
+    change.user = user;
+    change.window = window;
+    change.note = note;
+    if (!rightBefore.isNull())
+        change.before = {{QStringLiteral("User_ID"), account}, {QStringLiteral("User_Right"), rightBefore}};
+    if (!rightAfter.isNull())
+        change.after = {{QStringLiteral("User_ID"), account}, {QStringLiteral("User_Right"), rightAfter}};
+    return record(change);
+}
+
+} // namespace History

@@ -66,3 +66,12 @@ std::optional<Entry> entry(const QString &entryId);
 QList<Entry> entriesOf(const QString &sql, const QVariantList &parameters = {});
 
 } // namespace History
+
+namespace History {
+
+// An account's change, kept without its password (not even its hash): the account's name and right before
+// and after; a password change is told by its note. Written inside the caller's transaction.
+bool recordAccount(const QString &action, const QString &account, const QString &rightBefore,
+                   const QString &rightAfter, const QString &user, const QString &window, const QString &note = {});
+
+} // namespace History

@@ -2,6 +2,7 @@
 
 #include "data/dates.h"
 #include "data/gateway.h"
+#include "data/history.h"
 #include "shell/clock.h"
 #include "shell/module1.h"
 #include "shell/session.h"
@@ -116,10 +117,18 @@ bool frmAdduser::cmdSave_Click()
         return false;
     }
 
-    if (!Module1::ExecuteCommand(
-            QStringLiteral("insert into \"User\" (User_ID, User_Password, User_Right, User_Time) values (?, ?, ?, ?)"),
-            {name, Password::hash(txtItem[1]->text()), right, Dates::toText(Clock::now())}))
-        return false; // reported by the gateway; the boxes keep their text
+    {
+        // The account and its history entry (without the password) are kept together or not at all.
+        Transaction transaction;
+        if (!transaction.isActive()
+            || !Module1::ExecuteCommand(
+                QStringLiteral("insert into \"User\" (User_ID, User_Password, User_Right, User_Time) values (?, ?, ?, ?)"),
+                {name, Password::hash(txtItem[1]->text()), right, Dates::toText(Clock::now())})
+            || !History::recordAccount(History::Action::Add, name, QString(), right, session().CurrentUserID,
+                                       objectName())
+            || !transaction.commit())
+            return false; // reported by the gateway; the boxes keep their text
+    }
 
     Ui::message(this, QStringLiteral("添加记录成功！"), Ui::Icon::Exclamation);
     for (QLineEdit *box : txtItem)

@@ -1,6 +1,7 @@
 #include "users/frmdeluser.h"
 
 #include "data/database.h"
+#include "data/history.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
 #include "users/userdialogs.h"
@@ -150,6 +151,10 @@ void frmDelUser::deleteCommand_Click()
         if (!lastAdministrator
             && (!Module1::ExecuteCommand(QStringLiteral("delete from \"User\" where User_ID = ?"),
                                          {m_users.text(remembered, UserId)}, &removed)
+                || (removed > 0
+                    && !History::recordAccount(History::Action::Delete, m_users.text(remembered, UserId),
+                                               m_users.text(remembered, UserRight).trimmed(), QString(),
+                                               session().CurrentUserID, objectName()))
                 || !transaction.commit()))
             return; // reported by the gateway; the dialog stays open
     }

@@ -1,6 +1,7 @@
 #include "users/frmusermod.h"
 
 #include "data/gateway.h"
+#include "data/history.h"
 #include "shell/module1.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
@@ -98,9 +99,18 @@ void frmUserMod::cmdOK_Click()
 
     // The hash is made of the password without the blanks around it, as the login compares it.
     int changed = 0;
-    if (!Module1::ExecuteCommand(QStringLiteral("update \"User\" set User_Password = ? where User_ID = ?"),
-                                 {Password::hash(Text1[1]->text()), session().CurrentUserID}, &changed))
-        return; // reported by the gateway; the dialog stays open
+    {
+        Transaction transaction;
+        const QString right = session().CurrentUserRight.trimmed();
+        if (!transaction.isActive()
+            || !Module1::ExecuteCommand(QStringLiteral("update \"User\" set User_Password = ? where User_ID = ?"),
+                                        {Password::hash(Text1[1]->text()), session().CurrentUserID}, &changed)
+            || (changed > 0
+                && !History::recordAccount(History::Action::Modify, session().CurrentUserID, right, right,
+                                           session().CurrentUserID, objectName(), QStringLiteral("修改密码")))
+            || !transaction.commit())
+            return; // reported by the gateway; the dialog stays open
+    }
     if (changed == 0) {
         Ui::message(this, QStringLiteral("用户“%1”已经不存在，密码没有修改。").arg(session().CurrentUserID),
                     Ui::Icon::Exclamation);
