@@ -32,9 +32,9 @@ Page page(const Filter &filter, int pageSize, const Cursor &after)
     }
     // One more than the page shows says whether there is a next page.
     parameters << pageSize + 1;
-    const QString sql = QStringLiteral("select hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote "
-                                       "from %1 where %2 order by hTime desc, hID desc limit ?")
-                            .arg(Schema::HistoryTable, conditions.join(QStringLiteral(" and ")));
+    // The conditions are the fixed texts above, each with its value bound.
+    const QString sql = History::SelectEntries + QStringLiteral("where ") + conditions.join(QStringLiteral(" and "))
+        + QStringLiteral(" order by hTime desc, hID desc limit ?");
     Page result;
     result.entries = History::entriesOf(sql, parameters);
     if (result.entries.size() > pageSize) {
@@ -48,7 +48,7 @@ Page page(const Filter &filter, int pageSize, const Cursor &after)
 QStringList users()
 {
     QStringList names;
-    for (const QString &sql : {QStringLiteral("select distinct hUser from %1").arg(Schema::HistoryTable),
+    for (const QString &sql : {QStringLiteral("select distinct hUser from xgjl"),
                                QStringLiteral("select User_ID from \"User\"")}) {
         const std::optional<RecordSet> rows = Module1::ExecuteSQL(sql);
         if (!rows)

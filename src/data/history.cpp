@@ -99,9 +99,8 @@ bool record(Entry entry)
     entry.time = now;
     entry.id = newEntryId(now);
     return Module1::ExecuteCommand(
-        QStringLiteral("insert into %1 (hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote) "
-                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(Schema::HistoryTable),
+        QStringLiteral("insert into xgjl (hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {entry.id, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entry.user, entry.action, entry.table,
          entry.record, entry.window, toJson(entry.before), toJson(entry.after), entry.note});
 }
@@ -131,18 +130,14 @@ QList<Entry> entriesOf(const QString &sql, const QVariantList &parameters)
 
 QList<Entry> ofRecord(Kind kind, const QString &recordId)
 {
-    return entriesOf(QStringLiteral("select hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote "
-                                    "from %1 where hTable = ? and hRecord = ? order by hID desc")
-                         .arg(Schema::HistoryTable),
+    return entriesOf(SelectEntries + QStringLiteral("where hTable = ? and hRecord = ? order by hID desc"),
                      {Kinds::info(kind).table, recordId});
 }
 
 std::optional<Entry> entry(const QString &entryId)
 {
     const QList<Entry> found = entriesOf(
-        QStringLiteral("select hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote "
-                       "from %1 where hID = ?")
-            .arg(Schema::HistoryTable),
+        SelectEntries + QStringLiteral("where hID = ?"),
         {entryId});
     if (found.isEmpty())
         return std::nullopt;

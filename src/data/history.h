@@ -62,7 +62,12 @@ QVariantMap fromJson(const QString &text);
 // The entry an ID names, when there is one.
 std::optional<Entry> entry(const QString &entryId);
 
-// Reads the entries of a query on the history table (select * …) into entries.
+// The start of every query that reads whole entries: their columns in the order entriesOf reads them, from
+// the history table (Schema::HistoryTable); conditions and order follow.
+inline const QString SelectEntries = QStringLiteral(
+    "select hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote from xgjl ");
+
+// Reads the entries of a query that starts with SelectEntries.
 QList<Entry> entriesOf(const QString &sql, const QVariantList &parameters = {});
 
 } // namespace History

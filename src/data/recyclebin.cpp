@@ -14,7 +14,7 @@ const QString Columns = QStringLiteral("h.hID, h.hTime, h.hUser, h.hAction, h.hT
 std::optional<bool> stillInBin(const Item &item)
 {
     const std::optional<RecordSet> newer = Module1::ExecuteSQL(
-        QStringLiteral("select hID from %1 where hTable = ? and hRecord = ? and hID > ? limit 1").arg(Schema::HistoryTable),
+        QStringLiteral("select hID from xgjl where hTable = ? and hRecord = ? and hID > ? limit 1"),
         {item.deletion.table, item.deletion.record, item.deletion.id});
     if (!newer)
         return std::nullopt;

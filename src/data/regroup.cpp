@@ -139,11 +139,6 @@ Result ended(Result result, Transaction &transaction)
     return result;
 }
 
-QString historySelect()
-{
-    return QStringLiteral("select hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote from %1 ")
-        .arg(Schema::HistoryTable);
-}
 
 } // namespace
 
@@ -238,8 +233,7 @@ std::optional<QList<Batch>> batches(bool plots)
     // Regroups are few: every regroup note is read and those undone are left out here.
     const QString prefix = (plots ? PlotNote : PurchaseNote) + QLatin1Char(' ');
     const std::optional<RecordSet> rows = Module1::ExecuteSQL(
-        QStringLiteral("select hNote, min(hTime), count(*) from %1 where hAction = ? group by hNote order by min(hID) desc")
-            .arg(Schema::HistoryTable),
+        QStringLiteral("select hNote, min(hTime), count(*) from xgjl where hAction = ? group by hNote order by min(hID) desc"),
         {History::Action::Regroup});
     if (!rows)
         return std::nullopt;
@@ -266,7 +260,7 @@ Result undo(const QString &note, const QString &user, const QString &window)
         if (!transaction.isActive())
             return result;
         const QList<History::Entry> entries =
-            History::entriesOf(historySelect() + QStringLiteral("where hAction = ? and hNote = ? order by hID desc"),
+            History::entriesOf(History::SelectEntries + QStringLiteral("where hAction = ? and hNote = ? order by hID desc"),
                                {History::Action::Regroup, note});
         QStringList locked;
         for (const History::Entry &e : entries) {
@@ -281,7 +275,7 @@ Result undo(const QString &note, const QString &user, const QString &window)
             return result;
         }
         const std::optional<RecordSet> undone = Module1::ExecuteSQL(
-            QStringLiteral("select hID from %1 where hAction = ? and hNote = ?").arg(Schema::HistoryTable),
+            QStringLiteral("select hID from xgjl where hAction = ? and hNote = ?"),
             {History::Action::Regroup, result.note});
         if (!undone)
             return result;
