@@ -3,7 +3,6 @@
 #include "data/gateway.h"
 #include "data/history.h"
 #include "data/kinds.h"
-#include "data/schema.h"
 
 #include <QRandomGenerator>
 
