@@ -1,5 +1,6 @@
 #include "analysis/regroupui.h"
 
+#include "data/kinds.h"
 #include "data/recordnotices.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
@@ -13,6 +14,16 @@
 
 namespace Analysis {
 namespace {
+
+// The kinds whose records copy a plot.
+QList<Kind> plotCopiers()
+{
+    QList<Kind> kinds;
+    for (Kind kind : AllKinds)
+        if (Kinds::copiesPlot(kind))
+            kinds << kind;
+    return kinds;
+}
 
 void tellChanged(const QList<Kind> &kinds, QObject *origin)
 {
@@ -129,7 +140,7 @@ bool regroupPlotOrphans(QWidget *window, const QString &orphanName)
         Regroup::plotGroup(orphanName, target->id, session().CurrentUserID, window->objectName());
     if (!tell(window, result, QStringLiteral("已把 %1 条记录归入园地“") + target->name + QStringLiteral("”。")))
         return false;
-    tellChanged({Kind::SF, Kind::SY, Kind::QT, Kind::SR}, window);
+    tellChanged(plotCopiers(), window);
     return true;
 }
 
@@ -165,7 +176,7 @@ bool undoLatestRegroup(QWidget *window, bool plots)
     const Regroup::Result result = Regroup::undo(latest.note, session().CurrentUserID, window->objectName());
     if (!tell(window, result, QStringLiteral("已撤销归入，%1 条记录恢复原样。")))
         return false;
-    tellChanged(plots ? QList<Kind>{Kind::SF, Kind::SY, Kind::QT, Kind::SR} : QList<Kind>{Kind::SF, Kind::SY}, window);
+    tellChanged(plots ? plotCopiers() : QList<Kind>{Kind::SF, Kind::SY}, window);
     return true;
 }
 

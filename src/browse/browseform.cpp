@@ -403,7 +403,7 @@ void BrowseForm::CmdCheck_Click()
         }
         if (Text1->text().trimmed().isEmpty())
             return;
-        if (!Dates::isDate(Text1->text())) {
+        if (!Dates::isDate(Text1->text()) && !dateRange(Text1->text())) {
             warn(option.dateMessage, Text1);
             return;
         }

@@ -6,6 +6,8 @@
 #include "data/numbers.h"
 #include "data/schema.h"
 
+#include <QRegularExpression>
+
 #include <array>
 #include <vector>
 
@@ -145,6 +147,15 @@ std::vector<FormRow> formRows()
          {text(1, "按园地名称", 120, "srydName"), text(2, "按种植品种", 1440, "srydpz"),
           text(4, "按收入名称", 2760, "srname"), date(3, "按收入日期", 4080, "srdate", "收入日期应输入日期格式!")},
          360, 5415, 6000, 8280, true, true},
+        {Kind::CS, "resultcs", 11910, 8625,
+         {{D, 0, "csID", D}, {D, 0, "csydid", D}, {"批次编号", 2000, "cscode", D}, {"园地名称", 1200, "csydName", D},
+          {D, 0, "csydmz", D}, {"采收品种", 1100, "cspz", D}, {D, 0, "csydsl", D}, {"采收日期", 1100, "csdate", D},
+          {"采收数量", 1200, "cssl", "公斤"}, {"等级", 700, "csdj", D}, {"采摘人员", 1200, "csry", D},
+          {"间隔期内采收原因", 1600, "csreason", D}, {"备注", 1600, "csmemo", D}},
+         CheckOrder::ContentFirst,
+         {text(1, "按园地名称", 120, "csydName"), text(2, "按采收品种", 1440, "cspz"),
+          text(4, "按批次编号", 2760, "cscode"), date(3, "按采收日期", 4080, "csdate", "采收日期应输入日期格式!")},
+         360, 5415, 6000, 8280, true, true},
     };
 }
 
@@ -222,6 +233,12 @@ Query buildQuery(const Description &kind, const QueryOption &option, const QStri
         q.parameters << content;
         break;
     case Match::Date: {
+        if (const auto range = dateRange(content)) {
+            q.sql = kind.queryPrefix + option.column + QStringLiteral(" >= ? and ") + option.column
+                    + QStringLiteral(" <= ?") + kind.queryOrder;
+            q.parameters << Dates::toText(range->first) << Dates::toText(range->second);
+            break;
+        }
         q.sql = kind.queryPrefix + option.column + QStringLiteral(" = ?") + kind.queryOrder;
         // Dates and date texts are stored in one form: the date the text names is compared in that form.
         const QDate date = Dates::parse(content);
@@ -230,6 +247,20 @@ Query buildQuery(const Description &kind, const QueryOption &option, const QStri
     }
     }
     return q;
+}
+
+std::optional<std::pair<QDate, QDate>> dateRange(const QString &content)
+{
+    static const QRegularExpression separator(QStringLiteral("\\s*[~～至到]\\s*"));
+    const QStringList parts = content.trimmed().split(separator);
+    if (parts.size() != 2)
+        return std::nullopt;
+    QDate from = Dates::parse(parts[0]), to = Dates::parse(parts[1]);
+    if (!from.isValid() || !to.isValid())
+        return std::nullopt;
+    if (to < from)
+        std::swap(from, to);
+    return std::make_pair(from, to);
 }
 
 QString cellText(const GridColumn &column, const QVariant &value)

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <QDate>
+#include <optional>
+#include <utility>
 
 // How each record kind is listed and queried in its browse form (frmYDResult … frmSRResult): the
 // window's caption and design size, the grid's columns and the query bar's options. The seven browse
@@ -87,6 +90,10 @@ struct Query {
     QVariantList parameters;
 };
 Query buildQuery(const Description &kind, const QueryOption &option, const QString &content);
+
+// A date option's content may name a range: two dates joined by "~", "～", "至" or "到" ("2026-09-01~2026-09-30");
+// the two dates in order, or nothing when the content is not such a range.
+std::optional<std::pair<QDate, QDate>> dateRange(const QString &content);
 
 // The text a grid cell shows for a stored value: money with two decimals, another number in its shortest
 // form, anything else as stored, followed by the column's unit. A cell without a value shows nothing.

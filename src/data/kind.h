@@ -3,12 +3,13 @@
 #include <QString>
 #include <array>
 
-// The seven record kinds. Every name of a kind's table, forms and columns carries its two-letter code.
-enum class Kind { YD, FL, NY, SF, SY, QT, SR };
+// The record kinds. Every name of a kind's table, forms and columns carries its two-letter code. Harvest
+// lots (CS, 采收) came with schema version 5.
+enum class Kind { YD, FL, NY, SF, SY, QT, SR, CS };
 
-inline constexpr int KindCount = 7;
+inline constexpr int KindCount = 8;
 inline constexpr std::array<Kind, KindCount> AllKinds{Kind::YD, Kind::FL, Kind::NY, Kind::SF,
-                                                      Kind::SY, Kind::QT, Kind::SR};
+                                                      Kind::SY, Kind::QT, Kind::SR, Kind::CS};
 
 inline constexpr int indexOf(Kind kind) { return static_cast<int>(kind); }
 

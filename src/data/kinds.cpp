@@ -26,6 +26,7 @@ const Row rows[KindCount] = {
     {Kind::SY, "syydName", "sydate", true, "用药信息", "浏览用药信息", false},
     {Kind::QT, "qtname", "qtstartdate", false, "其他工作", "浏览其他工作", true},
     {Kind::SR, "srname", "srdate", false, "收入信息", "浏览收入信息", true},
+    {Kind::CS, "csydName", "csdate", false, "采收信息", "浏览采收信息", false},
 };
 
 KindInfo build(const Row &row)
@@ -115,7 +116,7 @@ const QStringList &pesticideKinds()
 
 bool copiesPlot(Kind kind)
 {
-    return kind == Kind::SF || kind == Kind::SY || kind == Kind::QT || kind == Kind::SR;
+    return kind == Kind::SF || kind == Kind::SY || kind == Kind::QT || kind == Kind::SR || kind == Kind::CS;
 }
 
 bool copiesMaterial(Kind kind)

@@ -23,7 +23,9 @@ struct Copy {
 QList<Copy> plotCopies()
 {
     QList<Copy> copies;
-    for (Kind kind : {Kind::SF, Kind::SY, Kind::QT, Kind::SR}) {
+    for (Kind kind : AllKinds) {
+        if (!Kinds::copiesPlot(kind))
+            continue;
         const QStringList &c = Kinds::info(kind).columns;
         copies.append({kind, c[1], c[2]}); // the copied plot ID and name follow the record's own ID
     }

@@ -89,6 +89,36 @@ QList<Table> buildLaterTables()
           text("hRecord"), text("hWindow"), text("hBefore"), text("hAfter"), text("hNote")},
          {{"hTable", "hRecord", "hID"}, {"hTime", "hID"}},
          4},
+        // Harvest lots (version 5): the plot copied as the other plot records copy it, the variety
+        // harvested (the plot's, or another for a grafted plot), the lot code the program gives each lot,
+        // and the reason typed when a lot was picked inside a spraying's safety interval.
+        {QStringLiteral("csb"),
+         {id("csID"), text("csydid"), text("csydName", 20), number("csydmz"), text("cspz", 20), number("csydsl"),
+          text("cscode", 40), date("csdate"), number("cssl"), text("csdj", 10), text("csry", 50),
+          text("csreason", 200), memo("csmemo")},
+         {{"csdate"}, {"csydName"}, {"csydName", "csdate"}, {"cscode"}, {"cspz", "csdate"},
+          {"csydid", "csdate", "cssl"}, {yearOf(QStringLiteral("csdate")), "cssl"}},
+         5},
+        // The certificates issued (version 5), one row each, never deleted but by an initialisation: the
+        // number, what the certificate says, the lot codes it covers, who issued it and how often it was
+        // printed again.
+        {CertificateTable,
+         {text("hgzID", 20), date("hgzdate"), text("hgzproduct", 50), number("hgzsl"), text("hgzcd", 100),
+          text("hgzscz", 50), text("hgzlx", 50), text("hgzyj", 50), text("hgzbuyer", 50), text("hgzlots"),
+          text("hgzuser", 20), {QStringLiteral("hgztime"), T::DateTime, 0}, number("hgzbd"), memo("hgzmemo")},
+         {{"hgzdate", "hgzID"}},
+         5},
+        // The weight each certificate takes from each lot: a lot's certified total is its lines' sum.
+        {CertificateLotsTable,
+         {id("hcID"), text("hchgzid", 20), text("hccsid"), text("hccode", 40), number("hcsl")},
+         {{"hccsid", "hcsl"}, {"hchgzid"}},
+         5},
+        // The producer named on every certificate (one row): name, origin down to the village, contact,
+        // the usual basis of the commitment.
+        {ProducerTable,
+         {text("sczName", 50), text("sczcd", 100), text("sczlx", 50), text("sczyj", 50)},
+         {},
+         5},
     };
 }
 

@@ -34,7 +34,7 @@ struct Table {
 };
 
 // The schema version this program writes (SQLite's user_version).
-constexpr int CurrentVersion = 4;
+constexpr int CurrentVersion = 5;
 
 // The year of a date kept as text (its first four characters), written as the indexes that group by it
 // have it: the database uses such an index only for the very same expression.
@@ -53,6 +53,13 @@ inline const QString SafetyTable = QStringLiteral("nyaqb");
 // The history of changes (version 4): one row per add, modification or deletion (and per restore or
 // initialisation), with the record before and after.
 inline const QString HistoryTable = QStringLiteral("xgjl");
+
+// Harvest lots and their certificates (version 5): the lot table is the harvest kind's (csb); the register
+// of certificates issued, the weight each takes from each lot, and the producer printed on them.
+inline const QString HarvestTable = QStringLiteral("csb");
+inline const QString CertificateTable = QStringLiteral("hgzb");
+inline const QString CertificateLotsTable = QStringLiteral("hgzcs");
+inline const QString ProducerTable = QStringLiteral("sczxx");
 
 // SQL that creates the whole schema of a version on an empty database of the engine. On PostgreSQL text
 // columns are citext in the "C" collation: they compare and sort without regard to ASCII letter case, as

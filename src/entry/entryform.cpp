@@ -2,6 +2,7 @@
 
 #include "data/duplicatecheck.h"
 #include "data/history.h"
+#include "data/lots.h"
 #include "entry/historydialog.h"
 #include "entry/safetychecks.h"
 
@@ -60,7 +61,18 @@ bool isChooserElement(const QString &name)
     return name.startsWith(QLatin1String("Combo"));
 }
 
+QList<std::pair<Kind, FormAction>> &formActions()
+{
+    static QList<std::pair<Kind, FormAction>> actions;
+    return actions;
+}
+
 } // namespace
+
+void addFormAction(Kind kind, const FormAction &action)
+{
+    formActions().append({kind, action});
+}
 
 EntryForm::EntryForm(Kind kind, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
@@ -108,6 +120,9 @@ void EntryForm::build()
         connect(m_plot, &Chooser::detailsLoaded, this, [this](bool found) {
             m_plotFound = found;
             updateSaveButton();
+            // A harvest takes the plot's variety, which the user may then change (a grafted plot).
+            if (found && !m_modifying && !m_description.plotVarietyField.isEmpty())
+                setFieldText(m_description.plotVarietyField, m_plot->text(2));
         });
         if (m_material)
             connect(m_material, &Chooser::detailsLoaded, this, [this](bool found) {
@@ -154,7 +169,23 @@ void EntryForm::build()
     CmdHistory = new QPushButton(QStringLiteral("历史(&H)"), this);
     CmdHistory->setObjectName(QStringLiteral("CmdHistory"));
     CmdHistory->setEnabled(false); // a record being modified has a history
-    for (QPushButton *b : {CmdDel, CmdSave, CmdCancel, CmdHistory}) {
+    QList<QPushButton *> all{CmdDel, CmdSave, CmdCancel, CmdHistory};
+    for (const auto &[actionKind, action] : std::as_const(formActions())) {
+        if (actionKind != kind())
+            continue;
+        auto *b = new QPushButton(action.caption, this);
+        b->setObjectName(action.objectName);
+        b->setEnabled(false); // a stored record is needed
+        m_actionButtons << b;
+        all << b;
+        const auto run = action.run;
+        connect(b, &QPushButton::clicked, this, [this, run] {
+            const QString id = txtID->text().trimmed();
+            if (m_modifying && !id.isEmpty())
+                run(this, id);
+        });
+    }
+    for (QPushButton *b : all) {
         b->setAutoDefault(false); // no button is the default button
         b->setMinimumWidth(90);
         buttons->addWidget(b);
@@ -199,7 +230,18 @@ QWidget *EntryForm::makeField(const FieldDescription &f, QWidget *frame)
         else
             new WholeCharacters(line);
         line->setMinimumWidth(f.place == Place::Full ? 380 : 140);
+        if (f.readOnly) {
+            line->setReadOnly(true);
+            line->setFocusPolicy(Qt::ClickFocus);
+        }
         w = line;
+        break;
+    }
+    case FieldType::Choice: {
+        auto *combo = editable(new QComboBox(frame));
+        if (f.maxLength > 0)
+            combo->lineEdit()->setMaxLength(f.maxLength);
+        w = combo;
         break;
     }
     case FieldType::KindList: {
@@ -290,7 +332,35 @@ void EntryForm::loadForAdding()
         }
     }
     CmdDel->setEnabled(false);
+    fillChoices();
     setWindowTitle(m_info.baseCaption + QStringLiteral("添加"));
+}
+
+// The choice fields offer their usual items, then every other value their column holds.
+void EntryForm::fillChoices()
+{
+    for (const FieldDescription &f : m_description.fields) {
+        if (f.type != FieldType::Choice)
+            continue;
+        auto *combo = qobject_cast<QComboBox *>(field(f.name));
+        const QString typed = combo->currentText();
+        QStringList items = f.items;
+        for (const ColumnSource &source : m_description.columns) {
+            if (source.widget != f.name)
+                continue;
+            const auto stored = Module1::ExecuteSQL(QStringLiteral("select distinct %1 from %2 order by %1")
+                                                        .arg(source.column.name, m_info.table));
+            for (int r = 0; stored && r < stored->RecordCount(); ++r) {
+                const QString value = stored->text(r, 0).trimmed();
+                if (!value.isEmpty() && !items.contains(value, Qt::CaseInsensitive))
+                    items << value;
+            }
+        }
+        combo->clear();
+        combo->addItems(items);
+        combo->setCurrentIndex(-1);
+        combo->setEditText(typed);
+    }
 }
 
 void EntryForm::loadForModifying()
@@ -315,6 +385,9 @@ void EntryForm::loadForModifying()
             name->setReadOnly(true);
     txtID->setText(record->text(0, 0));
     CmdHistory->setEnabled(true);
+    for (QPushButton *b : std::as_const(m_actionButtons))
+        b->setEnabled(true);
+    fillChoices();
     // Columns in table order: quantity and price come before the amount, so the stored amount replaces the
     // one computed while they were filled.
     for (const ColumnSource &source : m_description.columns) {
@@ -386,6 +459,9 @@ bool EntryForm::validate()
         }
         case Check::NotDate: failed = !text.trimmed().isEmpty() && !Dates::isDate(text); break;
         case Check::NotInKindList: failed = !m_info.kindList.contains(text.trimmed()); break;
+        case Check::NotPositive:
+            failed = Numbers::isNumber(text, false, false) && Numbers::leadingNumber(text) <= 0;
+            break;
         }
         if (failed) {
             Ui::message(this, step.message, step.icon);
@@ -491,9 +567,11 @@ EntryForm::Written EntryForm::replaceRow(QVariantList row)
 
 bool EntryForm::storeRecord()
 {
+    m_refusal.clear();
+    m_savedCode.clear();
     if (!validate())
         return false;
-    const QVariantList row = rowValues();
+    QVariantList row = rowValues();
     // Found before the safety question, so a duplicate is told at once; checked again below with the write.
     if (!m_modifying) {
         const std::optional<bool> found = isDuplicate(row);
@@ -504,9 +582,15 @@ bool EntryForm::storeRecord()
             return false;
         }
     }
-    if (m_description.safety
-        && !confirmSafety(this, *m_description.safety, row, m_modifying ? txtID->text().trimmed() : QString()))
-        return false;
+    if (m_description.safety) {
+        if (!confirmSafety(this, *m_description.safety, row, m_modifying ? txtID->text().trimmed() : QString()))
+            return false;
+        // The reason typed for a harvest inside a safety interval is shown with the record.
+        if (const auto &reason = m_description.safety->harvestReason)
+            for (const ColumnSource &source : m_description.columns)
+                if (source.column.position == reason->position)
+                    setFieldText(source.widget, row.at(reason->position).toString());
+    }
     Written written = Written::Unwritten;
     {
         // The check and the write are one transaction, and a save of the same kind on another computer
@@ -521,7 +605,9 @@ bool EntryForm::storeRecord()
                 return false;
             duplicate = *found;
         }
-        if (!duplicate) {
+        if (!duplicate && m_description.lot)
+            written = applyLotRules(row);
+        if (!duplicate && written == Written::Unwritten) {
             written = replaceRow(row);
             if (written == Written::Done)
                 return transaction.commit();
@@ -532,9 +618,35 @@ bool EntryForm::storeRecord()
         Ui::message(this, QStringLiteral("记录没有保存：数据库不接受新的记录。数据库中可能有别的程序加入的设置，"
                                          "请用最近的备份恢复。"),
                     Ui::Icon::Critical);
-    else if (written == Written::Unwritten)
+    else if (written == Written::Refused) {
+        Ui::message(this, m_refusal, Ui::Icon::Exclamation);
+        setFocusTo(m_description.lot->quantityField);
+    } else if (written == Written::Unwritten)
         refuseDuplicate();
     return false;
+}
+
+EntryForm::Written EntryForm::applyLotRules(QVariantList &row)
+{
+    const LotRules &lot = *m_description.lot;
+    if (row.at(lot.code.position).toString().trimmed().isEmpty()) {
+        const std::optional<QString> code = Lots::nextCode(row.at(lot.plotName.position).toString().trimmed(),
+                                                           Dates::parse(row.at(lot.date.position).toString()));
+        if (!code)
+            return Written::Failed;
+        row[lot.code.position] = *code;
+        m_savedCode = *code;
+    }
+    if (m_modifying) {
+        const std::optional<double> certified = Lots::certified(txtID->text().trimmed());
+        if (!certified)
+            return Written::Failed;
+        if (row.at(lot.quantity.position).toDouble() < *certified - 1e-9) {
+            m_refusal = Lots::tooLightMessage(*certified);
+            return Written::Refused;
+        }
+    }
+    return Written::Unwritten;
 }
 
 void EntryForm::refuseDuplicate()
@@ -554,8 +666,12 @@ void EntryForm::save()
         emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Modified, this);
         return;
     }
-    Ui::message(this, QStringLiteral("保存成功！"), Ui::Icon::Exclamation);
+    Ui::message(this,
+                m_savedCode.isEmpty() ? QStringLiteral("保存成功！")
+                                      : QStringLiteral("保存成功！\n\n批次编号：%1").arg(m_savedCode),
+                Ui::Icon::Exclamation);
     emptyFields();
+    fillChoices();
     setFocusTo(m_description.focusAfterAdd);
     // The form stays open for the next record; a browse form may be shown over it.
     emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Added, this);
@@ -576,8 +692,12 @@ void EntryForm::deleteRecord()
         question = question.arg(fieldText(m_description.nameField).trimmed());
     if (Ui::message(this, question, Ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    if (!deleteWithHistory())
+    m_refusal.clear();
+    if (!deleteWithHistory()) {
+        if (!m_refusal.isEmpty())
+            Ui::message(this, m_refusal, Ui::Icon::Exclamation);
         return;
+    }
     emit RecordNotices::instance().recordsStored(kind());
     accept();
     emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Deleted, this);
@@ -590,6 +710,15 @@ bool EntryForm::deleteWithHistory()
     if (!transaction.isActive() || !Module1::lockForWriting(m_info.table))
         return false;
     const QString id = txtID->text().trimmed();
+    if (m_description.lot) {
+        const std::optional<double> certified = Lots::certified(id);
+        if (!certified)
+            return false;
+        if (*certified > 0) {
+            m_refusal = Lots::certifiedDeleteMessage(*certified);
+            return false;
+        }
+    }
     const std::optional<QVariantMap> before = History::rowOf(kind(), id);
     if (!before)
         return false;

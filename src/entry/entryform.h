@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QVariantList>
+#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -15,6 +16,15 @@ class QPushButton;
 namespace Entry {
 
 class Chooser;
+
+// A button another part of the program adds to a kind's entry form (the harvest form's certificate and
+// trace buttons): enabled while a stored record is being modified, it is handed the form and the record ID.
+struct FormAction {
+    QString objectName; // CmdCertificate, …
+    QString caption;    // "开具合格证(&Z)"
+    std::function<void(QWidget *form, const QString &recordId)> run;
+};
+void addFormAction(Kind kind, const FormAction &action);
 
 // The entry form of one record kind (frmAddYD … frmAddSR), built from the kind's EntryDescription. It reads the
 // kind's mode from the session once, when it is made (2: modify the record whose ID session().entrySQL
@@ -69,9 +79,13 @@ private:
     void refuseDuplicate();
     // What replaceRow did: wrote the row, failed (the gateway has told why), or found no ID the database
     // would take; Unwritten before it runs.
-    enum class Written { Unwritten, Done, Failed, NothingTaken };
+    enum class Written { Unwritten, Done, Failed, NothingTaken, Refused };
     Written replaceRow(QVariantList row);
     bool deleteWithHistory();
+    // Harvest lots: the code a new lot gets, the weight its certificates hold it to. Inside the save's
+    // transaction; a refusal is kept in m_refusal and told once the transaction has ended.
+    Written applyLotRules(QVariantList &row);
+    void fillChoices();
     void emptyFields();
     void recomputeAmount();
     void openPicker(QWidget *dateBox);
@@ -96,11 +110,14 @@ private:
     bool m_materialFound = false;
     bool m_pickerPending = false;
     bool m_emptying = false; // the fields are being emptied after a save
+    QString m_refusal;       // why the last save or deletion was refused, told after its transaction
+    QString m_savedCode;     // the code the last lot added was given
     QLineEdit *txtID = nullptr;
     QPushButton *CmdDel = nullptr;
     QPushButton *CmdSave = nullptr;
     QPushButton *CmdCancel = nullptr;
     QPushButton *CmdHistory = nullptr;
+    QList<QPushButton *> m_actionButtons;
 };
 
 } // namespace Entry

@@ -379,6 +379,60 @@ EntryDescription income()
     return s;
 }
 
+// Harvest lots: one plot, the variety picked, the weight and grade of the lot and its code.
+EntryDescription harvest()
+{
+    EntryDescription s;
+    s.kind = Kind::CS;
+    s.placement = Placement::CentredOnOpener;
+    s.plotFrame = PlotFrame::Across;
+    s.plot = plotChooser("园地面积:");
+    s.workFrameTitle = QStringLiteral("采收信息");
+    FieldDescription code = text("txtCode", "批次编号:", 40, 1, Place::Left);
+    code.readOnly = true;
+    FieldDescription grade{QStringLiteral("ComDJ"), FieldType::Choice, QStringLiteral("等    级:"), {}, 10,
+                           Filter::None, true, false, 3, Place::Left, {}};
+    grade.items = names({"特级", "一级", "二级", "等外"});
+    FieldDescription reason = text("txtReason", "间隔期内采收原因:", 200, 4, Place::Full);
+    reason.readOnly = true;
+    s.fields = {
+        code,
+        text("txtPZ", "采收品种:", 20, 1, Place::Right),
+        date("ComDate", "采收日期:", 2, Place::Left, "txtSL"),
+        number("txtSL", "采收数量:", "(kg)", 12, Filter::Decimal, 2, Place::Right, true),
+        grade,
+        text("txtRY", "采摘人员:", 50, 3, Place::Right),
+        reason,
+        memo(5),
+    };
+    s.columns = sources(s.kind, {{"csydid", "Combo1_0"}, {"csydName", "Combo1_1"}, {"csydmz", "Combo1_3"},
+                                 {"cspz", "txtPZ"}, {"csydsl", "Combo1_4"}, {"cscode", "txtCode"},
+                                 {"csdate", "ComDate"}, {"cssl", "txtSL"}, {"csdj", "ComDJ"}, {"csry", "txtRY"},
+                                 {"csreason", "txtReason"}, {"csmemo", "txtMemo"}});
+    s.validation = {
+        empty("Combo1_1", "请选择园地！"),
+        empty("txtPZ", "采收品种不能为空！"),
+        empty("ComDate", "请选择采收日期！"),
+        notDate("ComDate", "采收日期应输入日期格式!"),
+        empty("txtSL", "采收数量不能为空！"),
+        {QStringLiteral("txtSL"), Check::NotPositive, QStringLiteral("采收数量应大于0！"), Icon::Exclamation},
+    };
+    s.duplicateColumns = columns(s.kind, {"csydName", "cspz", "csdate", "cssl", "csdj", "csry", "csmemo"});
+    s.duplicateFocus = QStringLiteral("txtSL");
+    s.emptyingOrder = names({"txtCode", "txtSL", "txtRY", "txtReason", "txtMemo"});
+    s.focusAfterAdd = QStringLiteral("txtSL");
+    s.deleteQuestion = QStringLiteral("是否要删除当前这条采收信息？");
+    const QString table = kindTable(s.kind);
+    s.safety = SafetyChecks{{}, Schema::column(table, QStringLiteral("csydName")), {},
+                            Schema::column(table, QStringLiteral("csdate")),
+                            Schema::column(table, QStringLiteral("csreason"))};
+    s.plotVarietyField = QStringLiteral("txtPZ");
+    s.lot = LotRules{Schema::column(table, QStringLiteral("cscode")), Schema::column(table, QStringLiteral("csydName")),
+                     Schema::column(table, QStringLiteral("csdate")), Schema::column(table, QStringLiteral("cssl")),
+                     QStringLiteral("txtSL")};
+    return s;
+}
+
 } // namespace
 
 const EntryDescription &description(Kind kind)
@@ -390,7 +444,8 @@ const EntryDescription &description(Kind kind)
                                                   applications(Kind::SF),
                                                   applications(Kind::SY),
                                                   otherWork(),
-                                                  income()};
+                                                  income(),
+                                                  harvest()};
         for (const EntryDescription &d : a)
             if (const QStringList problems = columnProblems(d); !problems.isEmpty())
                 qFatal("entry description %s: %s", qPrintable(kindCode(d.kind)), qPrintable(problems.join("; ")));

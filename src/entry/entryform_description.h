@@ -19,6 +19,7 @@ enum class FieldType {
     KindList, // editable drop-down list holding the kind's fixed list (ComZL)
     Date,     // drop-down date field that opens the date picker whenever it gets the focus
     Memo,     // several lines with a vertical scroll bar
+    Choice,   // editable drop-down list of the field's items and the values its column already holds
 };
 
 enum class Filter {
@@ -41,6 +42,8 @@ struct FieldDescription {
     int row = 0;        // row within the form's work frame
     Place place = Place::Left;
     QString neighbour;  // date fields: the field that takes the focus before the picker opens
+    bool readOnly = false;  // shown, never typed into: the program fills it
+    QStringList items;      // Choice: offered first, in this order
 };
 
 // Where a column's value comes from (and, in modify mode, where it is shown). The value is converted by
@@ -56,6 +59,7 @@ enum class Check {
     Empty,         // the text is exactly empty
     NotDate,       // the trimmed text is not empty and is not a date
     NotInKindList, // the trimmed text is none of the kind's fixed list
+    NotPositive,   // the text is a number not above zero
 };
 
 struct ValidationStep {
@@ -102,6 +106,19 @@ struct SafetyChecks {
     std::optional<Schema::ColumnRef> harvestPlot; // income on this plot: inside a spraying's safety interval?
     std::optional<Schema::ColumnRef> sprayedPlot; // a spraying on this plot of bannedName: over the season's limit?
     Schema::ColumnRef date;                       // the record's date
+    // A harvest inside a safety interval is stored only with a reason the user types, kept in this column;
+    // without it the harvest question is a Yes/No question.
+    std::optional<Schema::ColumnRef> harvestReason;
+};
+
+// Harvest lots: the program gives each new lot its code (plot, date, sequence) inside the save's
+// transaction; a lot that certificates cover keeps at least the weight they took and is never deleted.
+struct LotRules {
+    Schema::ColumnRef code;
+    Schema::ColumnRef plotName;
+    Schema::ColumnRef date;
+    Schema::ColumnRef quantity;
+    QString quantityField;
 };
 
 struct EntryDescription {
@@ -123,6 +140,8 @@ struct EntryDescription {
     bool vanishedDisablesButtons = false; // a record gone before modification disables Save and Delete
     std::optional<AmountRule> amount;
     std::optional<SafetyChecks> safety;
+    QString plotVarietyField; // filled with the chosen plot's variety, then free to change
+    std::optional<LotRules> lot;
 };
 
 // Every kind's description is checked once, when it is first read: a column named that the table lacks,

@@ -2,7 +2,9 @@
 
 #include "data/bannedpesticides.h"
 #include "data/dates.h"
+#include "data/schema.h"
 #include "data/spraysafety.h"
+#include "entry/values.h"
 #include "shell/uiservices.h"
 
 #include <QMessageBox>
@@ -32,7 +34,7 @@ QString bannedQuestion(const QString &productName, int year)
         + SaveAnyway;
 }
 
-QString harvestQuestion(const QString &plotName, const QDate &harvest, bool *failed)
+QString unsafeSprayings(const QString &plotName, const QDate &harvest, bool *failed)
 {
     const auto unsafe = SpraySafety::unsafeForHarvest(plotName, harvest);
     *failed = !unsafe;
@@ -43,8 +45,13 @@ QString harvestQuestion(const QString &plotName, const QDate &harvest, bool *fai
         lines << QStringLiteral("农药：%1，喷药日期：%2，安全采收日期：%3起")
                      .arg(s.pesticide, Dates::toText(s.date), Dates::toText(s.firstSafe));
     return QStringLiteral("园地“%1”在%2仍处于农药安全间隔期内，此时采收的果品可能有农药残留：\n\n%3")
-               .arg(plotName.trimmed(), Dates::toText(harvest), lines.join(QLatin1Char('\n')))
-        + SaveAnyway;
+        .arg(plotName.trimmed(), Dates::toText(harvest), lines.join(QLatin1Char('\n')));
+}
+
+QString harvestQuestion(const QString &plotName, const QDate &harvest, bool *failed)
+{
+    const QString sprayings = unsafeSprayings(plotName, harvest, failed);
+    return sprayings.isEmpty() ? QString() : sprayings + SaveAnyway;
 }
 
 QString seasonQuestion(const QString &plotName, const QString &pesticide, const QDate &date, const QString &replacedId,
@@ -63,7 +70,7 @@ QString seasonQuestion(const QString &plotName, const QString &pesticide, const 
         + SaveAnyway;
 }
 
-bool confirmSafety(QWidget *parent, const SafetyChecks &checks, const QVariantList &row, const QString &replacedId)
+bool confirmSafety(QWidget *parent, const SafetyChecks &checks, QVariantList &row, const QString &replacedId)
 {
     const QDate date = Dates::parse(row.at(checks.date.position).toString());
     if (checks.bannedName) {
@@ -77,6 +84,28 @@ bool confirmSafety(QWidget *parent, const SafetyChecks &checks, const QVariantLi
             if (failed || !ask(parent, question))
                 return false;
         }
+    }
+    if (checks.harvestPlot && checks.harvestReason && date.isValid()) {
+        bool failed = false;
+        const QString sprayings = unsafeSprayings(row.at(checks.harvestPlot->position).toString(), date, &failed);
+        if (failed)
+            return false;
+        QVariant &reason = row[checks.harvestReason->position];
+        if (sprayings.isEmpty()) {
+            reason = QString();
+            return true;
+        }
+        const std::optional<QString> typed = Ui::services().askText(
+            parent, sprayings + QStringLiteral("\n\n仍要保存，请填写原因（将记入批次和追溯单）："),
+            reason.toString().trimmed());
+        if (!typed)
+            return false;
+        if (typed->trimmed().isEmpty()) {
+            Ui::message(parent, QStringLiteral("没有填写原因，记录没有保存。"), Ui::Icon::Exclamation);
+            return false;
+        }
+        reason = leftWhole(typed->trimmed(), Schema::columnWidth(Schema::HarvestTable, checks.harvestReason->position));
+        return true;
     }
     if (checks.harvestPlot && date.isValid()) {
         bool failed = false;

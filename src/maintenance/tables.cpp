@@ -15,6 +15,7 @@ const QList<Table> &recordTables()
         {QStringLiteral("syb"), QStringLiteral("用药信息表")},
         {QStringLiteral("qtb"), QStringLiteral("其他工作信息表")},
         {QStringLiteral("srb"), QStringLiteral("收入信息表")},
+        {QStringLiteral("csb"), QStringLiteral("采收信息表")},
     };
     return tables;
 }

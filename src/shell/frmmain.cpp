@@ -46,6 +46,7 @@ frmMain::frmMain(QWidget *parent)
     wireMaintenanceMenus(*this);
     wireHelpMenus(*this);
     wireAnalysisMenus(*this);
+    wireHarvestMenus(*this);
 }
 
 QAction *frmMain::addEntry(QMenu *menu, const QString &name, const QString &caption)
@@ -94,6 +95,8 @@ const MenuRow menuRows[] = {
     {Row::Entry, "addny", "添加农药信息"},
     {Row::Entry, "resultny", "浏览农药信息", Greyed},
     {Row::Entry, "nyaq", "农药安全设置", Greyed},
+    {Row::Separator, "", ""},
+    {Row::Entry, "sczxx", "生产者信息", Greyed},
     {Row::Menu, "working", "日常工作管理"},
     {Row::Entry, "addsf", "添加施肥信息"},
     {Row::Entry, "resultsf", "浏览施肥信息", Greyed},
@@ -104,12 +107,19 @@ const MenuRow menuRows[] = {
     {Row::Separator, "", ""},
     {Row::Entry, "addqt", "添加其他工作"},
     {Row::Entry, "resultqt", "浏览其他工作", Greyed},
+    {Row::Separator, "", ""},
+    {Row::Entry, "addcs", "添加采收信息"},
+    {Row::Entry, "resultcs", "浏览采收信息", Greyed},
+    {Row::Entry, "kjhgz", "开具合格证"},
+    {Row::Entry, "hgzjl", "合格证开具记录", Greyed},
+    {Row::Entry, "zscx", "追溯查询", Greyed},
     {Row::Menu, "srgl", "收入管理"},
     {Row::Entry, "addsr", "添加收入信息"},
     {Row::Entry, "resultsr", "浏览收入信息", Greyed},
     {Row::Menu, "jyfx", "经营分析"},
     {Row::Entry, "ydsz", "园地收支分析", Greyed},
     {Row::Entry, "nzkc", "农资库存", Greyed},
+    {Row::Entry, "clfx", "产量分析", Greyed},
     {Row::Menu, "xtwh", "系统维护"},
     {Row::Entry, "xgjl", "修改记录", Hidden},
     {Row::Entry, "hsz", "回收站"},

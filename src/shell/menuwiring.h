@@ -14,6 +14,7 @@ void wireStatsMenus(frmMain &main);
 void wireMaintenanceMenus(frmMain &main);
 void wireHelpMenus(frmMain &main);
 void wireAnalysisMenus(frmMain &main);
+void wireHarvestMenus(frmMain &main);
 
 // Builds the window afresh and runs it modally over the main window (Window's constructor takes the parent).
 template <typename Window>

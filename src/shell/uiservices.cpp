@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -69,6 +70,19 @@ QString QtServices::pickDate(QWidget *parent, const QPoint &screenTopLeft, const
 int QtServices::execDialog(QDialog *dialog)
 {
     return dialog->exec();
+}
+
+std::optional<QString> QtServices::askText(QWidget *parent, const QString &label, const QString &text)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(ApplicationTitle);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 namespace {

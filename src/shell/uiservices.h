@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -31,6 +32,9 @@ public:
 
     // Runs a dialog modally and returns its result code.
     virtual int execDialog(QDialog *dialog) = 0;
+
+    // Asks for a line of text, offering text; nothing when the user cancelled.
+    virtual std::optional<QString> askText(QWidget *parent, const QString &label, const QString &text) = 0;
 
     // File dialogs; an empty result means the user cancelled.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &path,
@@ -62,6 +66,7 @@ public:
                                         QMessageBox::StandardButtons buttons, const QString &title) override;
     QString pickDate(QWidget *parent, const QPoint &screenTopLeft, const QString &oriDate) override;
     int execDialog(QDialog *dialog) override;
+    std::optional<QString> askText(QWidget *parent, const QString &label, const QString &text) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &path,
                          const QString &filter) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &path,

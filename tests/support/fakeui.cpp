@@ -57,6 +57,12 @@ int FakeUi::execDialog(QDialog *dialog)
     return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
 }
 
+std::optional<QString> FakeUi::askText(QWidget *, const QString &label, const QString &text)
+{
+    textQuestions.append({label, text});
+    return typedTexts.isEmpty() ? std::nullopt : typedTexts.dequeue();
+}
+
 QString FakeUi::saveFileName(QWidget *, const QString &caption, const QString &path, const QString &filter)
 {
     fileRequests.append({caption, path, filter});

@@ -49,6 +49,10 @@ public:
     // Called when a message is shown, before it returns (for example to check where the focus is).
     std::function<void(const Message &)> onMessage;
     QQueue<QString> fileNames;   // answers of the file dialogs (default: cancelled)
+    // Texts asked for: each question's label and the text offered; answered from typedTexts (default:
+    // cancelled).
+    QList<std::pair<QString, QString>> textQuestions;
+    QQueue<std::optional<QString>> typedTexts;
     QString startFailure;        // when not empty, every program start fails with this text
     bool urlsOpen = true;        // false: the desktop has no program for what is to be opened
 
@@ -60,6 +64,7 @@ public:
                                         QMessageBox::StandardButtons buttons, const QString &title) override;
     QString pickDate(QWidget *parent, const QPoint &screenTopLeft, const QString &oriDate) override;
     int execDialog(QDialog *dialog) override;
+    std::optional<QString> askText(QWidget *parent, const QString &label, const QString &text) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &path,
                          const QString &filter) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &path,

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Harvest lots: their codes, and the weight that certificates have taken from them.
+namespace Lots {
+
+// The stem of the codes of one plot's lots of one day: the plot's name without blanks or dashes, then the
+// date as yyyyMMdd ("东坡1号-20260915").
+QString codeStem(const QString &plotName, const QDate &date);
+
+// The next free code of that stem, the sequence two digits at least ("东坡1号-20260915-03"). Read inside
+// the caller's transaction, which holds the harvest table's write lock, so that two saves never take the
+// same code. Nothing when the read failed (the gateway has told why).
+std::optional<QString> nextCode(const QString &plotName, const QDate &date);
+
+// The weight the certificates issued have taken from a lot (0 for none); nothing when the read failed.
+std::optional<double> certified(const QString &lotId);
+
+// Why a lot's new weight cannot be stored, or empty when it can: certificates took more than it.
+QString tooLightMessage(double certifiedWeight);
+// Why a lot cannot be deleted: certificates cover it.
+QString certifiedDeleteMessage(double certifiedWeight);
+
+} // namespace Lots

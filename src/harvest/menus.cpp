@@ -1,0 +1,27 @@
+#include "entry/entryform.h"
+#include "harvest/harvestwindows.h"
+#include "shell/frmmain.h"
+#include "shell/menuwiring.h"
+#include "shell/session.h"
+
+// The harvest entries of the menus, and the certificate and trace buttons of the harvest form.
+void wireHarvestMenus(frmMain &main)
+{
+    main.setCommand(QStringLiteral("sczxx"), [&main] {
+        if (session().isAdministrator())
+            Harvest::openProducerInfo(&main);
+    });
+    main.setCommand(QStringLiteral("kjhgz"), [&main] { Harvest::issueCertificate(&main); });
+    main.setCommand(QStringLiteral("hgzjl"), [&main] { Harvest::openRegister(&main); });
+    main.setCommand(QStringLiteral("zscx"), [&main] { Harvest::openTraceSearch(&main); });
+    main.setCommand(QStringLiteral("clfx"), [&main] { Harvest::openYield(&main); });
+
+    static bool buttonsAdded = false;
+    if (buttonsAdded)
+        return;
+    buttonsAdded = true;
+    Entry::addFormAction(Kind::CS, {QStringLiteral("CmdCertificate"), QStringLiteral("开具合格证(&Z)"),
+                                    [](QWidget *form, const QString &id) { Harvest::issueCertificate(form, {id}); }});
+    Entry::addFormAction(Kind::CS, {QStringLiteral("CmdTrace"), QStringLiteral("追溯(&T)"),
+                                    [](QWidget *form, const QString &id) { Harvest::showTrace(form, id); }});
+}
