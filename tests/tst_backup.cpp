@@ -436,7 +436,7 @@ private slots:
         const Backup::RestorePlan plan = Backup::prepareRestore(saved, db->path());
         QVERIFY(plan.ok());
         const QList<Backup::TableRows> &rows = plan.rows;
-        QCOMPARE(rows.size(), 8);
+        QCOMPARE(rows.size(), 10);
         QCOMPARE(rows[0].table, QStringLiteral("ydb"));
         QCOMPARE(rows[0].caption, QStringLiteral("园地基本信息表"));
         QCOMPARE(rows[0].now, 5);
@@ -444,7 +444,9 @@ private slots:
         QCOMPARE(rows[6].table, QStringLiteral("srb"));
         QCOMPARE(rows[6].now, 0);
         QCOMPARE(rows[6].inBackup, 1);
-        QCOMPARE(rows[7].caption, QStringLiteral("用户表"));
+        QCOMPARE(rows[7].caption, QStringLiteral("采收信息表"));
+        QCOMPARE(rows[8].caption, QStringLiteral("合格证开具记录表"));
+        QCOMPARE(rows[9].caption, QStringLiteral("用户表"));
     }
 
     // --- a database on a server ---
@@ -520,7 +522,8 @@ private slots:
         QVERIFY(QFile::copy(saved, older));
         {
             RawConnection raw(older, SQLITE_OPEN_READWRITE);
-            raw.exec("drop table nyaqb; drop table xgjl; PRAGMA user_version=1");
+            raw.exec("drop table nyaqb; drop table xgjl; drop table csb; drop table hgzb; drop table hgzcs;"
+                     " drop table sczxx; PRAGMA user_version=1");
         }
         const QList<QList<QVariantList>> before = everyRowOfFile(saved);
         const Backup::Outcome outcome = Backup::restore(older, db->path());

@@ -49,6 +49,7 @@ Slots slotsOf(Kind kind)
     case Kind::SY: return {"syydName", "syydpz", "synyName", "sydate", nullptr};
     case Kind::QT: return {"qtydName", "qtydpz", "qtname", "qtstartdate", "qtenddate"};
     case Kind::SR: return {"srydName", "srydpz", "srname", "srdate", nullptr};
+    case Kind::CS: return {"csydName", "cspz", "cscode", "csdate", nullptr};
     }
     return {};
 }

@@ -80,6 +80,11 @@ Example example(Kind kind)
     case Kind::SR:
         return {{"txtName", "卖果", "txtJE", "1500", "ComDate", "2025-10-01", "txtMemo", "批发"},
                 {PlotId, "东园", 2.5, "红富士", 120.0, "卖果", 1500.0, "2025-10-01", "批发"}};
+    case Kind::CS:
+        // The variety comes from the plot; the lot code is made at save from the plot, the date and a sequence.
+        return {{"ComDate", "2025-09-15", "txtSL", "850.5", "ComDJ", "一级", "txtRY", "张三组", "txtMemo", "早熟"},
+                {PlotId, "东园", 2.5, "红富士", 120.0, "东园-20250915-01", "2025-09-15", 850.5, "一级", "张三组", "",
+                 "早熟"}};
     }
     return {};
 }
@@ -140,7 +145,8 @@ private slots:
         const Example ex = example(kind);
         putAll(form, ex.fields);
         form.save();
-        QCOMPARE(ui.messageTexts(), QStringList{"保存成功！"});
+        // A new harvest lot is told its code with the success.
+        QCOMPARE(ui.messageTexts(), QStringList{kind == Kind::CS ? "保存成功！\n\n批次编号：东园-20250915-01" : "保存成功！"});
         QCOMPARE(ui.lastMessage().icon, Ui::Icon::Exclamation);
         QCOMPARE(db.count(info.table), before + 1);
         const auto rows = db.rows(info.selectAll + " where " + info.idColumn + " not in (?, ?, ?)",

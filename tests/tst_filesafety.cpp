@@ -381,7 +381,8 @@ private slots:
     void upgradeBackupIsReusedWhileItHoldsTheFile()
     {
         Database::releaseFileLock();
-        RawConnection(m_path, SQLITE_OPEN_READWRITE).exec("drop table xgjl; PRAGMA user_version=3");
+        RawConnection(m_path, SQLITE_OPEN_READWRITE).exec("drop table xgjl; drop table csb; drop table hgzb; drop table hgzcs; drop table sczxx;"
+                                                              " PRAGMA user_version=3");
         QString error;
         const QString first = Database::backupBeforeUpgrade(m_path, &error);
         QCOMPARE(error, QString());

@@ -15,7 +15,8 @@
 namespace {
 const QStringList AdminOnlyHidden{"AddUser", "deluser", "DataCancel", "DataReport", "bf", "sdf", "xgjl"};
 const QStringList AdminOnlyGreyed{"AddTXL", "result", "resultfl", "resultny", "nyaq", "resultsf", "resultsy", "syaqjl",
-                                  "resultqt", "resultsr", "ydsz", "nzkc"};
+                                  "resultqt", "resultsr", "ydsz", "nzkc", "sczxx", "resultcs", "hgzjl", "zscx",
+                                  "clfx"};
 } // namespace
 
 class TestMainWindow : public FormTest {
@@ -38,11 +39,13 @@ private slots:
         const QList<QPair<QString, QStringList>> menus{
             {"UserGL", {"AddUser=添加用户", "chpwd=修改密码", "deluser=删除用户"}},
             {"TXLGL", {"AddTXL=添加园地信息", "result=浏览园地信息", "-", "addfl=添加肥料信息", "resultfl=浏览肥料信息",
-                       "-", "addny=添加农药信息", "resultny=浏览农药信息", "nyaq=农药安全设置"}},
+                       "-", "addny=添加农药信息", "resultny=浏览农药信息", "nyaq=农药安全设置", "-", "sczxx=生产者信息"}},
             {"working", {"addsf=添加施肥信息", "resultsf=浏览施肥信息", "-", "addsy=添加用药信息",
-                         "resultsy=浏览用药信息", "syaqjl=用药安全记录", "-", "addqt=添加其他工作", "resultqt=浏览其他工作"}},
+                         "resultsy=浏览用药信息", "syaqjl=用药安全记录", "-", "addqt=添加其他工作", "resultqt=浏览其他工作", "-",
+                         "addcs=添加采收信息", "resultcs=浏览采收信息", "kjhgz=开具合格证", "hgzjl=合格证开具记录",
+                         "zscx=追溯查询"}},
             {"srgl", {"addsr=添加收入信息", "resultsr=浏览收入信息"}},
-            {"jyfx", {"ydsz=园地收支分析", "nzkc=农资库存"}},
+            {"jyfx", {"ydsz=园地收支分析", "nzkc=农资库存", "clfx=产量分析"}},
             {"xtwh", {"xgjl=修改记录", "hsz=回收站"}},
             {"help", {"About=About...", "help1=帮助", "-", "DataCancel=数据初始化", "bf=数据备份与恢复", "sdf-",
                       "bch=果树栽培技术", "nyflzx=肥料农药知识", "nypz=常用农药配制", "-", "jsq=简易计算器"}},
@@ -87,7 +90,7 @@ private slots:
         for (const QString &name : AdminOnlyHidden + AdminOnlyGreyed)
             QVERIFY2(w.menuEntry(name), qPrintable(name));
         // What an ordinary user keeps.
-        for (const char *name : {"chpwd", "addfl", "addny", "addsf", "addsy", "addqt", "addsr", "About", "help1",
+        for (const char *name : {"chpwd", "addfl", "addny", "addsf", "addsy", "addqt", "addsr", "addcs", "kjhgz", "About", "help1",
                                  "bch", "nyflzx", "nypz", "jsq", "Exit", "hsz"}) {
             QVERIFY(w.menuEntry(name)->isVisible());
             QVERIFY(w.menuEntry(name)->isEnabled());

@@ -637,14 +637,24 @@ QString verify(const QString &path, Check check)
     return corrupt ? damaged(path, problem) : notOurs(path, QStringLiteral("：") + problem);
 }
 
-QList<qint64> rowCounts(const QString &path)
+QList<qint64> rowCounts(const QString &path, const QStringList &tables)
 {
+    QStringList names = tables;
+    if (names.isEmpty())
+        for (const Schema::Table &table : Schema::tables())
+            names << table.name;
     QList<qint64> counts;
     ReadOnlyConnection reader(path);
-    for (const Schema::Table &table : Schema::tables()) {
+    const QStringList present = reader.error.isEmpty() ? reader.db.tables() : QStringList();
+    for (const QString &name : names) {
+        // A table a file's older version did not have yet holds no rows (the upgrade makes it empty).
+        if (reader.error.isEmpty() && !present.contains(name, Qt::CaseInsensitive)) {
+            counts << 0;
+            continue;
+        }
         QSqlQuery query(reader.db);
         const bool read = reader.error.isEmpty()
-            && query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table.name))) && query.next();
+            && query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(name))) && query.next();
         counts << (read ? query.value(0).toLongLong() : -1);
     }
     return counts;

@@ -57,9 +57,9 @@ enum class Check { Schema, Integrity };
 // so nothing a hostile file defines (a view on a recursive query) runs.
 QString verify(const QString &path, Check check = Check::Schema);
 
-// The number of rows of each table of the schema, in the schema's order, read without writing anything;
-// -1 for a table that cannot be read.
-QList<qint64> rowCounts(const QString &path);
+// The number of rows of each table named (by default the tables of the first schema version, in order),
+// read without writing anything; 0 for a table the file does not have yet, -1 for one that cannot be read.
+QList<qint64> rowCounts(const QString &path, const QStringList &tables = {});
 
 // Makes a consistent copy of the database file source at target, with SQLite's online backup: correct even
 // while this program or another has the source open and is writing to it. The copy is written beside

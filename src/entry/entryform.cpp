@@ -459,9 +459,13 @@ bool EntryForm::validate()
         }
         case Check::NotDate: failed = !text.trimmed().isEmpty() && !Dates::isDate(text); break;
         case Check::NotInKindList: failed = !m_info.kindList.contains(text.trimmed()); break;
-        case Check::NotPositive:
-            failed = Numbers::isNumber(text, false, false) && Numbers::leadingNumber(text) <= 0;
+        case Check::NotPositive: {
+            // A stored value left as it was is not judged again (a record another way stored).
+            const auto stored = m_stored.constFind(step.field);
+            failed = (stored == m_stored.cend() || stored->shown != text) && Numbers::isNumber(text, false, false)
+                     && Numbers::leadingNumber(text) <= 0;
             break;
+        }
         }
         if (failed) {
             Ui::message(this, step.message, step.icon);

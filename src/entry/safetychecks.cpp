@@ -91,10 +91,8 @@ bool confirmSafety(QWidget *parent, const SafetyChecks &checks, QVariantList &ro
         if (failed)
             return false;
         QVariant &reason = row[checks.harvestReason->position];
-        if (sprayings.isEmpty()) {
-            reason = QString();
-            return true;
-        }
+        if (sprayings.isEmpty())
+            return true; // a reason typed once stays with the lot: the user's words are never dropped
         const std::optional<QString> typed = Ui::services().askText(
             parent, sprayings + QStringLiteral("\n\n仍要保存，请填写原因（将记入批次和追溯单）："),
             reason.toString().trimmed());

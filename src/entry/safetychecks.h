@@ -13,8 +13,7 @@ namespace Entry {
 // be stored (nothing to ask, or Yes to every question); false after a No or a failed look-up.
 // replacedId: the record the row replaces (not counted as a spraying of its own), empty when adding.
 // Where the checks keep a harvest's reason, a harvest inside a safety interval asks for the reason instead
-// of Yes or No, and the row takes it (an empty or cancelled reason stores nothing); a harvest outside every
-// interval keeps no reason.
+// of Yes or No, and the row takes it (an empty or cancelled reason stores nothing).
 bool confirmSafety(QWidget *parent, const SafetyChecks &checks, QVariantList &row, const QString &replacedId);
 
 // The questions' texts, for the checks and their tests.

@@ -9,6 +9,9 @@ class QWidget;
 // issuing a certificate, the register of certificates issued, the trace sheet, the yield analysis.
 namespace Harvest {
 
+// Adds the certificate and trace buttons to the harvest entry form (once, however often it is called).
+void addHarvestFormButtons();
+
 // 生产者信息 (administrators): the producer's name, origin, contact and usual basis, kept once.
 void openProducerInfo(QWidget *parent);
 

@@ -15,11 +15,15 @@ void wireHarvestMenus(frmMain &main)
     main.setCommand(QStringLiteral("hgzjl"), [&main] { Harvest::openRegister(&main); });
     main.setCommand(QStringLiteral("zscx"), [&main] { Harvest::openTraceSearch(&main); });
     main.setCommand(QStringLiteral("clfx"), [&main] { Harvest::openYield(&main); });
+    Harvest::addHarvestFormButtons();
+}
 
-    static bool buttonsAdded = false;
-    if (buttonsAdded)
+void Harvest::addHarvestFormButtons()
+{
+    static bool added = false;
+    if (added)
         return;
-    buttonsAdded = true;
+    added = true;
     Entry::addFormAction(Kind::CS, {QStringLiteral("CmdCertificate"), QStringLiteral("开具合格证(&Z)"),
                                     [](QWidget *form, const QString &id) { Harvest::issueCertificate(form, {id}); }});
     Entry::addFormAction(Kind::CS, {QStringLiteral("CmdTrace"), QStringLiteral("追溯(&T)"),

@@ -115,13 +115,13 @@ QString diskFull(const QString &target)
 
 namespace {
 
-// The rows of each table of the open server database, in the schema's order; -1 where not readable.
-QList<qint64> serverRowCounts()
+// The rows of each table of the open server database, in the order given; -1 where not readable.
+QList<qint64> serverRowCounts(const QStringList &tables)
 {
     QList<qint64> counts;
-    for (const Schema::Table &table : Schema::tables()) {
+    for (const QString &table : tables) {
         const std::optional<RecordSet> count = Module1::ExecuteSQL(
-            QStringLiteral("select count(*) from \"%1\"").arg(Schema::serverName(table.name)));
+            QStringLiteral("select count(*) from \"%1\"").arg(Schema::serverName(table)));
         counts << (count && count->RecordCount() == 1 ? qint64(count->number(0, 0)) : -1);
     }
     return counts;
@@ -222,14 +222,16 @@ RestorePlan prepareRestore(const QString &backupFile, const QString &target)
     if (!plan.ok())
         return plan;
 
-    const QList<qint64> now = onServer(target)           ? serverRowCounts()
-                              : QFileInfo::exists(target) ? Database::rowCounts(target)
+    // The tables the user knows by name: the records, the certificates issued, the accounts.
+    QStringList names;
+    for (const MaintenanceTables::Table &table : MaintenanceTables::all())
+        names << table.name;
+    const QList<qint64> now = onServer(target)           ? serverRowCounts(names)
+                              : QFileInfo::exists(target) ? Database::rowCounts(target, names)
                                                           : QList<qint64>();
-    const QList<qint64> inBackup = Database::rowCounts(backupFile);
-    for (qsizetype i = 0; i < Schema::tables().size(); ++i) {
-        const QString &name = Schema::tables()[i].name;
-        plan.rows.append({name, MaintenanceTables::caption(name), now.value(i, -1), inBackup.value(i, -1)});
-    }
+    const QList<qint64> inBackup = Database::rowCounts(backupFile, names);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        plan.rows.append({names[i], MaintenanceTables::caption(names[i]), now.value(i, -1), inBackup.value(i, -1)});
     return plan;
 }
 

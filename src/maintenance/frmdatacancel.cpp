@@ -18,20 +18,23 @@ using Placement::place;
 
 namespace {
 
-// Where each check box sits in its frame: left and width in twips. The first three boxes are in Frame1.
+// Where each check box sits: its frame, left and width in twips. Frame1 holds the master data, Frame2 the
+// work and income, Frame3 the harvest and the certificates issued.
 struct BoxPlace {
+    int frame;
     int left;
     int width;
 };
-constexpr BoxPlace BoxPlaces[] = {{600, 2235}, {2895, 2115}, {5040, 1950},
-                                  {600, 1500}, {2110, 1515}, {3635, 1875}, {5520, 1470}};
-constexpr int BasicTables = 3;
+constexpr BoxPlace BoxPlaces[] = {{0, 600, 2235}, {0, 2895, 2115}, {0, 5040, 1950}, {1, 600, 1500}, {1, 2110, 1515},
+                                  {1, 3635, 1875}, {1, 5520, 1470}, {2, 600, 2235}, {2, 2895, 2800}};
+constexpr int FrameCount = 3;
+constexpr int FrameStep = 750;
 constexpr int LastStep = 200;
 
 } // namespace
 
 frmDataCancel::frmDataCancel(QWidget *parent)
-    : MaintenanceDialog(parent, 7140, 2535)
+    : MaintenanceDialog(parent, 7140, 2535 + FrameStep)
 {
     setObjectName(QStringLiteral("frmDataCancel"));
     setWindowTitle(QStringLiteral("数据初始化"));
@@ -48,26 +51,28 @@ frmDataCancel::frmDataCancel(QWidget *parent)
     warning->move(Placement::pixels(630), Placement::pixels(120));
 
     QGroupBox *frames[] = {new QGroupBox(QStringLiteral("基本数据表"), this),
-                           new QGroupBox(QStringLiteral("其他数据表"), this)};
-    for (int i = 0; i < 2; ++i) {
+                           new QGroupBox(QStringLiteral("其他数据表"), this),
+                           new QGroupBox(QStringLiteral("采收与合格证"), this)};
+    for (int i = 0; i < FrameCount; ++i) {
         frames[i]->setObjectName(QStringLiteral("Frame%1").arg(i + 1));
-        place(frames[i], 60, 450 + i * 750, 7020, 720);
+        place(frames[i], 60, 450 + i * FrameStep, 7020, 720);
     }
-    const QList<MaintenanceTables::Table> &tables = MaintenanceTables::recordTables();
-    for (int i = 0; i < tables.size(); ++i) {
-        auto *box = new QCheckBox(tables[i].caption, frames[i < BasicTables ? 0 : 1]);
+    const QList<MaintenanceTables::Table> &tables = MaintenanceTables::offered();
+    static_assert(std::size(BoxPlaces) == 9);
+    for (int i = 0; i < tables.size() && i < int(std::size(BoxPlaces)); ++i) {
+        auto *box = new QCheckBox(tables[i].caption, frames[BoxPlaces[i].frame]);
         box->setObjectName(QStringLiteral("Check%1").arg(i + 1));
         place(box, BoxPlaces[i].left, 330, BoxPlaces[i].width, 300);
         m_checks << box;
     }
 
-    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1", 60, 2040, 3975, 360);
+    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1", 60, 2040 + FrameStep, 3975, 360);
     ProgressBar1->setAccessibleName(QStringLiteral("初始化进度"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
 
-    Command1 = named(new QPushButton(QStringLiteral("数据初始化(&D)"), this), "Command1", 4080, 2018, 1455, 435);
-    Command2 = named(new QPushButton(QStringLiteral("取消(&C)"), this), "Command2", 5625, 2018, 1335, 435);
+    Command1 = named(new QPushButton(QStringLiteral("数据初始化(&D)"), this), "Command1", 4080, 2018 + FrameStep, 1455, 435);
+    Command2 = named(new QPushButton(QStringLiteral("取消(&C)"), this), "Command2", 5625, 2018 + FrameStep, 1335, 435);
     noDefault({Command1, Command2});
     addDatabaseLine();
     connect(Command1, &QPushButton::clicked, this, &frmDataCancel::Command1_Click);
@@ -83,7 +88,7 @@ void frmDataCancel::Command1_Click()
     QStringList chosen;
     for (int i = 0; i < m_checks.size(); ++i)
         if (m_checks[i]->isChecked())
-            chosen << MaintenanceTables::recordTables()[i].name;
+            chosen << MaintenanceTables::offered()[i].name;
 
     ProgressBar1->setMaximum(LastStep);
     ProgressBar1->setValue(ProgressBar1->minimum());

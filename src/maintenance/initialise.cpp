@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/gateway.h"
 #include "data/history.h"
+#include "data/schema.h"
 #include "shell/session.h"
 
 #include <QFileInfo>
@@ -14,9 +15,12 @@ Backup::Outcome emptyTables(const QStringList &tables, const QString &window)
 {
     Backup::Outcome outcome;
     QStringList chosen;
-    for (const MaintenanceTables::Table &table : MaintenanceTables::recordTables())
+    for (const MaintenanceTables::Table &table : MaintenanceTables::offered())
         if (tables.contains(table.name, Qt::CaseInsensitive))
             chosen << table.name;
+    // The register of certificates goes with the weight each took from each lot.
+    if (chosen.contains(Schema::CertificateTable))
+        chosen << Schema::CertificateLotsTable;
     if (chosen.isEmpty())
         return outcome;
     if (!Database::isOpen()) {

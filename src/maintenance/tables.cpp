@@ -20,9 +20,16 @@ const QList<Table> &recordTables()
     return tables;
 }
 
+const QList<Table> &offered()
+{
+    static const QList<Table> tables =
+        recordTables() + QList<Table>{{QStringLiteral("hgzb"), QStringLiteral("合格证开具记录表")}};
+    return tables;
+}
+
 const QList<Table> &all()
 {
-    static const QList<Table> tables = recordTables() + QList<Table>{{QStringLiteral("User"), QStringLiteral("用户表")}};
+    static const QList<Table> tables = offered() + QList<Table>{{QStringLiteral("User"), QStringLiteral("用户表")}};
     return tables;
 }
 

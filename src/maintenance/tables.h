@@ -6,8 +6,8 @@
 
 class QObject;
 
-// The tables as the maintenance windows name them to the user: the seven record tables in the order the
-// initialisation offers them, then the accounts, which it never offers.
+// The tables as the maintenance windows name them to the user: the record tables and the register of
+// certificates issued, in the order the initialisation offers them, then the accounts, which it never offers.
 namespace MaintenanceTables {
 
 struct Table {
@@ -15,8 +15,9 @@ struct Table {
     QString caption; // "园地基本信息表"
 };
 
-const QList<Table> &all();        // the eight tables
-const QList<Table> &recordTables(); // the seven record tables
+const QList<Table> &all();          // the offered tables and the accounts
+const QList<Table> &recordTables(); // the record tables (one per kind)
+const QList<Table> &offered();      // what the initialisation offers: the record tables and the register
 
 // The caption of a table (its name when it has none).
 QString caption(const QString &name);

@@ -29,6 +29,7 @@ void FakeUi::clear()
     programsStarted.clear();
     urlsOpened.clear();
     fileRequests.clear();
+    textQuestions.clear();
 }
 
 QMessageBox::StandardButton FakeUi::message(QWidget *, const QString &text, Ui::Icon icon,
