@@ -111,6 +111,20 @@ private slots:
         QCOMPARE(ui.messageTexts().last(), QStringLiteral("保存成功！\n\n批次编号：东坡1号-20260915-03"));
         QCOMPARE(*Lots::nextCode(QStringLiteral("东坡 1-号"), QDate(2026, 9, 15)), QStringLiteral("东坡1号-20260915-04"));
 
+        // Deleted through its form, the highest lot keeps its code in the recycle bin: the next lot does not
+        // take it.
+        {
+            session().entryMode(Kind::CS) = 2;
+            session().entrySQL(Kind::CS) = lotRow(db, "东坡1号-20260915-03").at(0).toString();
+            EntryForm highest(Kind::CS);
+            ui.answers.enqueue(QMessageBox::Yes);
+            QMetaObject::invokeMethod(highest.findChild<QPushButton *>("CmdDel"), "click");
+            QVERIFY(lotRow(db, "东坡1号-20260915-03").isEmpty());
+        }
+        session().entryMode(Kind::CS) = 1;
+        addLot(form, "2026-09-15", "11");
+        QCOMPARE(ui.messageTexts().last(), QStringLiteral("保存成功！\n\n批次编号：东坡1号-20260915-04"));
+
         // A modification keeps the lot's code, even when its date changes.
         const QString id = lotRow(db, "东坡1号-20260916-01").at(0).toString();
         session().entryMode(Kind::CS) = 2;

@@ -1,6 +1,8 @@
 #include "data/lots.h"
 
 #include "data/gateway.h"
+#include "data/history.h"
+#include "data/schema.h"
 #include "data/numbers.h"
 
 #include <QRegularExpression>
@@ -22,13 +24,25 @@ std::optional<QString> nextCode(const QString &plotName, const QDate &date)
         {Module1::likeBeginsWith(stem)});
     if (!codes)
         return std::nullopt;
+    // A deleted lot can come back out of the recycle bin with its code: codes in the history count too.
+    const std::optional<RecordSet> deleted = Module1::ExecuteSQL(
+        QStringLiteral("select hBefore from xgjl where hTable=? and hAction=? and hBefore like ?") + Module1::LikeEscape,
+        {Schema::HarvestTable, History::Action::Delete, Module1::likeContains(stem)});
+    if (!deleted)
+        return std::nullopt;
     int highest = 0;
-    for (int r = 0; r < codes->RecordCount(); ++r) {
+    const auto count = [&highest, &stem](const QString &code) {
+        if (!code.startsWith(stem, Qt::CaseInsensitive))
+            return;
         bool ok = false;
-        const int sequence = codes->text(r, 0).mid(stem.size()).toInt(&ok);
+        const int sequence = code.mid(stem.size()).toInt(&ok);
         if (ok)
             highest = qMax(highest, sequence);
-    }
+    };
+    for (int r = 0; r < codes->RecordCount(); ++r)
+        count(codes->text(r, 0));
+    for (int r = 0; r < deleted->RecordCount(); ++r)
+        count(History::fromJson(deleted->text(r, 0)).value(QStringLiteral("cscode")).toString());
     return stem + QStringLiteral("%1").arg(highest + 1, 2, 10, QLatin1Char('0'));
 }
 

@@ -14,7 +14,8 @@ QString codeStem(const QString &plotName, const QDate &date);
 
 // The next free code of that stem, the sequence two digits at least ("东坡1号-20260915-03"). Read inside
 // the caller's transaction, which holds the harvest table's write lock, so that two saves never take the
-// same code. Nothing when the read failed (the gateway has told why).
+// same code; a code a deleted lot had (which the recycle bin may put back) is not given again. Nothing when
+// the read failed (the gateway has told why).
 std::optional<QString> nextCode(const QString &plotName, const QDate &date);
 
 // The weight the certificates issued have taken from a lot (0 for none); nothing when the read failed.
