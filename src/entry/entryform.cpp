@@ -230,6 +230,7 @@ QWidget *EntryForm::makeField(const FieldDescription &f, QWidget *frame)
         else
             new WholeCharacters(line);
         line->setMinimumWidth(f.place == Place::Full ? 380 : 140);
+        line->setPlaceholderText(f.placeholder);
         if (f.readOnly) {
             line->setReadOnly(true);
             line->setFocusPolicy(Qt::ClickFocus);

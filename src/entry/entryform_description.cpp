@@ -390,11 +390,13 @@ EntryDescription harvest()
     s.workFrameTitle = QStringLiteral("采收信息");
     FieldDescription code = text("txtCode", "批次编号:", 40, 1, Place::Left);
     code.readOnly = true;
+    code.placeholder = QStringLiteral("保存时自动编号");
     FieldDescription grade{QStringLiteral("ComDJ"), FieldType::Choice, QStringLiteral("等    级:"), {}, 10,
                            Filter::None, true, false, 3, Place::Left, {}};
     grade.items = names({"特级", "一级", "二级", "等外"});
     FieldDescription reason = text("txtReason", "间隔期内采收原因:", 200, 4, Place::Full);
     reason.readOnly = true;
+    reason.placeholder = QStringLiteral("在农药安全间隔期内采收时，保存时填写");
     s.fields = {
         code,
         text("txtPZ", "采收品种:", 20, 1, Place::Right),

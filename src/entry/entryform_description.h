@@ -44,6 +44,7 @@ struct FieldDescription {
     QString neighbour;  // date fields: the field that takes the focus before the picker opens
     bool readOnly = false;  // shown, never typed into: the program fills it
     QStringList items;      // Choice: offered first, in this order
+    QString placeholder;    // shown greyed while the field is empty
 };
 
 // Where a column's value comes from (and, in modify mode, where it is shown). The value is converted by
