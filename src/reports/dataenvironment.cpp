@@ -8,6 +8,7 @@ DataEnvironment1::DataEnvironment1()
           {QStringLiteral("sfb"), QStringLiteral("select * from sfb order by sfdate, sfID"), false},
           {QStringLiteral("syb"), QStringLiteral("select * from syb order by sydate, syID"), false},
           {QStringLiteral("qtb"), QStringLiteral("select * from qtb order by qtstartdate, qtID"), false},
+          {QStringLiteral("csb"), QStringLiteral("select * from csb order by csdate, csID"), false},
           {QStringLiteral("mztjb"), QStringLiteral("select * from ydb order by ydmz desc nulls last, ydID"), false},
           {QStringLiteral("zjsltjb"), QStringLiteral("select * from ydb order by ydsl desc nulls last, ydID"), false},
           {QStringLiteral("CmdFLBDate"), QStringLiteral("SELECT * FROM flb"), true},

@@ -136,6 +136,18 @@ QList<ReportDefinition> build()
                 {total("合计:", 0, 690), count("qtname", 555, 600), sum("qtydmz", 1320, 1635, L, F3),
                  sum("qtydsl", 3345, 1950, L), sum("qtfy", 5535, 2175, L, F2)}});
 
+    all.append({"DataReportCSB", "采收记录表", "csb", 3255, 2220, 1470, 255, 315,
+                {
+                    col("批次编号", 0, 2400, "cscode", 0, 2400, L),
+                    col("园地名称", 2460, 1200, "csydName", 2460, 1200, L),
+                    col("采收品种", 3720, 900, "cspz", 3720, 900, L),
+                    col("等级", 4680, 540, "csdj", 4680, 540, L),
+                    col("采摘人员", 5280, 900, "csry", 5280, 900, L),
+                    col("采收数量(kg)", 6240, 1260, "cssl", 6240, 1260, R),
+                    col("采收日期", 7740, 990, "csdate", 7560, 1140, R),
+                },
+                {total("合计:", 0, 690), count("cscode", 555, 1200), sum("cssl", 5700, 1800, R)}});
+
     all.append({"DataReportYDMZ", "园地面积统计表", "mztjb", 2813, 3105, 1470, 285, 345,
                 {
                     col("园地编号", 135, 1575, "ydID", 135, 2670, L),
