@@ -4,6 +4,7 @@
 // saves, with the QR code decoded from the rendered page; reprints, the register's search and its CSV
 // export; the browse form's button. Against a real database file (or the test server) and real widgets.
 #include "browse/browseform.h"
+#include "data/changelog.h"
 #include "data/database.h"
 #include "data/gateway.h"
 #include "data/history.h"
@@ -249,6 +250,8 @@ private slots:
         QCOMPARE(entries[0].user, QStringLiteral("老王"));
         QCOMPARE(entries[0].window, QStringLiteral("frmSCZXX"));
         QCOMPARE(entries[0].after.value("sczcd").toString(), Origin);
+        QCOMPARE(ChangeLog::kindCaption(entries[0].table), QStringLiteral("生产者信息"));
+        QCOMPARE(ChangeLog::recordName(entries[0]), ProducerName);
 
         // Opened again it shows what is kept; a change is one modification with the row before and after,
         // and saving it unchanged records nothing.
@@ -336,6 +339,9 @@ private slots:
         QCOMPARE(entries[0].after.value("hgzsl").toDouble(), 300.0);
         QCOMPARE(entries[0].after.value("hgzlots").toString(), QStringLiteral("东坡1号-20260915-01"));
         QVERIFY(entries[0].note.contains("东坡1号-20260915-01：300公斤"));
+        // The change log names it as a certificate, by its number.
+        QCOMPARE(ChangeLog::kindCaption(entries[0].table), QStringLiteral("承诺达标合格证"));
+        QCOMPARE(ChangeLog::recordName(entries[0]), number);
 
         // The preview was shown; what it saves is the certificate on its own small page, a part a page.
         QCOMPARE(m_previewPdfs.size(), 1);
@@ -367,6 +373,35 @@ private slots:
             QSKIP("zbarimg is not installed: the QR code was not read back");
         QCOMPARE(decoded, expectedQrText(number, QStringLiteral("东坡1号-20260915-01"), QStringLiteral("红富士苹果"),
                                          QStringLiteral("300公斤"), Day));
+    }
+
+    void withNoLotsGivenTheLatestDayWithWeightLeftIsListed()
+    {
+        seedLots(*db);
+        seedProducer(*db);
+        // 2026-09-16 has one lot; once it is certified whole, the 15th is the latest day with weight left.
+        // A certificate cannot be dated before its lot was picked.
+        Certificates::Request whole = request({{LotC, {}, 400}});
+        QVERIFY(Certificates::issue(whole, "老王", "test").refusal.contains("不能早于批次“东坡1号-20260916-01”的采收日期"));
+        whole.date = QDate(2026, 9, 16);
+        QCOMPARE(Certificates::issue(whole, "老王", "test").status, Outcome::Issued);
+        savePreviews();
+        frmKJHGZ window;
+        QCOMPARE(window.dtHarvest->date(), QDate(2026, 9, 15));
+        QCOMPARE(window.gridLots->rowCount(), 3);
+        QVERIFY(window.tickedIds().isEmpty());
+        QVERIFY(!window.issue());
+        QVERIFY(ui->lastMessage().text.contains("请选择要开具合格证的批次"));
+        window.tick(LotB, true);
+        QCOMPARE(window.txtProduct->text(), QStringLiteral("红富士苹果"));
+        QCOMPARE(window.lblTotal->text(), QStringLiteral("合计数量：300 公斤"));
+        QVERIFY(window.issue());
+        QCOMPARE(db->rows("select hccsid, hcsl from hgzcs where hchgzid = ?", {window.issued().number}),
+                 (QList<QVariantList>{{LotB, 300.0}}));
+        // Another day picked lists its lots, with what they have left.
+        window.dtHarvest->setDate(QDate(2026, 9, 16));
+        QCOMPARE(window.gridLots->rowCount(), 1);
+        QCOMPARE(window.gridLots->item(0, frmKJHGZ::RemainingColumn)->text(), QStringLiteral("0"));
     }
 
     void refusalsWriteNothing_data()

@@ -79,14 +79,22 @@ QString kindCaption(const QString &table)
         return Kinds::info(*kind).baseCaption;
     if (table.compare(Schema::SafetyTable, Qt::CaseInsensitive) == 0)
         return QStringLiteral("农药安全设置");
+    if (table.compare(Schema::CertificateTable, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("承诺达标合格证");
+    if (table.compare(Schema::ProducerTable, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("生产者信息");
     return table == QLatin1String("User") ? QStringLiteral("用户账户") : table;
 }
 
 QString recordName(const History::Entry &entry)
 {
     const std::optional<Kind> kind = Kinds::fromCode(entry.table);
-    if (!kind) // a pesticide's safety setting and an account are known by their names
+    // A pesticide's safety setting and an account are known by their names, a certificate by its number,
+    // the producer by its name.
+    if (!kind)
         return entry.table.compare(Schema::SafetyTable, Qt::CaseInsensitive) == 0 || entry.table == QLatin1String("User")
+                || entry.table.compare(Schema::CertificateTable, Qt::CaseInsensitive) == 0
+                || entry.table.compare(Schema::ProducerTable, Qt::CaseInsensitive) == 0
             ? entry.record
             : QString();
     const QString &column = Kinds::info(*kind).nameColumn;

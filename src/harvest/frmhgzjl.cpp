@@ -116,7 +116,6 @@ frmHGZJL::frmHGZJL(QWidget *parent) : QDialog(parent)
     cmdQuery = new QPushButton(QStringLiteral("查询(&Q)"), this);
     cmdQuery->setObjectName(QStringLiteral("cmdQuery"));
     Module1::installEnterToTab(txtSearch);
-    connect(txtSearch, &QLineEdit::returnPressed, this, &frmHGZJL::query);
 
     m_model = new CertificateRegisterModel(this);
     grdCertificates = new QTableView(this);
