@@ -459,6 +459,21 @@ private slots:
         QCOMPARE(next.certificate.number, QStringLiteral("HGZ20260915-002"));
     }
 
+    void textsLongerThanTheRegisterKeepsAreRefused()
+    {
+        seedLots(*db);
+        seedProducer(*db);
+        Certificates::Request r = request({{LotA, {}, 100}});
+        r.buyer = QString(51, QChar(0x5F20)); // 张 × 51: the register keeps 50
+        const Outcome outcome = Certificates::issue(r, "老王", "test");
+        QCOMPARE(outcome.status, Outcome::Refused);
+        QCOMPARE(outcome.refusal, QStringLiteral("购买方太长，最多50个字。"));
+        QCOMPARE(count(*db, "hgzb"), 0);
+        r.buyer.chop(1);
+        QCOMPARE(Certificates::issue(r, "老王", "test").status, Outcome::Issued);
+        QCOMPARE(db->rows("select hgzbuyer from hgzb").value(0).value(0).toString(), r.buyer);
+    }
+
     void severalLotsOfOneDayAndVarietyAsOneCertificate()
     {
         seedLots(*db);

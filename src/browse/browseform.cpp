@@ -67,14 +67,16 @@ QList<Browse::FormAction> actionsOf(Kind kind)
     return found;
 }
 
-// The frame of added buttons: beside the third frame, its buttons the size of the query buttons (twips).
+// The frame of added buttons: beside the third frame, its buttons as high as the query buttons and wide
+// enough for a caption of five characters and an access key (twips).
 constexpr int ActionFrameGap = 225;
 constexpr int ActionButtonGap = 330;
 constexpr int ActionFramePadding = 240;
+constexpr int ActionButtonWidth = 1800;
 
 int actionFrameWidth(int buttons)
 {
-    return 2 * ActionFramePadding + buttons * CmdCheckGeometry.width + (buttons - 1) * ActionButtonGap;
+    return 2 * ActionFramePadding + buttons * ActionButtonWidth + (buttons - 1) * ActionButtonGap;
 }
 
 // The form's width with room for the frame of added buttons and the margin the frames keep on the right.
@@ -211,8 +213,8 @@ void BrowseForm::buildControls()
         for (const Browse::FormAction &action : actions) {
             auto *button = new QPushButton(action.caption, Frame4);
             button->setObjectName(action.objectName);
-            button->setGeometry(pixels({left, CmdCheckGeometry.top, CmdCheckGeometry.width, CmdCheckGeometry.height}));
-            left += CmdCheckGeometry.width + ActionButtonGap;
+            button->setGeometry(pixels({left, CmdCheckGeometry.top, ActionButtonWidth, CmdCheckGeometry.height}));
+            left += ActionButtonWidth + ActionButtonGap;
             actionButtons << button;
             const auto run = action.run;
             connect(button, &QPushButton::clicked, this, [this, run] {

@@ -9,7 +9,6 @@
 #include "shell/clock.h"
 #include "shell/module1.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -100,19 +99,20 @@ QString textRefusal(const Request &request)
     struct Field {
         QString caption;
         QString text;
-        int position;
+        const char *column;
         bool required;
     };
-    const QList<Field> fields{{QStringLiteral("产品名称"), request.product, 2, true},
-                              {QStringLiteral("产地"), request.origin, 4, true},
-                              {QStringLiteral("生产者"), request.producer, 5, true},
-                              {QStringLiteral("联系方式"), request.contact, 6, true},
-                              {QStringLiteral("购买方"), request.buyer, 8, false}};
+    const QList<Field> fields{{QStringLiteral("产品名称"), request.product, "hgzproduct", true},
+                              {QStringLiteral("产地"), request.origin, "hgzcd", true},
+                              {QStringLiteral("生产者"), request.producer, "hgzscz", true},
+                              {QStringLiteral("联系方式"), request.contact, "hgzlx", true},
+                              {QStringLiteral("购买方"), request.buyer, "hgzbuyer", false}};
     for (const Field &f : fields) {
         const QString text = f.text.trimmed();
         if (f.required && text.isEmpty())
             return QStringLiteral("%1不能为空！").arg(f.caption);
-        const int width = Schema::columnWidth(Schema::CertificateTable, f.position);
+        const int width = Schema::columnWidth(
+            Schema::CertificateTable, Schema::column(Schema::CertificateTable, QString::fromLatin1(f.column)).position);
         if (width > 0 && text.size() > width)
             return QStringLiteral("%1太长，最多%2个字。").arg(f.caption).arg(width);
     }
@@ -380,7 +380,8 @@ Outcome issue(const Request &request, const QString &user, const QString &window
     c.contact = request.contact.trimmed();
     c.basis = basesFrom(basesText(request.basis));
     c.buyer = request.buyer.trimmed();
-    c.user = user.trimmed().left(Schema::columnWidth(Schema::CertificateTable, 10));
+    c.user = user.trimmed().left(
+        Schema::columnWidth(Schema::CertificateTable, Schema::column(Schema::CertificateTable, QStringLiteral("hgzuser")).position));
     c.time = Clock::now();
     for (int i = 0; i < found->size(); ++i) {
         const Lot &lot = found->at(i);

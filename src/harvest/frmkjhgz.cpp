@@ -67,8 +67,9 @@ frmKJHGZ::frmKJHGZ(const QStringList &lotIds, QWidget *parent) : QDialog(parent)
     gridLots->setAccessibleName(QStringLiteral("批次"));
     gridLots->verticalHeader()->setVisible(false);
     gridLots->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A day's lots are few: every column as wide as its content, the weight to type last and widest.
+    gridLots->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     gridLots->horizontalHeader()->setStretchLastSection(true);
-    gridLots->setColumnWidth(CodeColumn, 200);
     gridLots->setMinimumHeight(150);
     lblTotal = new QLabel(this);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
@@ -83,17 +84,19 @@ frmKJHGZ::frmKJHGZ(const QStringList &lotIds, QWidget *parent) : QDialog(parent)
     lotLayout->addWidget(lblTotal);
 
     // What the certificate says.
-    const auto line = [this](const char *name, int column) {
+    // Each field takes no more than its column keeps.
+    const auto line = [this](const char *name, const char *column) {
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setMaxLength(Schema::columnWidth(Schema::CertificateTable, column));
+        edit->setMaxLength(Schema::columnWidth(
+            Schema::CertificateTable, Schema::column(Schema::CertificateTable, QString::fromLatin1(column)).position));
         return edit;
     };
-    txtProduct = line("txtProduct", 2);
-    txtOrigin = line("txtOrigin", 4);
-    txtProducer = line("txtProducer", 5);
-    txtContact = line("txtContact", 6);
-    txtBuyer = line("txtBuyer", 8);
+    txtProduct = line("txtProduct", "hgzproduct");
+    txtOrigin = line("txtOrigin", "hgzcd");
+    txtProducer = line("txtProducer", "hgzscz");
+    txtContact = line("txtContact", "hgzlx");
+    txtBuyer = line("txtBuyer", "hgzbuyer");
     txtBuyer->setPlaceholderText(QStringLiteral("可不填"));
     // The producer is the one kept in 生产者信息: changed there, not on a certificate.
     for (QLineEdit *fixed : {txtOrigin, txtProducer, txtContact})

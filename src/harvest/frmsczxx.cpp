@@ -21,17 +21,19 @@ frmSCZXX::frmSCZXX(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("生产者信息"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    const auto line = [this](const char *name, int column, const QString &placeholder) {
+    // Each field takes no more than its column keeps.
+    const auto line = [this](const char *name, const char *column, const QString &placeholder) {
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setMaxLength(Schema::columnWidth(Schema::ProducerTable, column));
+        edit->setMaxLength(Schema::columnWidth(
+            Schema::ProducerTable, Schema::column(Schema::ProducerTable, QString::fromLatin1(column)).position));
         edit->setPlaceholderText(placeholder);
         Module1::installEnterToTab(edit);
         return edit;
     };
-    txtName = line("txtName", 0, QStringLiteral("合作社、家庭农场或个人的名称"));
-    txtOrigin = line("txtOrigin", 1, QStringLiteral("省、市、县、乡镇、村"));
-    txtContact = line("txtContact", 2, QStringLiteral("电话号码"));
+    txtName = line("txtName", "sczName", QStringLiteral("合作社、家庭农场或个人的名称"));
+    txtOrigin = line("txtOrigin", "sczcd", QStringLiteral("省、市、县、乡镇、村"));
+    txtContact = line("txtContact", "sczlx", QStringLiteral("电话号码"));
     txtOrigin->setMinimumWidth(360);
 
     auto *basisRow = new QHBoxLayout;
