@@ -52,17 +52,61 @@ constexpr int PickerOffsetY = 5500;
 
 const QString NoRecordsFound = QStringLiteral("数据库中没有记录。");
 
+QList<std::pair<Kind, Browse::FormAction>> &formActions()
+{
+    static QList<std::pair<Kind, Browse::FormAction>> actions;
+    return actions;
+}
+
+QList<Browse::FormAction> actionsOf(Kind kind)
+{
+    QList<Browse::FormAction> found;
+    for (const auto &[k, action] : formActions())
+        if (k == kind)
+            found << action;
+    return found;
+}
+
+// The frame of added buttons: beside the third frame, its buttons as high as the query buttons and wide
+// enough for a caption of five characters and an access key (twips).
+constexpr int ActionFrameGap = 225;
+constexpr int ActionButtonGap = 330;
+constexpr int ActionFramePadding = 240;
+constexpr int ActionButtonWidth = 1800;
+
+int actionFrameWidth(int buttons)
+{
+    return 2 * ActionFramePadding + buttons * ActionButtonWidth + (buttons - 1) * ActionButtonGap;
+}
+
+// The form's width with room for the frame of added buttons and the margin the frames keep on the right.
+int designWidthWith(const Description &d, int buttons)
+{
+    if (buttons == 0)
+        return d.designWidth;
+    const int rightMargin = std::max(0, d.designWidth - (d.frame3.left + d.frame3.width));
+    return std::max(d.designWidth, d.frame3.left + d.frame3.width + ActionFrameGap + actionFrameWidth(buttons) + rightMargin);
+}
+
 } // namespace
+
+namespace Browse {
+void addFormAction(Kind kind, const FormAction &action)
+{
+    formActions().append({kind, action});
+}
+} // namespace Browse
 
 BrowseForm::BrowseForm(Kind kind, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                           | Qt::CustomizeWindowHint)
     , m_kind(kind)
     , m_description(describe(kind))
+    , m_designWidth(designWidthWith(m_description, int(actionsOf(kind).size())))
 {
     setObjectName(m_description.formName);
     setWindowTitle(m_description.caption);
-    resize(px(m_description.designWidth), px(m_description.designHeight));
+    resize(px(m_designWidth), px(m_description.designHeight));
     buildControls();
 }
 
@@ -80,20 +124,24 @@ void BrowseForm::buildControls()
     const Description &d = m_description;
 
     // Controls keep within the window's width, so that no frame or scroll bar is cut off at its right edge.
-    const auto inside = [&d](Rect r) {
-        r.width = qMin(r.width, d.designWidth - r.left);
+    const int designWidth = m_designWidth;
+    const auto inside = [designWidth](Rect r) {
+        r.width = qMin(r.width, designWidth - r.left);
         return pixels(r);
     };
+    const QList<Browse::FormAction> actions = actionsOf(m_kind);
 
     msgList = new QTableView(this);
     msgList->setObjectName(QStringLiteral("msgList"));
-    msgList->setGeometry(inside({0, 0, GridWidth, GridHeight}));
+    msgList->setGeometry(inside({0, 0, actions.isEmpty() ? GridWidth : designWidth, GridHeight}));
     msgList->setFont(AppSetup::songFont(9));
     m_model = new RecordGridModel(this);
     m_shown = new ShownColumns(m_model, this);
     msgList->setModel(m_shown);
     msgList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    msgList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // An added button may act on several records at once.
+    msgList->setSelectionMode(actions.isEmpty() ? QAbstractItemView::SingleSelection
+                                                : QAbstractItemView::ExtendedSelection);
     msgList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     msgList->setWordWrap(false);
     msgList->verticalHeader()->hide(); // the fixed column holds the record ID at width 0
@@ -155,11 +203,45 @@ void BrowseForm::buildControls()
     connect(CmdCheck, &QPushButton::clicked, this, &BrowseForm::CmdCheck_Click);
     connect(CmdCheckAll, &QPushButton::clicked, this, &BrowseForm::CmdCheckAll_Click);
 
+    QList<QPushButton *> actionButtons;
+    if (!actions.isEmpty()) {
+        Frame4 = new QGroupBox(QString(), this);
+        Frame4->setObjectName(QStringLiteral("Frame4"));
+        Frame4->setGeometry(inside({d.frame3.left + d.frame3.width + ActionFrameGap, d.frame3.top,
+                                    actionFrameWidth(int(actions.size())), d.frame3.height}));
+        int left = ActionFramePadding;
+        for (const Browse::FormAction &action : actions) {
+            auto *button = new QPushButton(action.caption, Frame4);
+            button->setObjectName(action.objectName);
+            button->setGeometry(pixels({left, CmdCheckGeometry.top, ActionButtonWidth, CmdCheckGeometry.height}));
+            left += ActionButtonWidth + ActionButtonGap;
+            actionButtons << button;
+            const auto run = action.run;
+            connect(button, &QPushButton::clicked, this, [this, run] {
+                const QStringList ids = selectedIds();
+                if (ids.isEmpty()) {
+                    Ui::message(this, QStringLiteral("请先在列表中选择记录。"), Ui::Icon::Exclamation);
+                    return;
+                }
+                // The window run may close this form; it is deleted only after the handler has returned.
+                QPointer<BrowseForm> self(this);
+                ++m_busy;
+                run(this, ids);
+                if (!self)
+                    return;
+                if (--m_busy == 0 && m_unloaded)
+                    deleteLater();
+            });
+        }
+    }
+
     // Tab order: the content first, the query button second (a hidden kind list is passed over).
     QList<QWidget *> order{Text1};
     if (ComZL)
         order << ComZL;
     order << CmdCheck << CmdCheckAll;
+    for (QPushButton *button : actionButtons)
+        order << button;
     for (QRadioButton *button : m_options)
         if (button)
             order << button;
@@ -167,6 +249,23 @@ void BrowseForm::buildControls()
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
     Text1->setFocus();
+}
+
+QStringList BrowseForm::selectedIds() const
+{
+    if (!m_model->holdsRecords())
+        return {};
+    QList<int> rows;
+    for (const QModelIndex &index : msgList->selectionModel()->selectedRows())
+        rows << index.row();
+    if (rows.isEmpty() && msgList->currentIndex().isValid())
+        rows << msgList->currentIndex().row();
+    std::sort(rows.begin(), rows.end());
+    QStringList ids;
+    for (int row : rows)
+        if (row >= 0 && row < m_model->rowCount())
+            ids << m_model->cellText(row, 0).trimmed();
+    return ids;
 }
 
 QRadioButton *BrowseForm::option(int number) const

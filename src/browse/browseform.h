@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -15,6 +16,21 @@ class QRadioButton;
 class QTableView;
 class RecordGridModel;
 class ShownColumns;
+
+namespace Browse {
+
+// A button another part of the program adds to a kind's browse form (the harvest form's certificate button),
+// placed beside the query bar's frames: it is handed the form and the IDs of the rows selected in the grid
+// (the current row when none is), in the grid's order. A kind with such buttons lets several rows be
+// selected at once.
+struct FormAction {
+    QString objectName; // CmdCertificate, …
+    QString caption;    // "开具合格证(&Z)"
+    std::function<void(QWidget *form, const QStringList &recordIds)> run;
+};
+void addFormAction(Kind kind, const FormAction &action);
+
+} // namespace Browse
 
 // A browse form (frmYDResult … frmSRResult): a maximised window whose grid lists every record of its
 // kind, with a query bar under the grid that narrows the list to the records matching one condition. A
@@ -60,6 +76,11 @@ public:
     QPushButton *CmdCheckAll = nullptr;
     // Option1 … Option5 by number; the options a form lacks are nullptr.
     QRadioButton *option(int number) const;
+    // The frame of the buttons other parts added (Browse::addFormAction); nullptr when the kind has none.
+    QGroupBox *Frame4 = nullptr;
+    // The IDs of the records selected in the grid, in the grid's order; the current record's when no row is
+    // selected; none when the grid holds no records.
+    QStringList selectedIds() const;
 
     // Every column of the records (hidden ones included), and the columns the grid shows.
     RecordGridModel *gridModel() const { return m_model; }
@@ -101,6 +122,7 @@ private:
 
     Kind m_kind;
     const BrowseKinds::Description &m_description;
+    int m_designWidth; // the description's, widened by the frame of added buttons
     BrowseKinds::Query m_listed; // the query whose records the grid shows
     RecordGridModel *m_model = nullptr;
     ShownColumns *m_shown = nullptr;

@@ -89,10 +89,12 @@ QString kindCaption(const QString &table)
 QString recordName(const History::Entry &entry)
 {
     const std::optional<Kind> kind = Kinds::fromCode(entry.table);
-    if (!kind) // a pesticide's safety setting, a certificate and an account are known by their names
-        return entry.table.compare(Schema::SafetyTable, Qt::CaseInsensitive) == 0
-                    || entry.table.compare(Schema::CertificateTable, Qt::CaseInsensitive) == 0
-                    || entry.table == QLatin1String("User")
+    // A pesticide's safety setting and an account are known by their names, a certificate by its number,
+    // the producer by its name.
+    if (!kind)
+        return entry.table.compare(Schema::SafetyTable, Qt::CaseInsensitive) == 0 || entry.table == QLatin1String("User")
+                || entry.table.compare(Schema::CertificateTable, Qt::CaseInsensitive) == 0
+                || entry.table.compare(Schema::ProducerTable, Qt::CaseInsensitive) == 0
             ? entry.record
             : QString();
     const QString &column = Kinds::info(*kind).nameColumn;

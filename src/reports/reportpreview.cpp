@@ -40,16 +40,33 @@ QIcon toolIcon(const char *name)
 
 ReportPreview::ReportPreview(const Reports::ReportDefinition &definition, RecordSet rows, QWidget *parent)
     : QDialog(parent)
-    , m_definition(definition)
+    , m_definition(&definition)
+    , m_caption(definition.caption)
     , m_rows(std::move(rows))
     , m_printer(QPrinter::HighResolution)
 {
     setObjectName(definition.name);
-    setWindowTitle(definition.caption);
+    Reports::preparePage(m_printer);
+    build();
+}
+
+ReportPreview::ReportPreview(Document document, QWidget *parent)
+    : QDialog(parent)
+    , m_caption(document.caption)
+    , m_draw(std::move(document.draw))
+    , m_printer(QPrinter::HighResolution)
+{
+    setObjectName(document.name);
+    m_printer.setPageLayout(document.page);
+    build();
+}
+
+void ReportPreview::build()
+{
+    setWindowTitle(m_caption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
-    m_printer.setDocName(definition.caption);
-    Reports::preparePage(m_printer);
+    m_printer.setDocName(m_caption);
 
     m_preview = new QPrintPreviewWidget(&m_printer, this);
     m_preview->setObjectName(QStringLiteral("preview"));
@@ -101,7 +118,7 @@ ReportPreview::ReportPreview(const Reports::ReportDefinition &definition, Record
     layout->addWidget(m_preview, 1);
 
     // Pages are read best on the whole screen; restored, the window keeps most of it.
-    const QRect screen = (parent ? parent->screen() : QApplication::primaryScreen())->availableGeometry();
+    const QRect screen = (parentWidget() ? parentWidget()->screen() : QApplication::primaryScreen())->availableGeometry();
     resize(std::min(screen.width(), 1000), std::max(480, screen.height() * 4 / 5));
     setWindowState(Qt::WindowMaximized);
     updateNavigation();
@@ -149,19 +166,21 @@ void ReportPreview::updateNavigation()
 
 int ReportPreview::renderTo(QPagedPaintDevice &device)
 {
+    if (m_draw)
+        return m_draw(device);
     std::unique_ptr<QProgressDialog> progress;
     if (m_rows.RecordCount() > ProgressFromRows) {
         progress = std::make_unique<QProgressDialog>(QStringLiteral("正在排版报表…"), QString(), 0,
                                                      m_rows.RecordCount(), this);
         progress->setObjectName(QStringLiteral("layoutProgress"));
-        progress->setWindowTitle(m_definition.caption);
+        progress->setWindowTitle(m_caption);
         progress->setWindowModality(Qt::ApplicationModal);
         progress->setCancelButton(nullptr);
         progress->setMinimumDuration(0);
         progress->setValue(0);
     }
     int pagesLaidOut = 0;
-    const Reports::Renderer renderer(m_definition, m_rows, Clock::now());
+    const Reports::Renderer renderer(*m_definition, m_rows, Clock::now());
     return renderer.render(device, [&](int rowsDone, int) {
         ++pagesLaidOut;
         if (progress) {
@@ -174,7 +193,7 @@ int ReportPreview::renderTo(QPagedPaintDevice &device)
 void ReportPreview::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(m_definition.caption);
+    printer.setDocName(m_caption);
     printer.setPageLayout(m_printer.pageLayout());
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("printDialog"));
@@ -194,7 +213,7 @@ void ReportPreview::pageSetup()
 
 QString ReportPreview::defaultPdfName() const
 {
-    return m_definition.caption + Dates::toText(Clock::now().date()) + QStringLiteral(".pdf");
+    return m_caption + Dates::toText(Clock::now().date()) + QStringLiteral(".pdf");
 }
 
 void ReportPreview::savePdf()
@@ -208,7 +227,7 @@ void ReportPreview::savePdf()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    const QString failure = Reports::savePdf(path, m_definition.caption, [this](QPagedPaintDevice &device) {
+    const QString failure = Reports::savePdf(path, m_caption, [this](QPagedPaintDevice &device) {
         device.setPageLayout(m_printer.pageLayout());
         return renderTo(device);
     });

@@ -4,6 +4,7 @@
 #include "reports/reportdefinition.h"
 
 #include <QDialog>
+#include <QPageLayout>
 #include <QPrinter>
 #include <functional>
 
@@ -19,6 +20,17 @@ class ReportPreview : public QDialog {
     Q_OBJECT
 public:
     ReportPreview(const Reports::ReportDefinition &definition, RecordSet rows, QWidget *parent = nullptr);
+
+    // A document the program draws itself (a certificate) rather than a report definition: the window's
+    // name and caption, the page it is laid out on, and what draws its pages onto a device already laid out
+    // (the pages drawn, 0 when it failed).
+    struct Document {
+        QString name;
+        QString caption;
+        QPageLayout page;
+        std::function<int(QPagedPaintDevice &)> draw;
+    };
+    explicit ReportPreview(Document document, QWidget *parent = nullptr);
 
     int pageCount() const;
     int currentPage() const;
@@ -41,7 +53,11 @@ private:
     void addTool(const char *name, const char *text, const QIcon &icon, const QKeySequence &keys,
                  std::function<void()> command);
 
-    const Reports::ReportDefinition &m_definition;
+    void build();
+
+    const Reports::ReportDefinition *m_definition = nullptr; // none for a document
+    QString m_caption;
+    std::function<int(QPagedPaintDevice &)> m_draw; // a document's own drawing
     RecordSet m_rows;
     QPrinter m_printer;
     QPrintPreviewWidget *m_preview = nullptr;
