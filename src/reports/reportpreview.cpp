@@ -39,16 +39,23 @@ QIcon toolIcon(const char *name)
 } // namespace
 
 ReportPreview::ReportPreview(const Reports::ReportDefinition &definition, RecordSet rows, QWidget *parent)
+    : ReportPreview(definition.name, definition.caption, {}, parent)
+{
+    m_definition = &definition;
+    m_rows = std::move(rows);
+}
+
+ReportPreview::ReportPreview(const QString &name, const QString &caption, Drawing draw, QWidget *parent)
     : QDialog(parent)
-    , m_definition(definition)
-    , m_rows(std::move(rows))
+    , m_draw(std::move(draw))
+    , m_caption(caption)
     , m_printer(QPrinter::HighResolution)
 {
-    setObjectName(definition.name);
-    setWindowTitle(definition.caption);
+    setObjectName(name);
+    setWindowTitle(caption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
-    m_printer.setDocName(definition.caption);
+    m_printer.setDocName(caption);
     Reports::preparePage(m_printer);
 
     m_preview = new QPrintPreviewWidget(&m_printer, this);
@@ -149,19 +156,21 @@ void ReportPreview::updateNavigation()
 
 int ReportPreview::renderTo(QPagedPaintDevice &device)
 {
+    if (!m_definition)
+        return m_draw ? m_draw(device) : 0;
     std::unique_ptr<QProgressDialog> progress;
     if (m_rows.RecordCount() > ProgressFromRows) {
         progress = std::make_unique<QProgressDialog>(QStringLiteral("正在排版报表…"), QString(), 0,
                                                      m_rows.RecordCount(), this);
         progress->setObjectName(QStringLiteral("layoutProgress"));
-        progress->setWindowTitle(m_definition.caption);
+        progress->setWindowTitle(m_caption);
         progress->setWindowModality(Qt::ApplicationModal);
         progress->setCancelButton(nullptr);
         progress->setMinimumDuration(0);
         progress->setValue(0);
     }
     int pagesLaidOut = 0;
-    const Reports::Renderer renderer(m_definition, m_rows, Clock::now());
+    const Reports::Renderer renderer(*m_definition, m_rows, Clock::now());
     return renderer.render(device, [&](int rowsDone, int) {
         ++pagesLaidOut;
         if (progress) {
@@ -174,7 +183,7 @@ int ReportPreview::renderTo(QPagedPaintDevice &device)
 void ReportPreview::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(m_definition.caption);
+    printer.setDocName(m_caption);
     printer.setPageLayout(m_printer.pageLayout());
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("printDialog"));
@@ -194,7 +203,7 @@ void ReportPreview::pageSetup()
 
 QString ReportPreview::defaultPdfName() const
 {
-    return m_definition.caption + Dates::toText(Clock::now().date()) + QStringLiteral(".pdf");
+    return m_caption + Dates::toText(Clock::now().date()) + QStringLiteral(".pdf");
 }
 
 void ReportPreview::savePdf()
@@ -208,7 +217,7 @@ void ReportPreview::savePdf()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    const QString failure = Reports::savePdf(path, m_definition.caption, [this](QPagedPaintDevice &device) {
+    const QString failure = Reports::savePdf(path, m_caption, [this](QPagedPaintDevice &device) {
         device.setPageLayout(m_printer.pageLayout());
         return renderTo(device);
     });

@@ -19,6 +19,11 @@ class ReportPreview : public QDialog {
     Q_OBJECT
 public:
     ReportPreview(const Reports::ReportDefinition &definition, RecordSet rows, QWidget *parent = nullptr);
+    // A document laid out by a drawing of its own (a sheet of several parts rather than rows under one
+    // header): draw paints every page onto the device, on the page the device holds, and returns the pages
+    // drawn (0 when it could not paint).
+    using Drawing = std::function<int(QPagedPaintDevice &)>;
+    ReportPreview(const QString &name, const QString &caption, Drawing draw, QWidget *parent = nullptr);
 
     int pageCount() const;
     int currentPage() const;
@@ -41,8 +46,10 @@ private:
     void addTool(const char *name, const char *text, const QIcon &icon, const QKeySequence &keys,
                  std::function<void()> command);
 
-    const Reports::ReportDefinition &m_definition;
+    const Reports::ReportDefinition *m_definition = nullptr; // none for a document with a drawing of its own
     RecordSet m_rows;
+    Drawing m_draw;
+    QString m_caption;
     QPrinter m_printer;
     QPrintPreviewWidget *m_preview = nullptr;
     QSpinBox *m_pageNumber = nullptr;
