@@ -6,6 +6,7 @@
 // certificate's QR text, and to build the yield table of ten seasons per plot and per variety (and the window
 // showing it). Targets: trace sheet < 0.2 s, yield table of ten seasons < 0.3 s; the program exits 2 when one
 // is missed.
+#include "analysis/analysistable.h"
 #include "benchdata.h"
 #include "benchtiming.h"
 #include "browse/browseform.h"
@@ -13,6 +14,7 @@
 #include "data/database.h"
 #include "fakeui.h"
 #include "harvest/frmclfx.h"
+#include "harvest/frmtrace.h"
 #include "harvest/tracerenderer.h"
 #include "harvest/tracesheet.h"
 #include "harvest/yield.h"
@@ -141,15 +143,19 @@ int main(int argc, char *argv[])
         return 1;
     session().CurrentUserRight = AdministratorRight;
 
-    // 浏览采收信息: every lot, by date.
-    int browsed = 0;
-    const double browse = best(3, [&] {
-        BrowseForm *form = BrowseForm::showForm(Kind::CS);
-        form->grab();
-        browsed = form->gridModel()->rowCount();
-        form->unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    });
+    // 浏览采收信息: every lot, by date; beside it 浏览施肥信息 on as many records, for comparison.
+    const auto browseOpening = [](Kind kind, int *rows) {
+        return best(3, [&] {
+            BrowseForm *form = BrowseForm::showForm(kind);
+            form->grab();
+            *rows = form->gridModel()->rowCount();
+            form->unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+    };
+    int browsed = 0, fertilizing = 0;
+    const double browse = browseOpening(Kind::CS, &browsed);
+    const double browseFertilizing = browseOpening(Kind::SF, &fertilizing);
 
     // The sheets of a late lot of 2024 (its plot's season holds about twenty fertilizing and twenty spraying
     // records; the plot of the very last lot has its work under an ID no plot has) and of the first lot of
@@ -158,18 +164,23 @@ int main(int argc, char *argv[])
     const QString certified = QString::fromStdString(lotId(Lots * (Seasons - 2) / Seasons));
     int sections = 0, sheetRows = 0;
     const double sheet = best(5, [&] {
+        sections = sheetRows = 0;
         for (const QString &id : {lot, certified}) {
             const std::optional<Trace::Sheet> s = Trace::sheetOf(id);
             if (!s)
                 continue;
-            sections = int(s->sections.size());
-            sheetRows = 0;
+            sections += int(s->sections.size());
             for (const Trace::Section &section : s->sections)
                 sheetRows += int(section.rows.size());
             Trace::html(*s, QDateTime::currentDateTime());
         }
     }) / 2;
     const std::optional<Trace::Sheet> printedSheet = Trace::sheetOf(lot);
+    const double sheetWindow = best(3, [&] {
+        frmTrace window(*printedSheet);
+        window.show();
+        window.grab();
+    });
     int pages = 0;
     const double pdf = best(3, [&] {
         Reports::savePdf(dir.filePath(QStringLiteral("trace.pdf")), QStringLiteral("追溯单"), [&](QPagedPaintDevice &d) {
@@ -206,10 +217,13 @@ int main(int argc, char *argv[])
                 "other work and income: 20000 each\n",
                 Lots, Plots, Seasons, Certificates);
     std::printf("open 浏览采收信息 (read, grid, paint):          %7.1f ms  (%d rows)\n", browse, browsed);
-    std::printf("build a trace sheet (sections and rich text):   %7.1f ms  (%d sections, %d rows)  (target < 200 ms)\n",
+    std::printf("  浏览施肥信息 on as many records, for comparison: %6.1f ms  (%d rows)\n", browseFertilizing, fertilizing);
+    std::printf("build a trace sheet (sections and rich text):   %7.2f ms  (two sheets: %d sections, %d rows)  "
+                "(target < 200 ms)\n",
                 sheet, sections, sheetRows);
+    std::printf("  the window showing it (rich text, paint):     %7.1f ms\n", sheetWindow);
     std::printf("  lay it out as a PDF:                          %7.1f ms  (%d pages)\n", pdf, pages);
-    std::printf("find the lots of a certificate from its QR text: %6.1f ms  (%d lots)\n", search, foundLots);
+    std::printf("find the lots of a certificate from its QR text: %6.2f ms  (%d lots)\n", search, foundLots);
     std::printf("yield table, ten seasons, per plot:             %7.1f ms  (%d plots)  (target < 300 ms)\n", yieldByPlot,
                 lines);
     std::printf("yield table, ten seasons, per variety:          %7.1f ms  (target < 300 ms)\n", yieldByVariety);
@@ -217,7 +231,7 @@ int main(int argc, char *argv[])
     for (const QString &m : ui.messageTexts())
         std::printf("message: %s\n", qPrintable(m));
     const bool ok = sheet < 200 && yieldByPlot < 300 && yieldByVariety < 300 && ui.messages.isEmpty()
-                    && browsed == Lots && sections >= 7 && foundLots == 2;
+                    && browsed == Lots && sections >= 14 && foundLots == 2;
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     Database::close();
     return ok ? 0 : 2;

@@ -258,6 +258,19 @@ private slots:
         QCOMPARE(field(sheet->section("balance"), "剩余数量"), QStringLiteral("10 公斤"));
         QVERIFY(sheet->section("spraying")->rows.isEmpty());
 
+        // A lot without a plot ID or without a date has no season: nothing of the work without a plot ID.
+        insert(*db, Kind::SF, "f9", {{"sfydid", ""}, {"sfflName", "尿素"}, {"sfdate", "2026-03-01"}});
+        insert(*db, Kind::CS, "c10", {{"csydid", ""}, {"csydName", "无名"}, {"cscode", "无名-1"}, {"csdate", "2026-09-01"}});
+        insert(*db, Kind::CS, "c11", {{"csydid", "1002"}, {"csydName", "西园"}, {"cscode", "西园-x"}, {"csdate", ""}});
+        for (const char *id : {"c10", "c11"}) {
+            sheet = Trace::sheetOf(id);
+            QVERIFY(sheet);
+            QVERIFY(!sheet->section("fertilizing") && !sheet->section("spraying") && !sheet->section("otherWork"));
+            QCOMPARE(sheet->section("season")->notes.size(), 1);
+            QVERIFY(sheet->section("certificates"));
+        }
+        QVERIFY(Trace::sheetOf("c11")->section("season")->notes.value(0).contains("不是日期"));
+
         // No such lot: a sheet without sections, and the window says so instead of opening.
         sheet = Trace::sheetOf("nothing");
         QVERIFY(sheet && sheet->sections.isEmpty());

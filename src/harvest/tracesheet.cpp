@@ -284,7 +284,8 @@ std::optional<Sheet> sheetOf(const QString &lotId)
 
     QList<Section> season;
     QList<SpraySafety::Spraying> sprayings;
-    if (lot.date.isValid()) {
+    // Work records without a plot ID are no plot's: a lot without one has no season to list.
+    if (lot.date.isValid() && !lot.plotId.trimmed().isEmpty()) {
         const std::optional<Section> fertilizing = fertilizingSection(lot);
         const auto sprayed = SpraySafety::sprayingsOnPlot(lot.plotId, QDate(lot.date.year(), 1, 1), lot.date);
         const std::optional<Section> otherWork = otherWorkSection(lot);
@@ -298,7 +299,9 @@ std::optional<Sheet> sheetOf(const QString &lotId)
         Section unknown;
         unknown.id = QStringLiteral("season");
         unknown.title = QStringLiteral("生产季");
-        unknown.notes << QStringLiteral("采收日期“%1”不是日期，无法确定生产季的农事记录。").arg(lot.dateText);
+        unknown.notes << (lot.date.isValid()
+                              ? QStringLiteral("这个批次没有记下园地编号，无法找出所属园地的农事记录。")
+                              : QStringLiteral("采收日期“%1”不是日期，无法确定生产季的农事记录。").arg(lot.dateText));
         season << unknown;
     }
     if (const std::optional<Section> warning = warningSection(lot, sprayings))

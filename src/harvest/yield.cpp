@@ -1,6 +1,7 @@
 #include "harvest/yield.h"
 
 #include "data/gateway.h"
+#include "data/schema.h"
 
 #include <QHash>
 #include <algorithm>
@@ -10,9 +11,14 @@ namespace {
 
 const QString NoVariety = QStringLiteral("（未填品种）");
 
+QString yearText(int year)
+{
+    return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+}
+
 QString yearStart(int year)
 {
-    return QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0'));
+    return yearText(year) + QStringLiteral("-01-01");
 }
 
 int seasonOf(const QVariant &text)
@@ -61,23 +67,23 @@ std::optional<Table> load(By by, int lastSeason, int earlier)
     const int first = lastSeason - qMax(0, earlier);
     for (int season = first; season <= lastSeason; ++season)
         table.seasons.append(season);
-    const QVariantList range{yearStart(first), yearStart(lastSeason + 1)};
 
-    // One group per plot, variety and season, summed by the database along the range of harvest dates; the
-    // plot's own area and trees for lots that copied none.
+    // One group per plot, variety and season, summed by the database in the order of the index on (year of
+    // the harvest date, plot, variety, weight, area, trees) over the range of years alone; the plot's own area
+    // and trees for lots that copied none.
     const std::optional<RecordSet> groups = Module1::ExecuteSQL(
-        QStringLiteral("select g.plot, g.variety, g.season, g.kg, g.lots, g.area, g.trees, g.plotName, y.ydID, y.ydName, "
-                       "y.ydmz, y.ydsl from (select csydid as plot, cspz as variety, substr(csdate, 1, 4) as season, "
-                       "sum(cssl) as kg, count(*) as lots, max(csydmz) as area, max(csydsl) as trees, "
-                       "max(csydName) as plotName from csb where csdate >= ? and csdate < ? "
-                       "group by csydid, cspz, substr(csdate, 1, 4)) g left join ydb y on y.ydID = g.plot"),
-        range);
+        QStringLiteral("select g.plot, g.variety, g.season, g.kg, g.lots, g.area, g.trees, y.ydID, y.ydName, y.ydmz, "
+                       "y.ydsl from (select csydid as plot, cspz as variety, %1 as season, sum(cssl) as kg, "
+                       "count(*) as lots, max(csydmz) as area, max(csydsl) as trees from csb where %1 >= ? and %1 <= ? "
+                       "group by %1, csydid, cspz) g left join ydb y on y.ydID = g.plot")
+            .arg(Schema::yearOf(QStringLiteral("csdate"))),
+        {yearText(first), yearText(lastSeason)});
     if (!groups)
         return std::nullopt;
     const std::optional<RecordSet> income = Module1::ExecuteSQL(
         QStringLiteral("select srydid, substr(srdate, 1, 4), sum(srje) from srb where srdate >= ? and srdate < ? "
                        "group by srydid, substr(srdate, 1, 4)"),
-        range);
+        {yearStart(first), yearStart(lastSeason + 1)});
     if (!income)
         return std::nullopt;
 
@@ -93,22 +99,36 @@ std::optional<Table> load(By by, int lastSeason, int earlier)
         QString plotName;
     };
     QList<Group> read;
+    QHash<QString, QString> orphanNames;
     // The plots of each season, each once: their area and trees, and their income.
     std::map<std::pair<QString, int>, Figures> plots;
     for (int r = 0; r < groups->RecordCount(); ++r) {
         const int season = seasonOf(groups->value(r, 2));
         if (season < first || season > lastSeason)
             continue;
-        const bool orphan = groups->value(r, 8).isNull();
-        const Group g{groups->text(r, 0),
-                      groups->text(r, 1).trimmed(),
-                      season,
-                      groups->number(r, 3),
-                      groups->value(r, 4).toInt(),
-                      groups->number(r, 5) > 0 ? groups->number(r, 5) : groups->number(r, 10),
-                      groups->number(r, 6) > 0 ? groups->number(r, 6) : groups->number(r, 11),
-                      orphan,
-                      orphan ? groups->text(r, 7) : groups->text(r, 9)};
+        const bool orphan = groups->value(r, 7).isNull();
+        Group g{groups->text(r, 0),
+                groups->text(r, 1).trimmed(),
+                season,
+                groups->number(r, 3),
+                groups->value(r, 4).toInt(),
+                groups->number(r, 5) > 0 ? groups->number(r, 5) : groups->number(r, 9),
+                groups->number(r, 6) > 0 ? groups->number(r, 6) : groups->number(r, 10),
+                orphan,
+                groups->text(r, 8)};
+        if (orphan) {
+            // A plot no longer stored goes by the name its lots copied (few plots: one look-up each).
+            auto name = orphanNames.constFind(g.plot);
+            if (name == orphanNames.constEnd()) {
+                const std::optional<RecordSet> copied = Module1::ExecuteSQL(
+                    QStringLiteral("select max(csydName) from csb where csydid = ? and csdate >= ? and csdate < ?"),
+                    {g.plot, yearStart(first), yearStart(lastSeason + 1)});
+                if (!copied)
+                    return std::nullopt;
+                name = orphanNames.insert(g.plot, copied->text(0, 0));
+            }
+            g.plotName = *name;
+        }
         Figures &plot = plots[{g.plot, season}];
         plot.kg += g.kg;
         plot.lots += g.lots;
