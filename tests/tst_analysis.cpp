@@ -151,35 +151,35 @@ private slots:
     {
         QTest::addColumn<int>("year");
         QTest::addColumn<QString>("plot");
-        // 面积 棵数 种植 施肥 用药 其他 总成本 收入 利润 每亩 每棵
+        // 面积 棵数 种植 施肥 用药 其他 总成本 收入 采收 利润 每亩 每棵 (no lots here: tst_yield counts them)
         QTest::addColumn<QStringList>("expected");
         const auto row = [](const char *texts) { return QString::fromUtf8(texts).split(QLatin1Char(' ')); };
         QTest::newRow("2024 东园") << 2024 << "东园"
-                                 << row("2.5 100 0.00 150.25 120.50 0.00 270.75 2000.00 1729.25 691.70 17.29");
+                                 << row("2.5 100 0.00 150.25 120.50 0.00 270.75 2000.00 0 1729.25 691.70 17.29");
         QTest::newRow("2024 西园, typed dates") << 2024 << "西园"
-                                              << row("4 200 0.00 80.00 0.00 200.00 280.00 400.00 120.00 30.00 0.60");
+                                              << row("4 200 0.00 80.00 0.00 200.00 280.00 400.00 0 120.00 30.00 0.60");
         QTest::newRow("2024 no records") << 2024 << "空园"
-                                         << row("1 40 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00");
+                                         << row("1 40 0.00 0.00 0.00 0.00 0.00 0.00 0 0.00 0.00 0.00");
         QTest::newRow("2024 deleted plot") << 2024 << "旧园（园地已不存在）"
-                                           << QStringList{"", "", "0.00", "50.00", "0.00", "0.00", "50.00", "100.00",
+                                           << QStringList{"", "", "0.00", "50.00", "0.00", "0.00", "50.00", "100.00", "0",
                                                           "50.00", "", ""};
         QTest::newRow("2024 total") << 2024 << "合计"
-                                    << row("7.5 340 0.00 280.25 120.50 200.00 600.75 2500.00 1899.25 253.23 5.59");
+                                    << row("7.5 340 0.00 280.25 120.50 200.00 600.75 2500.00 0 1899.25 253.23 5.59");
         QTest::newRow("2023 东园") << 2023 << "东园"
-                                 << row("2.5 100 0.00 300.00 0.00 0.00 300.00 500.00 200.00 80.00 2.00");
+                                 << row("2.5 100 0.00 300.00 0.00 0.00 300.00 500.00 0 200.00 80.00 2.00");
         QTest::newRow("2023 planting of 西园") << 2023 << "西园"
-                                             << row("4 200 500.00 0.00 0.00 0.00 500.00 0.00 -500.00 -125.00 -2.50");
+                                             << row("4 200 500.00 0.00 0.00 0.00 500.00 0.00 0 -500.00 -125.00 -2.50");
         QTest::newRow("2025 new year's day") << 2025 << "东园"
-                                           << row("2.5 100 0.00 0.00 0.00 100.00 100.00 0.00 -100.00 -40.00 -1.00");
+                                           << row("2.5 100 0.00 0.00 0.00 100.00 100.00 0.00 0 -100.00 -40.00 -1.00");
         QTest::newRow("all years 东园") << 0 << "东园"
-                                      << row("2.5 100 1200.00 450.25 120.50 100.00 1870.75 2500.00 629.25 251.70 6.29");
+                                      << row("2.5 100 1200.00 450.25 120.50 100.00 1870.75 2500.00 0 629.25 251.70 6.29");
         QTest::newRow("all years 西园") << 0 << "西园"
-                                      << row("4 200 500.00 80.00 0.00 200.00 780.00 400.00 -380.00 -95.00 -1.90");
+                                      << row("4 200 500.00 80.00 0.00 200.00 780.00 400.00 0 -380.00 -95.00 -1.90");
         QTest::newRow("all years deleted plot") << 0 << "旧园（园地已不存在）"
                                               << QStringList{"", "", "0.00", "50.00", "30.00", "0.00", "80.00",
-                                                             "100.00", "20.00", "", ""};
+                                                             "100.00", "0", "20.00", "", ""};
         QTest::newRow("all years total")
-            << 0 << "合计" << row("7.5 340 1700.00 580.25 150.50 300.00 2730.75 3000.00 269.25 35.90 0.79");
+            << 0 << "合计" << row("7.5 340 1700.00 580.25 150.50 300.00 2730.75 3000.00 0 269.25 35.90 0.79");
     }
     void yearlyTable()
     {
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(!orphan.data(Qt::ToolTipRole).toString().isEmpty());
         QVERIFY(m->index(4, 0).data(Qt::FontRole).value<QFont>().bold());
         // A loss is red, a gain is not.
-        const int profit = 9;
+        const int profit = 10;
         const QColor red = m->index(rowOf(m, "西园"), profit).data(Qt::ForegroundRole).value<QBrush>().color();
         QCOMPARE(red, QColor(0xC0, 0, 0));
         QVERIFY(!m->index(rowOf(m, "东园"), profit).data(Qt::ForegroundRole).isValid());
@@ -228,14 +228,14 @@ private slots:
     void sincePlanting_data()
     {
         QTest::addColumn<QString>("plot");
-        QTest::addColumn<QStringList>("expected"); // 面积 棵数 种植年份 累计成本 累计收入 累计利润 回本年份
+        QTest::addColumn<QStringList>("expected"); // 面积 棵数 种植年份 累计成本 累计收入 累计采收 累计利润 回本年份
         QTest::newRow("paid back in its third year")
-            << "东园" << QStringList{"2.5", "100", "2022", "1870.75", "2500.00", "629.25", "2024"};
-        QTest::newRow("not yet") << "西园" << QStringList{"4", "200", "2023", "780.00", "400.00", "-380.00", "未回本"};
-        QTest::newRow("no records") << "空园" << QStringList{"1", "40", "2024", "0.00", "0.00", "0.00", "未回本"};
+            << "东园" << QStringList{"2.5", "100", "2022", "1870.75", "2500.00", "0", "629.25", "2024"};
+        QTest::newRow("not yet") << "西园" << QStringList{"4", "200", "2023", "780.00", "400.00", "0", "-380.00", "未回本"};
+        QTest::newRow("no records") << "空园" << QStringList{"1", "40", "2024", "0.00", "0.00", "0", "0.00", "未回本"};
         QTest::newRow("deleted plot") << "旧园（园地已不存在）"
-                                      << QStringList{"", "", "", "80.00", "100.00", "20.00", "2024"};
-        QTest::newRow("the orchard") << "合计" << QStringList{"7.5", "340", "", "2730.75", "3000.00", "269.25", "2024"};
+                                      << QStringList{"", "", "", "80.00", "100.00", "0", "20.00", "2024"};
+        QTest::newRow("the orchard") << "合计" << QStringList{"7.5", "340", "", "2730.75", "3000.00", "0", "269.25", "2024"};
     }
     void sincePlanting()
     {
@@ -246,11 +246,11 @@ private slots:
         QVERIFY(window.reload());
         window.optSincePlanting->click();
         QVERIFY(!window.cboYear->isEnabled());
-        QCOMPARE(window.model->headerData(7, Qt::Horizontal).toString(), QStringLiteral("回本年份"));
+        QCOMPARE(window.model->headerData(8, Qt::Horizontal).toString(), QStringLiteral("回本年份"));
         QCOMPARE(rowTexts(window.model, plot), expected);
         window.optYearly->click();
         QVERIFY(window.cboYear->isEnabled());
-        QCOMPARE(window.model->columnCount(), 12);
+        QCOMPARE(window.model->columnCount(), 13);
     }
 
     void chartSeries_data()
@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(window.chtPlots->data().categories, (QStringList{"2024", "日期不详"}));
         QCOMPARE(window.chtPlots->data().costs[Economics::Planting], (Numbers{0, 300}));
         window.optSincePlanting->click();
-        QCOMPARE(rowTexts(window.model, "东园").mid(3), (QStringList{"300.00", "400.00", "100.00", "2024"}));
+        QCOMPARE(rowTexts(window.model, "东园").mid(3), (QStringList{"300.00", "400.00", "0", "100.00", "2024"}));
     }
 
     void saveChart()
@@ -362,7 +362,7 @@ private slots:
         QVERIFY(window.reload());
         QCOMPARE(window.model->rowCount(), 1);
         QCOMPARE(rowTexts(window.model, "合计").mid(2, 7),
-                 (QStringList{"0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00"}));
+                 (QStringList{"0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0"}));
         QVERIFY(window.chtPlots->data().categories.isEmpty());
         frmNZKC stock;
         QVERIFY(stock.reload());
@@ -402,7 +402,7 @@ private slots:
         QCOMPARE(Csv::contents(*window.grdPlots).count("\r\n"), Count + 2);
 
         window.optSincePlanting->click();
-        QCOMPARE(rowTexts(m, "园0421"), (QStringList{"1", "0", "2024", "0.00", "421.00", "421.00", "2024"}));
+        QCOMPARE(rowTexts(m, "园0421"), (QStringList{"1", "0", "2024", "0.00", "421.00", "0", "421.00", "2024"}));
 
         frmNZKC stock;
         QVERIFY(stock.reload());

@@ -224,7 +224,8 @@ private slots:
         const ReadBack file = readBack(path);
         QCOMPARE(file.rows.size(), 4);
         // Money to the cent as shown (1000 / 7 = 142.857…), without the trailing zeros of the screen.
-        QCOMPARE(file.rows[1], (QStringList{"东园, \"北\"", "3", "7", "0", "0", "0", "0", "0", "1000", "1000",
+        // The harvest (kg) beside the income: none here.
+        QCOMPARE(file.rows[1], (QStringList{"东园, \"北\"", "3", "7", "0", "0", "0", "0", "0", "1000", "0", "1000",
                                             "333.33", "142.86"}));
         QCOMPARE(file.rows[2].value(0), QStringLiteral("旧园（园地已不存在）"));
         QCOMPARE(file.rows[2].value(1), QString());

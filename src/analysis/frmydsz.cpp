@@ -3,13 +3,9 @@
 #include "analysis/analysiswindow.h"
 #include "analysis/plotchart.h"
 #include "analysis/regroupui.h"
-#include "shell/csvexport.h"
 #include "data/recordnotices.h"
-#include "shell/uiservices.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -43,6 +39,7 @@ QList<Column> yearlyColumns()
             {QStringLiteral("其他工作(元)"), Format::Money},
             {QStringLiteral("总成本(元)"), Format::Money},
             {QStringLiteral("收入(元)"), Format::Money},
+            {QStringLiteral("采收(kg)"), Format::Quantity},
             {QStringLiteral("利润(元)"), Format::Money, true},
             {QStringLiteral("每亩利润(元)"), Format::Money, true},
             {QStringLiteral("每棵利润(元)"), Format::Money, true}};
@@ -56,6 +53,7 @@ QList<Column> sincePlantingColumns()
             {QStringLiteral("种植年份")},
             {QStringLiteral("累计成本(元)"), Format::Money},
             {QStringLiteral("累计收入(元)"), Format::Money},
+            {QStringLiteral("累计采收(kg)"), Format::Quantity},
             {QStringLiteral("累计利润(元)"), Format::Money, true},
             {QStringLiteral("回本年份")}};
 }
@@ -88,13 +86,13 @@ Row orphanRow(const QString &name, QVariantList values)
 QVariantList yearlyValues(const Amounts &a, double area, double trees)
 {
     const double p = profit(a);
-    return {a[Planting], a[Fertilizing], a[Spraying], a[OtherWork], cost(a), a[Income], p, perUnit(p, area),
-            perUnit(p, trees)};
+    return {a[Planting], a[Fertilizing], a[Spraying], a[OtherWork], cost(a), a[Income], a[Harvest], p,
+            perUnit(p, area), perUnit(p, trees)};
 }
 
 QVariantList sincePlantingValues(const QVariant &planted, const Payback &p)
 {
-    return {planted, cost(p.totals), p.totals[Income], profit(p.totals), paybackText(p)};
+    return {planted, cost(p.totals), p.totals[Income], p.totals[Harvest], profit(p.totals), paybackText(p)};
 }
 
 // A page of plots read by reader, made into rows by values.
@@ -345,18 +343,5 @@ void frmYDSZ::chartRow(int index)
 
 bool frmYDSZ::saveChart()
 {
-    QString path = Ui::services().saveFileName(this, QStringLiteral("保存图表"),
-                                               QDir::home().filePath(QStringLiteral("园地收支图表.png")),
-                                               QStringLiteral("PNG 图片 (*.png)"));
-    if (path.isEmpty())
-        return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".png");
-    const QString error = Csv::writeFile(path, chtPlots->png());
-    if (!error.isEmpty()) {
-        Ui::message(this, QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), error),
-                    Ui::Icon::Critical);
-        return false;
-    }
-    return true;
+    return chtPlots->saveAs(this, QStringLiteral("园地收支图表.png"));
 }

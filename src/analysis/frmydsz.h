@@ -15,8 +15,8 @@ namespace Analysis {
 class TableModel;
 }
 
-// 园地收支分析: what each plot cost and earned in a year or in all years, or since it was planted, with
-// a chart of cost by kind and income under the table. A click on a plot's row charts that plot alone.
+// 园地收支分析: what each plot cost, earned and harvested (kg) in a year or in all years, or since it was
+// planted, with a chart of cost by kind and income under the table. A click on a plot's row charts that plot alone.
 class frmYDSZ : public QWidget {
     Q_OBJECT
 public:

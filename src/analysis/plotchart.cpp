@@ -2,7 +2,6 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
-#include <QBuffer>
 #include <QChart>
 #include <QLineSeries>
 #include <QPen>
@@ -52,10 +51,8 @@ ChartData chartData(const Periods &byPeriod, std::optional<int> year, const QStr
 } // namespace Economics
 
 PlotChartView::PlotChartView(QWidget *parent)
-    : QChartView(parent)
+    : AnalysisChartView(parent)
 {
-    setRenderHint(QPainter::Antialiasing);
-    setMinimumHeight(220);
 }
 
 void PlotChartView::showData(const Economics::ChartData &data)
@@ -112,16 +109,5 @@ void PlotChartView::showData(const Economics::ChartData &data)
         series->attachAxis(x);
         series->attachAxis(y);
     }
-    QChart *old = this->chart();
-    setChart(chart);
-    delete old;
-}
-
-QByteArray PlotChartView::png()
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    grab().save(&buffer, "PNG");
-    return bytes;
+    replaceChart(chart);
 }

@@ -2,7 +2,7 @@
 
 #include "analysis/plotledger.h"
 
-#include <QChartView>
+#include "analysis/chartview.h"
 #include <QStringList>
 
 // The chart under the economics table: cost by kind as stacked bars and income as a line, per month of the
@@ -21,16 +21,13 @@ ChartData chartData(const Periods &periods, std::optional<int> year, const QStri
 
 } // namespace Economics
 
-class PlotChartView : public QChartView {
+class PlotChartView : public AnalysisChartView {
     Q_OBJECT
 public:
     explicit PlotChartView(QWidget *parent = nullptr);
 
     void showData(const Economics::ChartData &data);
     const Economics::ChartData &data() const { return m_data; }
-
-    // The chart as a PNG image, as large as it is on screen.
-    QByteArray png();
 
 private:
     Economics::ChartData m_data;

@@ -21,6 +21,8 @@ const std::array<SourceInfo, SourceCount> &sources()
          QStringLiteral("qtydName"), QStringLiteral("qtfy"), QStringLiteral("qtstartdate")},
         {Income, QStringLiteral("收入"), QStringLiteral("srb"), QStringLiteral("srydid"), QStringLiteral("srydName"),
          QStringLiteral("srje"), QStringLiteral("srdate")},
+        {Harvest, QStringLiteral("采收"), QStringLiteral("csb"), QStringLiteral("csydid"), QStringLiteral("csydName"),
+         QStringLiteral("cssl"), QStringLiteral("csdate")},
     }};
     return all;
 }

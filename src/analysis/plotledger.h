@@ -7,7 +7,8 @@
 #include <optional>
 
 // What each plot cost and earned: the sums of the money columns of the plot records and of the work and
-// income records, per plot and per period, summed by the database over a bound date range.
+// income records, and the kilograms of its harvest lots, per plot and per period, summed by the database over
+// a bound date range.
 //
 // Work and income records carry a copy of their plot's ID; they count for the plot with that ID. Records
 // whose plot no longer exists (deleted, or modified, which gives a plot a new ID) are gathered under the
@@ -18,8 +19,9 @@
 // a time as the grid shows them.
 namespace Economics {
 
-enum Source { Planting, Fertilizing, Spraying, OtherWork, Income };
-inline constexpr int SourceCount = 5;
+// Harvest is no money: the kilograms of the harvest lots, summed beside the money as a quantity of their own.
+enum Source { Planting, Fertilizing, Spraying, OtherWork, Income, Harvest };
+inline constexpr int SourceCount = 6;
 inline constexpr int CostSourceCount = 4; // Planting … OtherWork
 
 struct SourceInfo {
@@ -28,7 +30,7 @@ struct SourceInfo {
     QString table;      // "sfb"
     QString idColumn;   // "sfydid": the plot's ID (its own for ydb)
     QString nameColumn; // "sfydName"
-    QString amount;     // "sfje"; "ydje + ydfy" for planting
+    QString amount;     // "sfje"; "ydje + ydfy" for planting; "cssl" (kg) for the harvest
     QString dateColumn; // "sfdate"; other work counts at its start date
 };
 const std::array<SourceInfo, SourceCount> &sources();

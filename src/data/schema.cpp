@@ -97,7 +97,10 @@ QList<Table> buildLaterTables()
           text("cscode", 40), date("csdate"), number("cssl"), text("csdj", 10), text("csry", 50),
           text("csreason", 200), memo("csmemo")},
          {{"csdate"}, {"csydName"}, {"csydName", "csdate"}, {"cscode"}, {"cspz", "csdate"},
-          {"csydid", "csdate", "cssl"}, {yearOf(QStringLiteral("csdate")), "cssl"}},
+          {"csydid", "csdate", "cssl"},
+          // The yield of a range of seasons per plot and variety, grouped in index order from the index
+          // alone; the kilograms of every season for the plot economics too.
+          {yearOf(QStringLiteral("csdate")), "csydid", "cspz", "cssl", "csydmz", "csydsl"}},
          5},
         // The certificates issued (version 5), one row each, never deleted but by an initialisation: the
         // number, what the certificate says, the lot codes it covers, who issued it and how often it was

@@ -105,24 +105,29 @@ QDate firstSafeDate(const QDate &sprayed, int intervalDays)
     return sprayed.addDays(intervalDays);
 }
 
-std::optional<QList<Spraying>> sprayings(const QString &plotName, const QDate &first, const QDate &last)
+namespace {
+
+// The sprayings a condition on syb (aliased y) selects, from first to last (either invalid: open on that side).
+// The purchase a spraying names may have been rewritten since (a new ID): its kind and unit are then those of
+// a purchase of the same name.
+std::optional<QList<Spraying>> readSprayings(const QString &condition, const QVariantList &parameters,
+                                             const QDate &first, const QDate &last)
 {
-    // The purchase a spraying names may have been rewritten since (a new ID): its kind and unit are then
-    // those of a purchase of the same name.
     const auto found = Module1::ExecuteSQL(QStringLiteral(
         "select y.syID, y.synyName, "
         "coalesce((select nyzl from nyb where nyID=y.synyid), (select nyzl from nyb where nyName=y.synyName limit 1)), "
         "y.synysl, "
         "coalesce((select nydw from nyb where nyID=y.synyid), (select nydw from nyb where nyName=y.synyName limit 1)), "
-        "y.sydate, s.aqts "
-        "from syb y left join nyaqb s on s.aqName=y.synyName where y.syydName=? order by y.syID"),
-        {plotName.trimmed()});
+        "y.sydate, s.aqts, y.sysl "
+        "from syb y left join nyaqb s on s.aqName=y.synyName where ") + condition + QStringLiteral(" order by y.syID"),
+        parameters);
     if (!found)
         return std::nullopt;
     QList<Spraying> list;
     for (int r = 0; r < found->RecordCount(); ++r) {
         Spraying s{found->text(r, 0), found->text(r, 1), found->text(r, 2), found->number(r, 3), found->text(r, 4),
-                   found->text(r, 5), Dates::parse(found->text(r, 5)), wholeNumber(found->value(r, 6)), {}};
+                   found->text(r, 5), Dates::parse(found->text(r, 5)), wholeNumber(found->value(r, 6)), {},
+                   found->number(r, 7)};
         if (s.date.isValid() && ((first.isValid() && s.date < first) || (last.isValid() && s.date > last)))
             continue;
         if ((first.isValid() || last.isValid()) && !s.date.isValid())
@@ -135,6 +140,24 @@ std::optional<QList<Spraying>> sprayings(const QString &plotName, const QDate &f
         return a.date != b.date ? a.date < b.date : a.pesticide < b.pesticide;
     });
     return list;
+}
+
+} // namespace
+
+std::optional<QList<Spraying>> sprayings(const QString &plotName, const QDate &first, const QDate &last)
+{
+    return readSprayings(QStringLiteral("y.syydName=?"), {plotName.trimmed()}, first, last);
+}
+
+std::optional<QList<Spraying>> sprayingsOnPlot(const QString &plotId, const QDate &first, const QDate &last)
+{
+    // The years from first to last are one bound range of the (syydid, sydate) index: a date typed as
+    // "2024/3/5" or "2024-3-5" sorts inside its year but not between two days of it, so the days are
+    // compared once the dates are read.
+    const QString from = QStringLiteral("%1-01-01").arg(first.year(), 4, 10, QLatin1Char('0'));
+    const QString until = QStringLiteral("%1-01-01").arg(last.year() + 1, 4, 10, QLatin1Char('0'));
+    return readSprayings(QStringLiteral("y.syydid=? and y.sydate >= ? and y.sydate < ?"), {plotId, from, until}, first,
+                         last);
 }
 
 std::optional<QList<Spraying>> unsafeForHarvest(const QString &plotName, const QDate &harvest)

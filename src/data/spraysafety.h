@@ -39,10 +39,14 @@ struct Spraying {
     QDate date;       // invalid when the recorded text is not a date
     std::optional<int> intervalDays;
     QDate firstSafe; // invalid without an interval or a date
+    double sprayed = 0; // the quantity sprayed (sysl, ml or g)
 };
 
 // The sprayings on a plot (by its name) from first to last (either invalid: open on that side), by date.
 std::optional<QList<Spraying>> sprayings(const QString &plotName, const QDate &first = {}, const QDate &last = {});
+
+// The sprayings on a plot by the plot ID its records copied, from first to last (both valid), by date.
+std::optional<QList<Spraying>> sprayingsOnPlot(const QString &plotId, const QDate &first, const QDate &last);
 
 // The sprayings on a plot whose safety interval a harvest on that day falls inside.
 std::optional<QList<Spraying>> unsafeForHarvest(const QString &plotName, const QDate &harvest);

@@ -57,7 +57,10 @@ ReportPreview::ReportPreview(Document document, QWidget *parent)
     , m_printer(QPrinter::HighResolution)
 {
     setObjectName(document.name);
-    m_printer.setPageLayout(document.page);
+    if (document.page.isValid())
+        m_printer.setPageLayout(document.page);
+    else
+        Reports::preparePage(m_printer);
     build();
 }
 

@@ -22,8 +22,8 @@ public:
     ReportPreview(const Reports::ReportDefinition &definition, RecordSet rows, QWidget *parent = nullptr);
 
     // A document the program draws itself (a certificate) rather than a report definition: the window's
-    // name and caption, the page it is laid out on, and what draws its pages onto a device already laid out
-    // (the pages drawn, 0 when it failed).
+    // name and caption, the page it is laid out on (none: the reports' page), and what draws its pages onto
+    // a device already laid out (the pages drawn, 0 when it failed).
     struct Document {
         QString name;
         QString caption;
