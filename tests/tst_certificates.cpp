@@ -395,6 +395,16 @@ private slots:
         window.tick(LotB, true);
         QCOMPARE(window.txtProduct->text(), QStringLiteral("红富士苹果"));
         QCOMPARE(window.lblTotal->text(), QStringLiteral("合计数量：300 公斤"));
+        // Enter in a field issues nothing: issuing takes the button.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int before = db->count("hgzb");
+        for (QWidget *field : {static_cast<QWidget *>(window.dtHarvest), static_cast<QWidget *>(window.txtProduct)}) {
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        QCOMPARE(db->count("hgzb"), before);
+        QVERIFY(window.isVisible());
         QVERIFY(window.issue());
         QCOMPARE(db->rows("select hccsid, hcsl from hgzcs where hchgzid = ?", {window.issued().number}),
                  (QList<QVariantList>{{LotB, 300.0}}));

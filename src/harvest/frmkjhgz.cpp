@@ -143,7 +143,9 @@ frmKJHGZ::frmKJHGZ(const QStringList &lotIds, QWidget *parent) : QDialog(parent)
     CmdProducer = buttons->addButton(QStringLiteral("生产者信息(&M)…"), QDialogButtonBox::ActionRole);
     CmdProducer->setObjectName(QStringLiteral("CmdProducer"));
     CmdProducer->setVisible(session().isAdministrator());
-    CmdIssue = buttons->addButton(QStringLiteral("开具并打印(&O)"), QDialogButtonBox::AcceptRole);
+    // Not the accept button: the button box would make it the default, and Enter in a field (the harvest
+    // date) would issue a certificate. Issuing takes a click or Alt+O.
+    CmdIssue = buttons->addButton(QStringLiteral("开具并打印(&O)"), QDialogButtonBox::ActionRole);
     CmdIssue->setObjectName(QStringLiteral("CmdIssue"));
     CmdCancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
