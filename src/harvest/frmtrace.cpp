@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QScreen>
 #include <QVBoxLayout>
 
 frmTrace::frmTrace(Trace::Sheet sheet, QWidget *parent)
@@ -47,7 +48,9 @@ frmTrace::frmTrace(Trace::Sheet sheet, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(txtSheet, 1);
     layout->addWidget(buttons);
-    resize(860, 720);
+    // Tall enough for a season's records, never taller than the screen leaves room for (with its title bar).
+    const QRect available = (parent ? parent->screen() : screen())->availableGeometry();
+    resize(qMin(860, available.width() - 40), qMin(720, available.height() - 80));
 }
 
 std::unique_ptr<ReportPreview> frmTrace::makePreview()
