@@ -442,6 +442,9 @@ private slots:
         QCOMPARE(record->text(1, date), QStringLiteral("2024-06-01"));
         QCOMPARE(record->text(1, safe), QStringLiteral("2024-06-15"));
         QCOMPARE(record->text(1, kind), QStringLiteral("杀虫剂"));
+        // What was sprayed, not what the purchase it came from held (10 瓶).
+        const int quantity = int(record->columnNames().indexOf(QStringLiteral("sysl")));
+        QCOMPARE(record->text(1, quantity), QStringLiteral("300ml/g"));
         QCOMPARE(record->text(2, safe), QStringLiteral("2025-01-11")); // past the year's end
 
         // The window lists the same rows.

@@ -34,7 +34,8 @@ std::optional<RecordSet> safetyRecord(const QString &plotName, const QDate &firs
         return std::nullopt;
     QVector<QVariant> cells;
     for (const SpraySafety::Spraying &s : *sprayings) {
-        cells << plotName.trimmed() << s.pesticide << s.pesticideKind << Numbers::toText(s.quantity) + s.unit
+        // The quantity sprayed, in the spraying form's unit: not the purchase's quantity and unit it copied.
+        cells << plotName.trimmed() << s.pesticide << s.pesticideKind << Numbers::toText(s.sprayed) + QStringLiteral("ml/g")
               << s.dateText
               << (s.intervalDays ? QVariant(QStringLiteral("%1天").arg(*s.intervalDays)) : QVariant(QString()))
               << (s.firstSafe.isValid() ? Dates::toText(s.firstSafe) : NoInterval);
