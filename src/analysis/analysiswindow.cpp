@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 
 namespace Analysis {
@@ -45,6 +46,17 @@ QPushButton *button(QWidget *parent, const QString &objectName, const QString &c
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(objectName);
     return b;
+}
+
+QSplitter *gridAboveChart(QWidget *window, QWidget *grid, QWidget *chart)
+{
+    auto *splitter = new QSplitter(Qt::Vertical, window);
+    splitter->addWidget(grid);
+    splitter->addWidget(chart);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setChildrenCollapsible(false);
+    return splitter;
 }
 
 } // namespace Analysis

@@ -7,6 +7,7 @@
 #include <Qt>
 
 class QPushButton;
+class QSplitter;
 class QTableView;
 class QWidget;
 
@@ -22,6 +23,9 @@ TableModel *setUpGrid(QTableView *grid, const QList<Column> &columns, const QStr
 void sizeColumns(QTableView *grid, int nameChars);
 
 QPushButton *button(QWidget *parent, const QString &objectName, const QString &caption);
+
+// The grid above its chart, the grid taking the larger part, neither folded away.
+QSplitter *gridAboveChart(QWidget *window, QWidget *grid, QWidget *chart);
 
 // Shows the one window of its class without modality, maximised: an open one comes to the front and
 // reads the data again.

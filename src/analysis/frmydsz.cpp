@@ -174,12 +174,7 @@ void frmYDSZ::buildControls()
     auto *hint = new QLabel(QStringLiteral("单击园地所在的行，图表只显示该园地；单击“合计”行显示全部园地。"), this);
     hint->setObjectName(QStringLiteral("lblHint"));
 
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(grdPlots);
-    splitter->addWidget(chtPlots);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
-    splitter->setChildrenCollapsible(false);
+    QSplitter *splitter = Analysis::gridAboveChart(this, grdPlots, chtPlots);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);

@@ -181,12 +181,7 @@ void frmCLFX::buildControls()
     chtYield->setObjectName(QStringLiteral("chtYield"));
     chtYield->setAccessibleName(QStringLiteral("亩产图表"));
 
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(grdYield);
-    splitter->addWidget(chtYield);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
-    splitter->setChildrenCollapsible(false);
+    QSplitter *splitter = Analysis::gridAboveChart(this, grdYield, chtYield);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
