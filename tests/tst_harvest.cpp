@@ -7,7 +7,9 @@
 #include "data/kinds.h"
 #include "data/lots.h"
 #include "data/schema.h"
+#include "data/history.h"
 #include "entry/entryform.h"
+#include "entry/historydialog.h"
 #include "entrytest.h"
 #include "fakeui.h"
 #include "harvest/harvestwindows.h"
@@ -253,14 +255,32 @@ private slots:
         modify.save();
         QCOMPARE(ui.messageTexts(), QStringList{"修改成功！"});
 
+        // Heavier again, and a second certificate takes 150 kg: the 300 kg version is not put back from the
+        // history, the first one (500 kg) is.
+        ui.clear();
+        put(modify, "txtSL", QStringLiteral("600"));
+        modify.save();
+        QCOMPARE(ui.messageTexts(), QStringList{"修改成功！"});
+        db.exec(QStringLiteral("insert into hgzcs values (?,?,?,?,?)"),
+                {"2026092500000002", "HGZ20260925-002", id, "东坡1号-20260925-01", 150.0});
+        const QList<History::Entry> versions = History::ofRecord(Kind::CS, id);
+        QCOMPARE(versions.size(), 3);
+        QString refusal;
+        QCOMPARE(Entry::restoreVersion(Kind::CS, id, versions[1], "admin", "frmAddCS", &refusal),
+                 Entry::Restored::Refused);
+        QCOMPARE(refusal, QStringLiteral("这个批次已开具合格证 450 公斤，采收数量不能少于此数。"));
+        QCOMPARE(lotRow(db, "东坡1号-20260925-01").at(8).toDouble(), 600.0);
+        QCOMPARE(Entry::restoreVersion(Kind::CS, id, versions[2], "admin", "frmAddCS"), Entry::Restored::Done);
+        QCOMPARE(lotRow(db, "东坡1号-20260925-01").at(8).toDouble(), 500.0);
+
         session().entryMode(Kind::CS) = 2;
         EntryForm again(Kind::CS);
         ui.clear();
         ui.answers.enqueue(QMessageBox::Yes);
         QMetaObject::invokeMethod(again.findChild<QPushButton *>("CmdDel"), "click");
-        QCOMPARE(ui.messageTexts().last(), QStringLiteral("这个批次已开具合格证 300 公斤，不能删除。"));
+        QCOMPARE(ui.messageTexts().last(), QStringLiteral("这个批次已开具合格证 450 公斤，不能删除。"));
         QCOMPARE(db.count("csb"), 1);
-        QCOMPARE(db.count("xgjl"), 2); // the add and the modification
+        QCOMPARE(db.count("xgjl"), 4); // the add, two modifications, the version put back
     }
 
     // The query bar finds lots by code and by a date range; a range works on the other kinds too.

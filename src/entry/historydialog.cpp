@@ -1,8 +1,11 @@
 #include "entry/historydialog.h"
 
+#include "entry/entryform_description.h"
+
 #include "data/browsekinds.h"
 #include "data/gateway.h"
 #include "data/kinds.h"
+#include "data/lots.h"
 #include "data/recordnotices.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
@@ -45,7 +48,7 @@ QTableWidgetItem *item(const QString &text)
 } // namespace
 
 Restored restoreVersion(Kind kind, const QString &recordId, const History::Entry &version, const QString &user,
-                        const QString &window)
+                        const QString &window, QString *refusal)
 {
     const Kinds::KindInfo &info = Kinds::info(kind);
     Transaction transaction;
@@ -58,6 +61,16 @@ Restored restoreVersion(Kind kind, const QString &recordId, const History::Entry
         return Restored::Gone;
     const QVariant id = before->value(info.idColumn); // the ID as stored
     QVariantList values = History::valuesOf(kind, rowOfVersion(version)).mid(1);
+    if (const auto &lot = description(kind).lot) {
+        const std::optional<double> certified = Lots::certified(id.toString());
+        if (!certified)
+            return Restored::Failed;
+        if (values.at(lot->quantity.position - 1).toDouble() < *certified - 1e-9) {
+            if (refusal)
+                *refusal = Lots::tooLightMessage(*certified);
+            return Restored::Refused;
+        }
+    }
     values << id;
     int updated = 0;
     if (!Module1::ExecuteCommand(info.updateById, values, &updated))
@@ -185,8 +198,13 @@ bool HistoryDialog::restoreSelected()
         != QMessageBox::Yes)
         return false;
     const QString window = parentWidget() ? parentWidget()->objectName() : objectName();
-    const Restored restored = restoreVersion(m_kind, m_recordId, version, session().CurrentUserID, window);
+    QString refusal;
+    const Restored restored = restoreVersion(m_kind, m_recordId, version, session().CurrentUserID, window, &refusal);
     // Told once the transaction has ended.
+    if (restored == Restored::Refused) {
+        Ui::message(this, refusal, Ui::Icon::Exclamation);
+        return false;
+    }
     if (restored == Restored::Gone) {
         Ui::message(this, QStringLiteral("这条记录已经不存在，不能恢复。"), Ui::Icon::Exclamation);
         return false;

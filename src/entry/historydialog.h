@@ -37,11 +37,12 @@ private:
 };
 
 // What restoring a version did.
-enum class Restored { Done, Failed, Gone };
+enum class Restored { Done, Failed, Gone, Refused };
 
 // Puts a version's row back as a modification of the record (same ID), with its history entry, in one
-// transaction; no message is shown (the gateway tells a failure once the transaction has ended).
+// transaction; no message is shown (the gateway tells a failure once the transaction has ended). A harvest
+// lot is not put back lighter than its certificates took (Refused, refusal says why).
 Restored restoreVersion(Kind kind, const QString &recordId, const History::Entry &version, const QString &user,
-                        const QString &window);
+                        const QString &window, QString *refusal = nullptr);
 
 } // namespace Entry
