@@ -690,6 +690,11 @@ private slots:
         QCOMPARE(window.grdCertificates->model()->index(0, 0).data().toString(), QStringLiteral("HGZ20260915-002"));
         window.grdCertificates->setCurrentIndex(window.grdCertificates->model()->index(1, 0));
         window.grdCertificates->selectRow(1);
+        // A reprint previewed and closed without printing or saving is not counted.
+        ui->onDialog = [](QDialog *) { return int(QDialog::Rejected); };
+        window.reprint();
+        QCOMPARE(db->rows("select hgzbd from hgzb where hgzID = ?", {"HGZ20260915-001"}).first().first().toDouble(), 0.0);
+        savePreviews();
         window.reprint();
         window.reprint();
         QCOMPARE(db->rows("select hgzID, hgzbd from hgzb order by hgzID"),

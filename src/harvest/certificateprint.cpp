@@ -341,7 +341,8 @@ QString writePdf(const QString &path, const QList<Certificate> &certificates, Pa
     });
 }
 
-void preview(QWidget *parent, const QList<Certificate> &certificates, Paper paper, bool reprint)
+void preview(QWidget *parent, const QList<Certificate> &certificates, Paper paper, bool reprint,
+             std::function<void()> produced)
 {
     QString caption = QStringLiteral("承诺达标合格证");
     if (certificates.size() == 1)
@@ -349,7 +350,8 @@ void preview(QWidget *parent, const QList<Certificate> &certificates, Paper pape
     ReportPreview window(ReportPreview::Document{QStringLiteral("CertificatePreview"), caption, pageLayout(paper),
                                                  [certificates, reprint](QPagedPaintDevice &device) {
                                                      return render(device, certificates, reprint);
-                                                 }},
+                                                 },
+                                                 std::move(produced)},
                          parent);
     Ui::services().execDialog(&window);
 }

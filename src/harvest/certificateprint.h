@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "harvest/certificates.h"
 
 #include <QList>
@@ -38,7 +40,9 @@ int render(QPagedPaintDevice &device, const QList<Certificates::Certificate> &ce
 QString writePdf(const QString &path, const QList<Certificates::Certificate> &certificates, Paper paper, bool reprint);
 
 // Shows them in the report preview (print, page setup, PDF) on the paper's page.
-void preview(QWidget *parent, const QList<Certificates::Certificate> &certificates, Paper paper, bool reprint);
+// produced: called each time the certificates shown were printed or saved as PDF.
+void preview(QWidget *parent, const QList<Certificates::Certificate> &certificates, Paper paper, bool reprint,
+             std::function<void()> produced = {});
 
 // A QR code's modules, width × width, row after row, true where dark; nothing when the text is too long
 // for any QR code.

@@ -238,15 +238,26 @@ void frmHGZJL::reprint()
         Ui::message(this, QStringLiteral("请先在列表中选择要补打的合格证。"), Ui::Icon::Exclamation);
         return;
     }
-    const auto reprinted = Certificates::recordReprints(numbers, session().CurrentUserID, objectName());
-    if (!reprinted)
+    const auto found = Certificates::certificates(numbers);
+    if (!found)
+        return;
+    // The pages say which reprint they are; the reprint is counted (once) only when they are printed or
+    // saved, not when the preview is closed without either.
+    QList<Certificates::Certificate> drawn = *found;
+    for (Certificates::Certificate &certificate : drawn)
+        ++certificate.reprints;
+    bool counted = false;
+    CertificatePrint::preview(this, drawn, CertificatePrint::Paper(cboPaper->currentData().toInt()), true, [&] {
+        if (!counted)
+            counted = Certificates::recordReprints(numbers, session().CurrentUserID, objectName()).has_value();
+    });
+    if (!counted)
         return;
     // The counts shown follow the reprint; the same certificates stay selected.
     const QModelIndex current = grdCertificates->currentIndex();
     query();
     if (current.isValid() && current.row() < m_model->rowCount())
         grdCertificates->setCurrentIndex(m_model->index(current.row(), current.column()));
-    CertificatePrint::preview(this, *reprinted, CertificatePrint::Paper(cboPaper->currentData().toInt()), true);
 }
 
 void frmHGZJL::trace()

@@ -54,6 +54,7 @@ ReportPreview::ReportPreview(Document document, QWidget *parent)
     : QDialog(parent)
     , m_caption(document.caption)
     , m_draw(std::move(document.draw))
+    , m_produced(std::move(document.produced))
     , m_printer(QPrinter::HighResolution)
 {
     setObjectName(document.name);
@@ -204,6 +205,8 @@ void ReportPreview::print()
         return;
     if (renderTo(printer) == 0)
         Ui::message(this, QStringLiteral("无法打印报表。"), Ui::Icon::Critical);
+    else if (m_produced)
+        m_produced();
 }
 
 void ReportPreview::pageSetup()
@@ -237,6 +240,9 @@ void ReportPreview::savePdf()
     if (!failure.isEmpty())
         Ui::message(this, QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path) + QLatin1Char('\n') + failure,
                     Ui::Icon::Critical);
-    else
+    else {
+        if (m_produced)
+            m_produced();
         Ui::message(this, QStringLiteral("报表已保存为：") + QDir::toNativeSeparators(path), Ui::Icon::Information);
+    }
 }

@@ -29,6 +29,8 @@ public:
         QString caption;
         QPageLayout page;
         std::function<int(QPagedPaintDevice &)> draw;
+        // Called each time the document has been printed or saved as PDF (a reprint counts only then).
+        std::function<void()> produced = {};
     };
     explicit ReportPreview(Document document, QWidget *parent = nullptr);
 
@@ -58,6 +60,7 @@ private:
     const Reports::ReportDefinition *m_definition = nullptr; // none for a document
     QString m_caption;
     std::function<int(QPagedPaintDevice &)> m_draw; // a document's own drawing
+    std::function<void()> m_produced;                // told after a print or a PDF of the document
     RecordSet m_rows;
     QPrinter m_printer;
     QPrintPreviewWidget *m_preview = nullptr;
