@@ -646,7 +646,10 @@ QList<qint64> rowCounts(const QString &path, const QStringList &tables)
     QList<qint64> counts;
     ReadOnlyConnection reader(path);
     const QStringList present = reader.error.isEmpty() ? reader.db.tables() : QStringList();
-    for (const QString &name : names) {
+    for (const QString &asked : names) {
+        // A table's name cannot be bound: only the schema's own spelling of one of its tables reaches the
+        // statement (an unknown name stops the program at once).
+        const QString &name = Schema::table(asked).name;
         // A table a file's older version did not have yet holds no rows (the upgrade makes it empty).
         if (reader.error.isEmpty() && !present.contains(name, Qt::CaseInsensitive)) {
             counts << 0;

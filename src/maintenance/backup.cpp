@@ -120,8 +120,9 @@ QList<qint64> serverRowCounts(const QStringList &tables)
 {
     QList<qint64> counts;
     for (const QString &table : tables) {
+        // A table's name cannot be bound: only the schema's own name of one of its tables is put in.
         const std::optional<RecordSet> count = Module1::ExecuteSQL(
-            QStringLiteral("select count(*) from \"%1\"").arg(Schema::serverName(table)));
+            QStringLiteral("select count(*) from \"%1\"").arg(Schema::serverName(Schema::table(table).name)));
         counts << (count && count->RecordCount() == 1 ? qint64(count->number(0, 0)) : -1);
     }
     return counts;
