@@ -3,6 +3,7 @@
 #include "data/spraysafety.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/savebuttons.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -51,18 +52,10 @@ frmnyaq::frmnyaq(QWidget *parent) : QDialog(parent)
     gridSafety->setAlternatingRowColors(true);
     gridSafety->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    auto *buttons = new QDialogButtonBox(this);
-    CmdSave = buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole);
-    CmdSave->setObjectName(QStringLiteral("CmdSave"));
-    CmdCancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
-    connect(CmdSave, &QPushButton::clicked, this, [this] {
-        if (save()) {
-            Ui::message(this, QStringLiteral("保存成功！"), Ui::Icon::Information);
-            accept();
-        }
-    });
-    connect(CmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const SaveButtons saveButtons = makeSaveButtons(this, QStringLiteral("保存"), [this] { return save(); });
+    QDialogButtonBox *buttons = saveButtons.box;
+    CmdSave = saveButtons.save;
+    CmdCancel = saveButtons.cancel;
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(hint);

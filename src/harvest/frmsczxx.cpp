@@ -5,6 +5,7 @@
 #include "shell/module1.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/savebuttons.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -61,18 +62,10 @@ frmSCZXX::frmSCZXX(QWidget *parent) : QDialog(parent)
     auto *hint = new QLabel(QStringLiteral("这些信息印在每一张承诺达标合格证上。产地请写到村。"), this);
     hint->setWordWrap(true);
 
-    auto *buttons = new QDialogButtonBox(this);
-    CmdSave = buttons->addButton(QStringLiteral("保存(&S)"), QDialogButtonBox::AcceptRole);
-    CmdSave->setObjectName(QStringLiteral("CmdSave"));
-    CmdCancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
-    connect(CmdSave, &QPushButton::clicked, this, [this] {
-        if (save()) {
-            Ui::message(this, QStringLiteral("保存成功！"), Ui::Icon::Information);
-            accept();
-        }
-    });
-    connect(CmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    const SaveButtons saveButtons = makeSaveButtons(this, QStringLiteral("保存(&S)"), [this] { return save(); });
+    QDialogButtonBox *buttons = saveButtons.box;
+    CmdSave = saveButtons.save;
+    CmdCancel = saveButtons.cancel;
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(hint);
