@@ -2,8 +2,8 @@
 
 #include "data/spraysafety.h"
 #include "shell/session.h"
-#include "shell/uiservices.h"
 #include "shell/savebuttons.h"
+#include "shell/uiservices.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -4,8 +4,8 @@
 #include "harvest/certificates.h"
 #include "shell/module1.h"
 #include "shell/session.h"
-#include "shell/uiservices.h"
 #include "shell/savebuttons.h"
+#include "shell/uiservices.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
