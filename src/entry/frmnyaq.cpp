@@ -1,8 +1,8 @@
 #include "entry/frmnyaq.h"
 
 #include "data/spraysafety.h"
-#include "shell/session.h"
 #include "shell/savebuttons.h"
+#include "shell/session.h"
 #include "shell/uiservices.h"
 
 #include <QDialogButtonBox>

@@ -3,8 +3,8 @@
 #include "data/schema.h"
 #include "harvest/certificates.h"
 #include "shell/module1.h"
-#include "shell/session.h"
 #include "shell/savebuttons.h"
+#include "shell/session.h"
 #include "shell/uiservices.h"
 
 #include <QCheckBox>
