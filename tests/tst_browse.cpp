@@ -50,6 +50,9 @@ Slots slotsOf(Kind kind)
     case Kind::QT: return {"qtydName", "qtydpz", "qtname", "qtstartdate", "qtenddate"};
     case Kind::SR: return {"srydName", "srydpz", "srname", "srdate", nullptr};
     case Kind::CS: return {"csydName", "cspz", "cscode", "csdate", nullptr};
+    case Kind::GR: return {"grName", "grdh", "grbz", "grdate", nullptr};
+    case Kind::YG: return {"yggrName", "ygydName", "ygname", "ygdate", nullptr};
+    case Kind::GZ: return {"gzgrName", "gzgrdh", "gzlb", "gzdate", nullptr};
     }
     return {};
 }
@@ -67,7 +70,7 @@ const QList<Record> Records{
 
 QString letters(Kind kind)
 {
-    return kind == Kind::YD ? QStringLiteral("CADB") : QStringLiteral("BCAD");
+    return Kinds::listedByName(kind) ? QStringLiteral("CADB") : QStringLiteral("BCAD");
 }
 
 } // namespace
@@ -859,6 +862,10 @@ private slots:
         QTest::newRow("SY") << Kind::SY << "resultsy";
         QTest::newRow("QT") << Kind::QT << "resultqt";
         QTest::newRow("SR") << Kind::SR << "resultsr";
+        QTest::newRow("CS") << Kind::CS << "resultcs";
+        QTest::newRow("GR") << Kind::GR << "resultgr";
+        QTest::newRow("YG") << Kind::YG << "resultyg";
+        QTest::newRow("GZ") << Kind::GZ << "resultgz";
     }
     void menuEntriesOpenTheFormsWithoutModality()
     {

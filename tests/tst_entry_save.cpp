@@ -29,6 +29,7 @@ namespace {
 const QString PlotId = QStringLiteral("2025010108000011");
 const QString FertilizerId = QStringLiteral("2025010108000022");
 const QString PesticideId = QStringLiteral("2025010108000033");
+const QString WorkerId = QStringLiteral("2025010108000044");
 
 // One plot, one fertilizer purchase and one pesticide purchase, for the forms that copy them.
 void seedMasters(TestDatabase &db)
@@ -36,6 +37,7 @@ void seedMasters(TestDatabase &db)
     insertRow(db, Kind::YD, {PlotId, "东园", 2.5, "沙壤土", "红富士", 120.0, 3.5, 420.0, 800.0, "2024-03-01", ""});
     insertRow(db, Kind::FL, {FertilizerId, "尿素", "无机肥料", "山东", 12.5, 4.0, 50.0, "农资店", "2025-04-02", ""});
     insertRow(db, Kind::NY, {PesticideId, "吡虫啉", "杀虫剂", "江苏", "瓶", 10.0, 2.5, 25.0, "店", "2025-05-03", ""});
+    insertRow(db, Kind::GR, {WorkerId, "李四", "13800000001", 120.0, 3.0, "筐", "一组", "在职", "2025-01-01", ""});
 }
 
 QPushButton *button(EntryForm &form, const char *name)
@@ -85,6 +87,19 @@ Example example(Kind kind)
         return {{"ComDate", "2025-09-15", "txtSL", "850.5", "ComDJ", "一级", "txtRY", "张三组", "txtMemo", "早熟"},
                 {PlotId, "东园", 2.5, "红富士", 120.0, "东园-20250915-01", "2025-09-15", 850.5, "一级", "张三组", "",
                  "早熟"}};
+    case Kind::GR:
+        // Unit, crew and state are offered as lists; 在职 is shown for a new worker.
+        return {{"txtName", " 王五 ", "txtDH", "13900000002", "txtRGZ", "150", "txtJJDJ", "2.5", "ComJJDW", "公斤",
+                 "ComBZ", "二组", "ComDate", "2025-02-01", "txtMemo", "熟手"},
+                {"王五", "13900000002", 150.0, 2.5, "公斤", "二组", "在职", "2025-02-01", "熟手"}};
+    case Kind::YG:
+        // The worker's day and piece rates are copied; the wage is days × day rate + pieces × piece rate.
+        return {{"ComName", "修剪", "ComDate", "2025-03-10", "txtTS", "1", "txtJS", "40", "txtMemo", "上午"},
+                {WorkerId, "李四", "13800000001", PlotId, "东园", 2.5, "红富士", 120.0, "修剪", "2025-03-10", 1.0, 120.0,
+                 40.0, 3.0, 240.0, "", "上午"}};
+    case Kind::GZ:
+        return {{"ComLB", "预支", "txtJE", "100", "ComDate", "2025-03-15", "txtMemo", "现金"},
+                {WorkerId, "李四", "13800000001", "预支", 100.0, "2025-03-15", "现金"}};
     }
     return {};
 }
@@ -149,8 +164,8 @@ private slots:
         QCOMPARE(ui.messageTexts(), QStringList{kind == Kind::CS ? "保存成功！\n\n批次编号：东园-20250915-01" : "保存成功！"});
         QCOMPARE(ui.lastMessage().icon, Ui::Icon::Exclamation);
         QCOMPARE(db.count(info.table), before + 1);
-        const auto rows = db.rows(info.selectAll + " where " + info.idColumn + " not in (?, ?, ?)",
-                                  {PlotId, FertilizerId, PesticideId});
+        const auto rows = db.rows(info.selectAll + " where " + info.idColumn + " not in (?, ?, ?, ?)",
+                                  {PlotId, FertilizerId, PesticideId, WorkerId});
         QCOMPARE(rows.size(), 1);
         compareRow(rows[0], ex.stored, info.table);
         // Emptied for the next record; the chosen plot and material stay.
@@ -281,8 +296,8 @@ private slots:
             QCOMPARE(notices[0][1].value<RecordNotices::Change>(), RecordNotices::Change::Modified);
         }
         QCOMPARE(session().entryMode(kind), 1);
-        const auto rows = db.rows(info.selectAll + " where " + info.idColumn + " not in (?, ?, ?)",
-                                  {PlotId, FertilizerId, PesticideId});
+        const auto rows = db.rows(info.selectAll + " where " + info.idColumn + " not in (?, ?, ?, ?)",
+                                  {PlotId, FertilizerId, PesticideId, WorkerId});
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0][0].toString(), id);
         compareRow(rows[0], example(kind).stored, info.table);
@@ -438,7 +453,7 @@ private slots:
         session().requestModify(kind, "2000010100000010");
         EntryForm form(kind);
         QVERIFY(ui.messages.isEmpty());
-        const bool master = !Kinds::copiesPlot(kind);
+        const bool master = Entry::description(kind).vanishedDisablesButtons;
         // Master forms disable both buttons and keep the base caption; the others say 修改 and fail at the
         // first validation step.
         QCOMPARE(form.windowTitle(), master ? info.baseCaption : info.baseCaption + "修改");
@@ -450,7 +465,7 @@ private slots:
         const int before = db.count(info.table);
         if (!master) {
             form.save();
-            QCOMPARE(ui.messageTexts(), QStringList{"请选择园地！"});
+            QCOMPARE(ui.messageTexts(), QStringList{Entry::description(kind).validation.first().message});
         }
         QCOMPARE(db.count(info.table), before);
     }

@@ -382,6 +382,7 @@ private slots:
     {
         Database::releaseFileLock();
         RawConnection(m_path, SQLITE_OPEN_READWRITE).exec("drop table xgjl; drop table csb; drop table hgzb; drop table hgzcs; drop table sczxx;"
+                                                              " drop table grb; drop table ygb; drop table gzb; drop table jqb;"
                                                               " PRAGMA user_version=3");
         QString error;
         const QString first = Database::backupBeforeUpgrade(m_path, &error);

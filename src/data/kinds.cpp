@@ -27,6 +27,9 @@ const Row rows[KindCount] = {
     {Kind::QT, "qtname", "qtstartdate", false, "其他工作", "浏览其他工作", true},
     {Kind::SR, "srname", "srdate", false, "收入信息", "浏览收入信息", true},
     {Kind::CS, "csydName", "csdate", false, "采收信息", "浏览采收信息", false},
+    {Kind::GR, "grName", "grdate", false, "工人信息", "浏览工人信息", false},
+    {Kind::YG, "yggrName", "ygdate", false, "用工记录", "浏览用工记录", false},
+    {Kind::GZ, "gzgrName", "gzdate", false, "预支付款", "浏览预支付款", false},
 };
 
 KindInfo build(const Row &row)
@@ -48,7 +51,8 @@ KindInfo build(const Row &row)
         k.statsForm = QStringLiteral("frm") + k.code + QStringLiteral("TJB");
 
     k.selectAll = QStringLiteral("select * from ") + k.table;
-    const QString order = row.kind == Kind::YD ? k.nameColumn : k.dateColumn;
+    // Plots and workers are listed by name, the records of work and money by date.
+    const QString order = listedByName(row.kind) ? k.nameColumn : k.dateColumn;
     // The ID last: records of the same date (or name) keep one order on both engines.
     k.browseLoad = k.selectAll + QStringLiteral(" order by ") + order + QStringLiteral(", ") + k.idColumn;
     k.selectById = k.selectAll + QStringLiteral(" where ") + k.idColumn + QStringLiteral("=?");
@@ -116,7 +120,18 @@ const QStringList &pesticideKinds()
 
 bool copiesPlot(Kind kind)
 {
-    return kind == Kind::SF || kind == Kind::SY || kind == Kind::QT || kind == Kind::SR || kind == Kind::CS;
+    return kind == Kind::SF || kind == Kind::SY || kind == Kind::QT || kind == Kind::SR || kind == Kind::CS
+           || kind == Kind::YG;
+}
+
+bool copiesWorker(Kind kind)
+{
+    return kind == Kind::YG || kind == Kind::GZ;
+}
+
+bool listedByName(Kind kind)
+{
+    return kind == Kind::YD || kind == Kind::GR;
 }
 
 bool copiesMaterial(Kind kind)

@@ -56,6 +56,10 @@ const QStringList &pesticideKinds();  // 杀虫剂 … 植物生长调节剂
 // Whether a record of this kind copies a plot (SF, SY, QT, SR) and a bought material (SF, SY).
 bool copiesPlot(Kind kind);
 bool copiesMaterial(Kind kind);
+// Whether a record of this kind copies a worker (YG, GZ): its ID in the column named <code>grid.
+bool copiesWorker(Kind kind);
+// Whether the kind is listed by name (plots, workers) rather than by date.
+bool listedByName(Kind kind);
 // The master kind whose purchases a record copies: FL for SF, NY for SY.
 std::optional<Kind> materialKind(Kind kind);
 

@@ -15,11 +15,10 @@ QStringList recordIndexes()
     return statements;
 }
 
-QStringList harvestTables()
+QStringList created(std::initializer_list<QString> names)
 {
     QStringList statements;
-    for (const QString &name : {Schema::HarvestTable, Schema::CertificateTable, Schema::CertificateLotsTable,
-                                Schema::ProducerTable})
+    for (const QString &name : names)
         statements << Schema::createStatements(Schema::table(name));
     return statements;
 }
@@ -34,7 +33,10 @@ const QList<Step> &steps()
         {3, QStringLiteral("为园地收支分析和农资库存增加索引，打开更快"), recordIndexes()},
         {4, QStringLiteral("新增“修改记录”表：每条记录的每次改动（谁、何时、改动前后），以及回收站"),
          Schema::createStatements(Schema::table(Schema::HistoryTable))},
-        {5, QStringLiteral("新增采收批次、承诺达标合格证开具记录和生产者信息"), harvestTables()},
+        {5, QStringLiteral("新增采收批次、承诺达标合格证开具记录和生产者信息"), created({Schema::HarvestTable, Schema::CertificateTable,
+                                                                          Schema::CertificateLotsTable, Schema::ProducerTable})},
+        {6, QStringLiteral("新增工人信息、用工记录、工资支付和结清记录"),
+         created({Schema::WorkerTable, Schema::LabourTable, Schema::PaymentTable, Schema::SettlementTable})},
     };
     return all;
 }

@@ -124,6 +124,13 @@ PutBack putBack(const Item &item, const QList<Schema::ColumnRef> &duplicateColum
         if (!*purchase)
             outcome.missing << (*material == Kind::FL ? QStringLiteral("肥料") : QStringLiteral("农药"));
     }
+    if (Kinds::copiesWorker(item.kind)) {
+        const std::optional<bool> worker = exists(Kind::GR, change.after.value(code + QStringLiteral("grid")).toString());
+        if (!worker)
+            return outcome;
+        if (!*worker)
+            outcome.missing << QStringLiteral("工人");
+    }
     if (!transaction.commit())
         return outcome;
     outcome.result = Result::Done;

@@ -122,6 +122,38 @@ QList<Table> buildLaterTables()
          {text("sczName", 50), text("sczcd", 100), text("sczlx", 50), text("sczyj", 50)},
          {},
          5},
+        // Workers (version 6): told apart by name and phone; the day and piece rates in force now (each
+        // labour entry keeps the rates it was paid at), the unit of the piece rate, crew, 在职 or 停用.
+        {QStringLiteral("grb"),
+         {id("grID"), text("grName", 20), text("grdh", 20), number("grrgz"), number("grjjdj"), text("grjjdw", 4),
+          text("grbz", 20), text("grzt", 4), date("grdate"), memo("grmemo")},
+         {{"grdate"}, {"grName"}, {"grName", "grdate"}, {"grzt", "grName", "grdh"}},
+         6},
+        // Labour entries (version 6): one worker, one day, one plot and one work; days and pieces kept apart,
+        // each with the rate it was paid at, and the amount they make. Picking may name its harvest lot.
+        {QStringLiteral("ygb"),
+         {id("ygID"), text("yggrid"), text("yggrName", 20), text("yggrdh", 20), text("ygydid"), text("ygydName", 20),
+          number("ygydmz"), text("ygydpz"), number("ygydsl"), text("ygname", 20), date("ygdate"), number("ygts"),
+          number("ygrgz"), number("ygjs"), number("ygjjdj"), number("ygje"), text("ygcode", 40), memo("ygmemo")},
+         {{"ygdate"}, {"yggrName"}, {"yggrName", "ygdate"}, {"yggrid", "ygdate"}, {"ygcode", "ygjs"},
+          // What each plot's labour cost, as the other plot records: one plot over a range, all plots per year.
+          {"ygydid", "ygdate", "ygje"}, {yearOf(QStringLiteral("ygdate")), "ygje"},
+          // A period's wages per worker from the index alone.
+          {"ygdate", "yggrid", "ygts", "ygjs", "ygje"}},
+         6},
+        // Advances and payments of wages (version 6): 预支 during the season, 结算 at its end.
+        {QStringLiteral("gzb"),
+         {id("gzID"), text("gzgrid"), text("gzgrName", 20), text("gzgrdh", 20), text("gzlb", 4), number("gzje"),
+          date("gzdate"), memo("gzmemo")},
+         {{"gzdate"}, {"gzgrName"}, {"gzgrName", "gzdate"}, {"gzgrid", "gzdate", "gzje"}},
+         6},
+        // Settled periods (version 6): a worker's entries and payments from jqstart to jqend no longer
+        // change but by an administrator.
+        {SettlementTable,
+         {id("jqID"), text("jqgrid"), text("jqgrName", 20), date("jqstart"), date("jqend"), number("jqje"),
+          text("jquser", 20), {QStringLiteral("jqtime"), T::DateTime, 0}, memo("jqmemo")},
+         {{"jqgrid", "jqstart", "jqend"}},
+         6},
     };
 }
 

@@ -34,7 +34,7 @@ struct Table {
 };
 
 // The schema version this program writes (SQLite's user_version).
-constexpr int CurrentVersion = 5;
+constexpr int CurrentVersion = 6;
 
 // The year of a date kept as text (its first four characters), written as the indexes that group by it
 // have it: the database uses such an index only for the very same expression.
@@ -60,6 +60,13 @@ inline const QString HarvestTable = QStringLiteral("csb");
 inline const QString CertificateTable = QStringLiteral("hgzb");
 inline const QString CertificateLotsTable = QStringLiteral("hgzcs");
 inline const QString ProducerTable = QStringLiteral("sczxx");
+
+// Labour (version 6): the tables of workers (grb), labour entries (ygb) and payments (gzb) are their kinds';
+// the settled periods are kept beside them.
+inline const QString WorkerTable = QStringLiteral("grb");
+inline const QString LabourTable = QStringLiteral("ygb");
+inline const QString PaymentTable = QStringLiteral("gzb");
+inline const QString SettlementTable = QStringLiteral("jqb");
 
 // SQL that creates the whole schema of a version on an empty database of the engine. On PostgreSQL text
 // columns are citext in the "C" collation: they compare and sort without regard to ASCII letter case, as

@@ -14,6 +14,7 @@
 #include "entry/chooser.h"
 #include "entry/numericfilter.h"
 #include "entry/values.h"
+#include "labour/settlement.h"
 #include "shell/frmdate.h"
 #include "shell/module1.h"
 #include "shell/session.h"
@@ -199,7 +200,10 @@ void EntryForm::build()
     connect(CmdHistory, &QPushButton::clicked, this, &EntryForm::showHistory);
 
     if (m_description.amount) {
-        for (const QString &factor : {m_description.amount->factorA, m_description.amount->factorB}) {
+        const AmountRule &rule = *m_description.amount;
+        for (const QString &factor : {rule.factorA, rule.factorB, rule.factorC, rule.factorD}) {
+            if (factor.isEmpty())
+                continue;
             auto *line = qobject_cast<QLineEdit *>(field(factor));
             if (!line)
                 continue; // a chooser's price does not recompute when another material is chosen
@@ -212,6 +216,14 @@ void EntryForm::build()
                     recomputeAmount();
             });
         }
+        // A fixed amount follows the prices of the record chosen too.
+        if (rule.fixed)
+            for (Chooser *chooser : {m_plot, m_material})
+                if (chooser)
+                    connect(chooser, &Chooser::detailsLoaded, this, [this](bool found) {
+                        if (found && !m_emptying)
+                            recomputeAmount();
+                    });
     }
 }
 
@@ -334,7 +346,15 @@ void EntryForm::loadForAdding()
     }
     CmdDel->setEnabled(false);
     fillChoices();
+    showInitialValues();
     setWindowTitle(m_info.baseCaption + QStringLiteral("添加"));
+}
+
+void EntryForm::showInitialValues()
+{
+    for (const FieldDescription &f : m_description.fields)
+        if (!f.initial.isEmpty())
+            setFieldText(f.name, f.initial);
 }
 
 // The choice fields offer their usual items, then every other value their column holds.
@@ -411,8 +431,39 @@ void EntryForm::updateSaveButton()
 void EntryForm::recomputeAmount()
 {
     const AmountRule &rule = *m_description.amount;
-    const double product = Numbers::leadingNumber(fieldText(rule.factorA)) * Numbers::leadingNumber(fieldText(rule.factorB));
-    setFieldText(rule.target, Numbers::toText(product));
+    const auto value = [this](const QString &name) { return Numbers::leadingNumber(fieldText(name)); };
+    double amount = value(rule.factorA) * value(rule.factorB);
+    if (!rule.factorC.isEmpty())
+        amount += value(rule.factorC) * value(rule.factorD);
+    setFieldText(rule.target, Numbers::toText(amount));
+}
+
+void EntryForm::computeFixedAmount(QVariantList &row) const
+{
+    if (!m_description.amount || !m_description.amount->fixed)
+        return;
+    const AmountRule &rule = *m_description.amount;
+    // A record whose quantities and prices are left as they were keeps the amount it has.
+    bool changed = false;
+    for (const QString &factor : {rule.factorA, rule.factorB, rule.factorC, rule.factorD})
+        changed = changed || (!factor.isEmpty() && !untouched(factor, fieldText(factor)));
+    if (!changed && m_stored.contains(rule.target))
+        return;
+    const auto position = [this](const QString &widget) {
+        for (const ColumnSource &source : m_description.columns)
+            if (source.widget == widget)
+                return source.column.position;
+        return -1;
+    };
+    const auto value = [&](const QString &widget) {
+        const int at = position(widget);
+        return at < 0 ? 0.0 : row.at(at).toDouble();
+    };
+    double amount = value(rule.factorA) * value(rule.factorB);
+    if (!rule.factorC.isEmpty())
+        amount += value(rule.factorC) * value(rule.factorD);
+    if (const int at = position(rule.target); at >= 0)
+        row[at] = amount;
 }
 
 QVariantList EntryForm::rowValues() const
@@ -435,6 +486,7 @@ QVariantList EntryForm::rowValues() const
         }
         row.append(columnValue(m_info.table, source.column.position, text, source.grouped));
     }
+    computeFixedAmount(row);
     return row;
 }
 
@@ -456,14 +508,31 @@ bool EntryForm::validate()
             if (chooser)
                 chooser->takeTypedName();
             failed = text.isEmpty() || (chooser && !chooser->isChosen());
+            if (failed && !step.alsoEmpty.isEmpty())
+                failed = fieldText(step.alsoEmpty).trimmed().isEmpty();
+            break;
+        }
+        case Check::NotInItems: {
+            if (untouched(step.field, text))
+                break;
+            const auto f = std::find_if(m_description.fields.cbegin(), m_description.fields.cend(),
+                                        [&step](const FieldDescription &d) { return d.name == step.field; });
+            failed = f != m_description.fields.cend() && !f->items.contains(text.trimmed());
+            break;
+        }
+        case Check::UnknownLot: {
+            if (text.trimmed().isEmpty() || untouched(step.field, text))
+                break;
+            const auto found = Module1::ExecuteSQL(QStringLiteral("select 1 from csb where cscode=?"), {text.trimmed()});
+            if (!found)
+                return false;
+            failed = found->RecordCount() == 0;
             break;
         }
         case Check::NotDate: failed = !text.trimmed().isEmpty() && !Dates::isDate(text); break;
         case Check::NotInKindList: failed = !m_info.kindList.contains(text.trimmed()); break;
         case Check::NotPositive: {
-            // A stored value left as it was is not judged again (a record another way stored).
-            const auto stored = m_stored.constFind(step.field);
-            failed = (stored == m_stored.cend() || stored->shown != text) && Numbers::isNumber(text, false, false)
+            failed = !untouched(step.field, text) && Numbers::isNumber(text, false, false)
                      && Numbers::leadingNumber(text) <= 0;
             break;
         }
@@ -477,6 +546,13 @@ bool EntryForm::validate()
     return numbersAreNumbers();
 }
 
+// A stored value left as it was is not judged again (a record stored another way, a lot since deleted).
+bool EntryForm::untouched(const QString &field, const QString &text) const
+{
+    const auto stored = m_stored.constFind(field);
+    return stored != m_stored.cend() && stored->shown == text;
+}
+
 bool EntryForm::numbersAreNumbers()
 {
     // The key filters keep letters out of a number field, but text can also be set past them (through
@@ -485,8 +561,7 @@ bool EntryForm::numbersAreNumbers()
         if (f.filter == Filter::None)
             continue;
         const QString text = fieldText(f.name);
-        const auto stored = m_stored.constFind(f.name);
-        if (stored != m_stored.cend() && stored->shown == text)
+        if (untouched(f.name, text))
             continue;
         const auto source = std::find_if(m_description.columns.cbegin(), m_description.columns.cend(),
                                          [&f](const ColumnSource &c) { return c.widget == f.name; });
@@ -610,7 +685,9 @@ bool EntryForm::storeRecord()
                 return false;
             duplicate = *found;
         }
-        if (!duplicate && m_description.lot)
+        if (!duplicate && m_description.settled)
+            written = applySettledLock(&row);
+        if (!duplicate && written == Written::Unwritten && m_description.lot)
             written = applyLotRules(row);
         if (!duplicate && written == Written::Unwritten) {
             written = replaceRow(row);
@@ -625,10 +702,39 @@ bool EntryForm::storeRecord()
                     Ui::Icon::Critical);
     else if (written == Written::Refused) {
         Ui::message(this, m_refusal, Ui::Icon::Exclamation);
-        setFocusTo(m_description.lot->quantityField);
+        if (m_description.lot)
+            setFocusTo(m_description.lot->quantityField);
     } else if (written == Written::Unwritten)
         refuseDuplicate();
     return false;
+}
+
+// An entry of a settled period, before or after the change, is changed by an administrator only.
+EntryForm::Written EntryForm::applySettledLock(const QVariantList *row)
+{
+    if (session().isAdministrator())
+        return Written::Unwritten;
+    const SettledLock &lock = *m_description.settled;
+    QList<std::pair<QString, QString>> touched; // worker ID, date
+    if (row)
+        touched.append({row->at(lock.worker.position).toString(), row->at(lock.date.position).toString()});
+    if (m_modifying || !row) {
+        const std::optional<QVariantMap> before = History::rowOf(kind(), txtID->text().trimmed());
+        if (!before)
+            return Written::Failed;
+        if (!before->isEmpty())
+            touched.append({before->value(lock.worker.name).toString(), before->value(lock.date.name).toString()});
+    }
+    for (const auto &[worker, date] : touched) {
+        const std::optional<bool> settled = Settlement::covers(worker, Dates::parse(date));
+        if (!settled)
+            return Written::Failed;
+        if (*settled) {
+            m_refusal = Settlement::lockedMessage();
+            return Written::Refused;
+        }
+    }
+    return Written::Unwritten;
 }
 
 EntryForm::Written EntryForm::applyLotRules(QVariantList &row)
@@ -698,8 +804,11 @@ void EntryForm::deleteRecord()
     if (Ui::message(this, question, Ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     m_refusal.clear();
+    m_referenced = false;
     if (!deleteWithHistory()) {
-        if (!m_refusal.isEmpty())
+        if (m_referenced)
+            offerInactive();
+        else if (!m_refusal.isEmpty())
             Ui::message(this, m_refusal, Ui::Icon::Exclamation);
         return;
     }
@@ -715,6 +824,20 @@ bool EntryForm::deleteWithHistory()
     if (!transaction.isActive() || !Module1::lockForWriting(m_info.table))
         return false;
     const QString id = txtID->text().trimmed();
+    if (m_description.settled) {
+        const Written locked = applySettledLock(nullptr);
+        if (locked != Written::Unwritten)
+            return false;
+    }
+    if (m_description.keptWhenReferenced) {
+        const std::optional<bool> referenced = isReferenced(id);
+        if (!referenced)
+            return false;
+        if (*referenced) {
+            m_referenced = true;
+            return false;
+        }
+    }
     if (m_description.lot) {
         const std::optional<double> certified = Lots::certified(id);
         if (!certified)
@@ -742,6 +865,38 @@ bool EntryForm::deleteWithHistory()
             return false;
     }
     return transaction.commit();
+}
+
+std::optional<bool> EntryForm::isReferenced(const QString &id) const
+{
+    // The tables and columns come from the form's own description, never from input.
+    for (const auto &[table, column] : m_description.keptWhenReferenced->references) {
+        const Schema::ColumnRef ref = Schema::column(table, column);
+        const auto found = Module1::ExecuteSQL(
+            QStringLiteral("select 1 from %1 where %2=? limit 1").arg(Schema::table(table).name, ref.name), {id});
+        if (!found)
+            return std::nullopt;
+        if (found->RecordCount() > 0)
+            return true;
+    }
+    return false;
+}
+
+// A record others copy stays: the user may make it inactive instead, saved as any modification.
+void EntryForm::offerInactive()
+{
+    const KeptWhenReferenced &kept = *m_description.keptWhenReferenced;
+    QString question = kept.question;
+    if (question.contains(QLatin1String("%1")))
+        question = question.arg(fieldText(m_description.nameField).trimmed());
+    if (fieldText(kept.stateField).trimmed() == kept.inactiveValue) {
+        Ui::message(this, question.section(QLatin1Char('\n'), 0, 0), Ui::Icon::Exclamation);
+        return;
+    }
+    if (Ui::message(this, question, Ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    setFieldText(kept.stateField, kept.inactiveValue);
+    save();
 }
 
 void EntryForm::showHistory()

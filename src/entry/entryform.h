@@ -85,6 +85,15 @@ private:
     // Harvest lots: the code a new lot gets, the weight its certificates hold it to. Inside the save's
     // transaction; a refusal is kept in m_refusal and told once the transaction has ended.
     Written applyLotRules(QVariantList &row);
+    // Refuses (m_refusal) a change to a settled period's entry by anyone but an administrator: the row to
+    // be written, if any, and the stored row being modified or deleted.
+    Written applySettledLock(const QVariantList *row);
+    std::optional<bool> isReferenced(const QString &id) const;
+    void offerInactive();
+    void showInitialValues();
+    bool untouched(const QString &field, const QString &text) const;
+    // A fixed amount written as the sum of the row's own quantities and prices.
+    void computeFixedAmount(QVariantList &row) const;
     void fillChoices();
     void emptyFields();
     void recomputeAmount();
@@ -111,6 +120,7 @@ private:
     bool m_pickerPending = false;
     bool m_emptying = false; // the fields are being emptied after a save
     QString m_refusal;       // why the last save or deletion was refused, told after its transaction
+    bool m_referenced = false; // the last deletion was refused because other records copy the record
     QString m_savedCode;     // the code the last lot added was given
     QLineEdit *txtID = nullptr;
     QPushButton *CmdDel = nullptr;

@@ -144,6 +144,38 @@ ChooserDescription materialChooser(bool fertilizer)
     return c;
 }
 
+// The worker chooser of the labour entries (Combo2, beside the plot) and payments (Combo1): the worker's
+// phone tells two workers of one name apart; the day and piece rates in force are copied with the record.
+ChooserDescription workerChooser(const char *arrayName)
+{
+    ChooserDescription c;
+    c.arrayName = QString::fromLatin1(arrayName);
+    c.title = QStringLiteral("工人信息");
+    c.idName = QStringLiteral("工人编号");
+    c.labels[1] = QStringLiteral("工人姓名:");
+    c.labels[2] = QStringLiteral("联系电话:");
+    c.labels[3] = QStringLiteral("日 工 资:");
+    c.labels[4] = QStringLiteral("计件单价:");
+    c.units[3] = QStringLiteral("元/天");
+    c.units[4] = QStringLiteral("元");
+    lookUps(c, Kind::GR, {QStringLiteral("grdh"), QStringLiteral("grrgz"), QStringLiteral("grjjdj")},
+            {QStringLiteral("grdh"), QStringLiteral("grdate")});
+    c.noRecordsMessage = QStringLiteral("请先进行工人信息登记！");
+    c.noDetailsMessage = QStringLiteral("请先建立工人信息！");
+    return c;
+}
+
+FieldDescription choice(const char *name, const char *label, int maxLength, int row, Place place,
+                        std::initializer_list<const char *> items, const char *initial = "")
+{
+    FieldDescription f{QString::fromUtf8(name), FieldType::Choice, QString::fromUtf8(label), {}, maxLength,
+                       Filter::None, true, false, row, place, {}};
+    for (const char *item : items)
+        f.items << QString::fromUtf8(item);
+    f.initial = QString::fromUtf8(initial);
+    return f;
+}
+
 const QString MasterDeleteQuestion = QStringLiteral("是否要删除 %1 这条信息？");
 
 // What the three master forms (plots, fertilizers, pesticides) share: the name field leads, a duplicate and
@@ -435,6 +467,142 @@ EntryDescription harvest()
     return s;
 }
 
+// Workers: told apart by name and phone, paid by the day or by the piece. One who has records is kept,
+// made inactive.
+EntryDescription workers()
+{
+    EntryDescription s;
+    s.kind = Kind::GR;
+    s.placement = Placement::CentredOnScreen;
+    s.fields = {
+        text("txtName", "姓    名:", 20, 1, Place::Left),
+        text("txtDH", "联系电话:", 20, 1, Place::Right),
+        number("txtRGZ", "日 工 资:", "(元/天)", 10, Filter::Decimal, 2, Place::Left, true),
+        number("txtJJDJ", "计件单价:", "(元)", 10, Filter::Decimal, 2, Place::Right, true),
+        choice("ComJJDW", "计件单位:", 4, 3, Place::Left, {"筐", "公斤"}, "筐"),
+        choice("ComBZ", "班    组:", 20, 3, Place::Right, {}),
+        choice("ComZT", "状    态:", 4, 4, Place::Left, {"在职", "停用"}, "在职"),
+        date("ComDate", "登记日期:", 4, Place::Right, "txtMemo"),
+        memo(5),
+    };
+    s.columns = sources(s.kind, {{"grName", "txtName"}, {"grdh", "txtDH"}, {"grrgz", "txtRGZ"},
+                                 {"grjjdj", "txtJJDJ"}, {"grjjdw", "ComJJDW"}, {"grbz", "ComBZ"}, {"grzt", "ComZT"},
+                                 {"grdate", "ComDate"}, {"grmemo", "txtMemo"}});
+    s.validation = {
+        empty("txtName", "请填写工人姓名！"),
+        {QStringLiteral("ComJJDW"), Check::NotInItems, QStringLiteral("请在列表中选择计件单位！"), Icon::Exclamation},
+        {QStringLiteral("ComZT"), Check::NotInItems, QStringLiteral("请在列表中选择状态！"), Icon::Exclamation},
+        empty("ComDate", "请选择登记日期！"),
+        notDate("ComDate", "登记日期应输入日期格式!"),
+    };
+    s.duplicateColumns = columns(s.kind, {"grName", "grdh"});
+    s.duplicateFocus = QStringLiteral("txtDH");
+    // Unit, crew and state stay as they were for the next worker, who is often paid alike.
+    s.emptyingOrder = names({"txtName", "txtDH", "txtRGZ", "txtJJDJ", "txtMemo"});
+    s.focusAfterAdd = QStringLiteral("txtName");
+    s.nameField = QStringLiteral("txtName");
+    s.deleteQuestion = MasterDeleteQuestion;
+    s.vanishedDisablesButtons = true;
+    s.keptWhenReferenced = KeptWhenReferenced{
+        {{Schema::LabourTable, QStringLiteral("yggrid")},
+         {Schema::PaymentTable, QStringLiteral("gzgrid")},
+         {Schema::SettlementTable, QStringLiteral("jqgrid")}},
+        QStringLiteral("ComZT"),
+        QStringLiteral("停用"),
+        QStringLiteral("工人“%1”已有用工或工资记录，不能删除。\n\n是否改为停用？停用的工人不再列入用工记录表，以往的记录保持不变。")};
+    return s;
+}
+
+// One worker's work on one plot on one day: days at the day rate, pieces at the piece rate, both copied
+// from the worker when the entry is made and kept with it.
+EntryDescription labour()
+{
+    EntryDescription s;
+    s.kind = Kind::YG;
+    s.placement = Placement::CentredOnOpener;
+    s.plotFrame = PlotFrame::Beside;
+    s.plot = plotChooser("园地面积:");
+    s.material = workerChooser("Combo2");
+    s.workFrameTitle = QStringLiteral("用工信息");
+    FieldDescription amount = number("txtJE", "工    资:", "(元)", 15, Filter::Decimal, 3, Place::Left, true);
+    amount.readOnly = true;
+    FieldDescription lot = choice("ComPC", "采收批次:", 40, 3, Place::Right, {});
+    lot.placeholder = QStringLiteral("按件采摘时可填");
+    s.fields = {
+        choice("ComName", "工作内容:", 20, 1, Place::Left, {"修剪", "疏花疏果", "套袋", "采收", "施肥", "打药", "除草"}),
+        date("ComDate", "用工日期:", 1, Place::Right, "txtTS"),
+        number("txtTS", "天    数:", "(天)", 6, Filter::Decimal, 2, Place::Left, true),
+        number("txtJS", "计件数量:", "", 10, Filter::Decimal, 2, Place::Right, true),
+        amount,
+        lot,
+        memo(4),
+    };
+    s.columns = sources(s.kind,
+                        {{"yggrid", "Combo2_0"}, {"yggrName", "Combo2_1"}, {"yggrdh", "Combo2_2"},
+                         {"ygydid", "Combo1_0"}, {"ygydName", "Combo1_1"}, {"ygydmz", "Combo1_3"},
+                         {"ygydpz", "Combo1_2"}, {"ygydsl", "Combo1_4"}, {"ygname", "ComName"}, {"ygdate", "ComDate"},
+                         {"ygts", "txtTS"}, {"ygrgz", "Combo2_3"}, {"ygjs", "txtJS"}, {"ygjjdj", "Combo2_4"},
+                         {"ygje", "txtJE"}, {"ygcode", "ComPC"}, {"ygmemo", "txtMemo"}});
+    s.validation = {
+        empty("Combo1_1", "请选择园地！"),
+        empty("Combo2_1", "请选择工人！"),
+        empty("ComName", "工作内容不能为空！"),
+        empty("ComDate", "请选择用工日期！"),
+        notDate("ComDate", "用工日期应输入日期格式!"),
+        {QStringLiteral("txtTS"), Check::Empty, QStringLiteral("天数和计件数量不能都为空！"), Icon::Information,
+         QStringLiteral("txtJS")},
+        {QStringLiteral("ComPC"), Check::UnknownLot, QStringLiteral("没有这个采收批次，请在列表中选择！"),
+         Icon::Exclamation},
+    };
+    s.duplicateColumns = columns(s.kind, {"yggrName", "yggrdh", "ygydName", "ygname", "ygdate", "ygts", "ygjs",
+                                          "ygcode", "ygmemo"});
+    s.duplicateFocus = QStringLiteral("txtTS");
+    s.emptyingOrder = names({"txtTS", "txtJS", "txtJE", "ComPC", "txtMemo"});
+    s.focusAfterAdd = QStringLiteral("txtTS");
+    s.deleteQuestion = QStringLiteral("是否要删除当前这条用工记录？");
+    s.amount = AmountRule{QStringLiteral("txtJE"), QStringLiteral("txtTS"), QStringLiteral("Combo2_3"),
+                          QStringLiteral("txtJS"), QStringLiteral("Combo2_4"), true};
+    const QString table = kindTable(s.kind);
+    s.settled = SettledLock{Schema::column(table, QStringLiteral("yggrid")), Schema::column(table, QStringLiteral("ygdate"))};
+    return s;
+}
+
+// Money handed to a worker: an advance during the season (预支) or the payment that settles (结算).
+EntryDescription payments()
+{
+    EntryDescription s;
+    s.kind = Kind::GZ;
+    s.placement = Placement::CentredOnOpener;
+    s.plotFrame = PlotFrame::Across;
+    s.plot = workerChooser("Combo1");
+    s.workFrameTitle = QStringLiteral("付款信息");
+    s.fields = {
+        choice("ComLB", "类    别:", 4, 1, Place::Left, {"预支", "结算"}, "预支"),
+        number("txtJE", "金    额:", "(元)", 15, Filter::Decimal, 1, Place::Right, true),
+        date("ComDate", "付款日期:", 2, Place::Left, "txtMemo"),
+        memo(3),
+    };
+    s.columns = sources(s.kind, {{"gzgrid", "Combo1_0"}, {"gzgrName", "Combo1_1"}, {"gzgrdh", "Combo1_2"},
+                                 {"gzlb", "ComLB"}, {"gzje", "txtJE"}, {"gzdate", "ComDate"}, {"gzmemo", "txtMemo"}},
+                        QStringLiteral("gzje"));
+    s.validation = {
+        empty("Combo1_1", "请选择工人！"),
+        {QStringLiteral("ComLB"), Check::NotInItems, QStringLiteral("请在列表中选择类别！"), Icon::Exclamation},
+        empty("txtJE", "金额不能为空！"),
+        {QStringLiteral("txtJE"), Check::NotPositive, QStringLiteral("金额应大于0！"), Icon::Exclamation},
+        empty("ComDate", "请选择付款日期！"),
+        notDate("ComDate", "付款日期应输入日期格式!"),
+    };
+    s.duplicateColumns = columns(s.kind, {"gzgrName", "gzgrdh", "gzlb", "gzje", "gzdate", "gzmemo"});
+    s.duplicateFocus = QStringLiteral("txtJE");
+    s.emptyingOrder = names({"txtJE", "txtMemo"});
+    s.focusAfterAdd = QStringLiteral("txtJE");
+    s.deleteQuestion = QStringLiteral("是否要删除当前这条付款记录？");
+    const QString table = kindTable(s.kind);
+    s.settled = SettledLock{Schema::column(table, QStringLiteral("gzgrid")), Schema::column(table, QStringLiteral("gzdate"))};
+    return s;
+}
+
 } // namespace
 
 const EntryDescription &description(Kind kind)
@@ -447,7 +615,10 @@ const EntryDescription &description(Kind kind)
                                                   applications(Kind::SY),
                                                   otherWork(),
                                                   income(),
-                                                  harvest()};
+                                                  harvest(),
+                                                  workers(),
+                                                  labour(),
+                                                  payments()};
         for (const EntryDescription &d : a)
             if (const QStringList problems = columnProblems(d); !problems.isEmpty())
                 qFatal("entry description %s: %s", qPrintable(kindCode(d.kind)), qPrintable(problems.join("; ")));

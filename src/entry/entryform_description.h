@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 // The entry forms (frmAddYD … frmAddSR) share one design; what differs between the kinds is described here
 // as data: the fields with their labels, units, lengths and key filters, the column each field writes, the
@@ -45,6 +46,7 @@ struct FieldDescription {
     bool readOnly = false;  // shown, never typed into: the program fills it
     QStringList items;      // Choice: offered first, in this order
     QString placeholder;    // shown greyed while the field is empty
+    QString initial;        // shown when the form opens for adding (e.g. 在职)
 };
 
 // Where a column's value comes from (and, in modify mode, where it is shown). The value is converted by
@@ -61,6 +63,8 @@ enum class Check {
     NotDate,       // the trimmed text is not empty and is not a date
     NotInKindList, // the trimmed text is none of the kind's fixed list
     NotPositive,   // the text is a number not above zero
+    NotInItems,    // the trimmed text is none of the field's items
+    UnknownLot,    // the trimmed text is not empty and no harvest lot has that code
 };
 
 struct ValidationStep {
@@ -68,6 +72,7 @@ struct ValidationStep {
     Check check;
     QString message;
     Ui::Icon icon;
+    QString alsoEmpty = {}; // Empty: fails only when this field is empty as well (days or pieces)
 };
 
 enum class Placement { CentredOnScreen, SystemDefault, CentredOnOpener };
@@ -98,6 +103,28 @@ struct AmountRule {
     QString target;  // the amount field
     QString factorA; // quantity
     QString factorB; // unit price (a field, or a chooser element whose change does not recompute)
+    // A second quantity at its own price, added (days × day rate + pieces × piece rate).
+    QString factorC = {};
+    QString factorD = {};
+    // The amount is always the computed one: its field is read-only and a save writes the sum of the values
+    // being saved, chooser prices included.
+    bool fixed = false;
+};
+
+// A record other records copy (a worker) is never deleted while they do: the form offers to set its state
+// field to the inactive value and save instead.
+struct KeptWhenReferenced {
+    QList<std::pair<QString, QString>> references; // table and column holding this record's ID
+    QString stateField;    // ComZT
+    QString inactiveValue; // 停用
+    QString question;      // "%1" stands for the trimmed name
+};
+
+// Labour entries and payments of a settled period (结清) change only by an administrator: the worker and the
+// date of the row before and after a save or delete are checked under the save lock.
+struct SettledLock {
+    Schema::ColumnRef worker;
+    Schema::ColumnRef date;
 };
 
 // The spray-safety questions asked before a record is stored, each answered Yes or No (No stores nothing).
@@ -143,6 +170,8 @@ struct EntryDescription {
     std::optional<SafetyChecks> safety;
     QString plotVarietyField; // filled with the chosen plot's variety, then free to change
     std::optional<LotRules> lot;
+    std::optional<KeptWhenReferenced> keptWhenReferenced;
+    std::optional<SettledLock> settled;
 };
 
 // Every kind's description is checked once, when it is first read: a column named that the table lacks,

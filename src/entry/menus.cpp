@@ -16,7 +16,7 @@ void wireEntryMenus(frmMain &main)
     } entries[] = {
         {"AddTXL", Kind::YD}, {"addfl", Kind::FL}, {"addny", Kind::NY}, {"addsf", Kind::SF},
         {"addsy", Kind::SY},  {"addqt", Kind::QT}, {"addsr", Kind::SR},
-        {"addcs", Kind::CS},
+        {"addcs", Kind::CS}, {"addgr", Kind::GR}, {"addgz", Kind::GZ},
     };
     for (const auto &e : entries) {
         const Kind kind = e.kind;

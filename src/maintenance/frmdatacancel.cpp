@@ -19,22 +19,24 @@ using Placement::place;
 namespace {
 
 // Where each check box sits: its frame, left and width in twips. Frame1 holds the master data, Frame2 the
-// work and income, Frame3 the harvest and the certificates issued.
+// work and income, Frame3 the harvest and the certificates issued, Frame4 the workers, their labour, payments
+// and settled periods.
 struct BoxPlace {
     int frame;
     int left;
     int width;
 };
 constexpr BoxPlace BoxPlaces[] = {{0, 600, 2235}, {0, 2895, 2115}, {0, 5040, 1950}, {1, 600, 1500}, {1, 2110, 1515},
-                                  {1, 3635, 1875}, {1, 5520, 1470}, {2, 600, 2235}, {2, 2895, 2800}};
-constexpr int FrameCount = 3;
+                                  {1, 3635, 1875}, {1, 5520, 1470}, {2, 600, 2235}, {2, 2895, 2800},
+                                  {3, 600, 1500}, {3, 2110, 1515}, {3, 3635, 1875}, {3, 5520, 1470}};
+constexpr int FrameCount = 4;
 constexpr int FrameStep = 750;
 constexpr int LastStep = 200;
 
 } // namespace
 
 frmDataCancel::frmDataCancel(QWidget *parent)
-    : MaintenanceDialog(parent, 7140, 2535 + FrameStep)
+    : MaintenanceDialog(parent, 7140, 2535 + 2 * FrameStep)
 {
     setObjectName(QStringLiteral("frmDataCancel"));
     setWindowTitle(QStringLiteral("数据初始化"));
@@ -52,13 +54,14 @@ frmDataCancel::frmDataCancel(QWidget *parent)
 
     QGroupBox *frames[] = {new QGroupBox(QStringLiteral("基本数据表"), this),
                            new QGroupBox(QStringLiteral("其他数据表"), this),
-                           new QGroupBox(QStringLiteral("采收与合格证"), this)};
+                           new QGroupBox(QStringLiteral("采收与合格证"), this),
+                           new QGroupBox(QStringLiteral("工人与工资"), this)};
     for (int i = 0; i < FrameCount; ++i) {
         frames[i]->setObjectName(QStringLiteral("Frame%1").arg(i + 1));
         place(frames[i], 60, 450 + i * FrameStep, 7020, 720);
     }
     const QList<MaintenanceTables::Table> &tables = MaintenanceTables::offered();
-    static_assert(std::size(BoxPlaces) == 9);
+    static_assert(std::size(BoxPlaces) == 13);
     for (int i = 0; i < tables.size() && i < int(std::size(BoxPlaces)); ++i) {
         auto *box = new QCheckBox(tables[i].caption, frames[BoxPlaces[i].frame]);
         box->setObjectName(QStringLiteral("Check%1").arg(i + 1));
@@ -66,13 +69,13 @@ frmDataCancel::frmDataCancel(QWidget *parent)
         m_checks << box;
     }
 
-    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1", 60, 2040 + FrameStep, 3975, 360);
+    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1", 60, 2040 + 2 * FrameStep, 3975, 360);
     ProgressBar1->setAccessibleName(QStringLiteral("初始化进度"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
 
-    Command1 = named(new QPushButton(QStringLiteral("数据初始化(&D)"), this), "Command1", 4080, 2018 + FrameStep, 1455, 435);
-    Command2 = named(new QPushButton(QStringLiteral("取消(&C)"), this), "Command2", 5625, 2018 + FrameStep, 1335, 435);
+    Command1 = named(new QPushButton(QStringLiteral("数据初始化(&D)"), this), "Command1", 4080, 2018 + 2 * FrameStep, 1455, 435);
+    Command2 = named(new QPushButton(QStringLiteral("取消(&C)"), this), "Command2", 5625, 2018 + 2 * FrameStep, 1335, 435);
     noDefault({Command1, Command2});
     addDatabaseLine();
     connect(Command1, &QPushButton::clicked, this, &frmDataCancel::Command1_Click);

@@ -18,7 +18,7 @@ public:
     void Command1_Click();
 
 private:
-    QList<QCheckBox *> m_checks; // Check1 … Check9, in the order of MaintenanceTables::offered()
+    QList<QCheckBox *> m_checks; // Check1 … Check13, in the order of MaintenanceTables::offered()
     QProgressBar *ProgressBar1;
     QPushButton *Command1;
     QPushButton *Command2;

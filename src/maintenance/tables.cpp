@@ -16,14 +16,21 @@ const QList<Table> &recordTables()
         {QStringLiteral("qtb"), QStringLiteral("其他工作信息表")},
         {QStringLiteral("srb"), QStringLiteral("收入信息表")},
         {QStringLiteral("csb"), QStringLiteral("采收信息表")},
+        {QStringLiteral("grb"), QStringLiteral("工人信息表")},
+        {QStringLiteral("ygb"), QStringLiteral("用工记录表")},
+        {QStringLiteral("gzb"), QStringLiteral("预支付款表")},
     };
     return tables;
 }
 
 const QList<Table> &offered()
 {
-    static const QList<Table> tables =
-        recordTables() + QList<Table>{{QStringLiteral("hgzb"), QStringLiteral("合格证开具记录表")}};
+    // Each frame of the initialisation window in turn: the harvest beside its register, the labour kinds
+    // beside the settled periods.
+    static const QList<Table> tables = recordTables().mid(0, 8)
+                                       + QList<Table>{{QStringLiteral("hgzb"), QStringLiteral("合格证开具记录表")}}
+                                       + recordTables().mid(8)
+                                       + QList<Table>{{QStringLiteral("jqb"), QStringLiteral("结清记录表")}};
     return tables;
 }
 

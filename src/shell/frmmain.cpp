@@ -47,6 +47,7 @@ frmMain::frmMain(QWidget *parent)
     wireHelpMenus(*this);
     wireAnalysisMenus(*this);
     wireHarvestMenus(*this);
+    wireLabourMenus(*this);
 }
 
 QAction *frmMain::addEntry(QMenu *menu, const QString &name, const QString &caption)
@@ -97,6 +98,9 @@ const MenuRow menuRows[] = {
     {Row::Entry, "nyaq", "农药安全设置", Greyed},
     {Row::Separator, "", ""},
     {Row::Entry, "sczxx", "生产者信息", Greyed},
+    {Row::Separator, "", ""},
+    {Row::Entry, "addgr", "添加工人信息", Greyed},
+    {Row::Entry, "resultgr", "浏览工人信息", Greyed},
     {Row::Menu, "working", "日常工作管理"},
     {Row::Entry, "addsf", "添加施肥信息"},
     {Row::Entry, "resultsf", "浏览施肥信息", Greyed},
@@ -113,6 +117,12 @@ const MenuRow menuRows[] = {
     {Row::Entry, "kjhgz", "开具合格证"},
     {Row::Entry, "hgzjl", "合格证开具记录", Greyed},
     {Row::Entry, "zscx", "追溯查询", Greyed},
+    {Row::Separator, "", ""},
+    {Row::Entry, "ygjl", "用工记录"},
+    {Row::Entry, "resultyg", "浏览用工记录", Greyed},
+    {Row::Entry, "addgz", "添加预支付款"},
+    {Row::Entry, "resultgz", "浏览预支付款", Greyed},
+    {Row::Entry, "gzjs", "工资结算", Greyed},
     {Row::Menu, "srgl", "收入管理"},
     {Row::Entry, "addsr", "添加收入信息"},
     {Row::Entry, "resultsr", "浏览收入信息", Greyed},

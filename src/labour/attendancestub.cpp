@@ -1,0 +1,4 @@
+#include "labour/labourwindows.h"
+
+// Replaced by the attendance sheet.
+void Labour::openAttendance(QWidget *) {}
