@@ -8,8 +8,10 @@
 #include "data/kinds.h"
 #include "data/recordnotices.h"
 #include "data/recyclebin.h"
+#include "data/settlement.h"
 #include "entry/entryform.h"
 #include "entry/frmhsz.h"
+#include "entry/historydialog.h"
 #include "formtest.h"
 #include "maintenance/backup.h"
 #include "maintenance/frmxgjl.h"
@@ -241,6 +243,60 @@ private slots:
         QCOMPARE(db->count("srb"), 1);
         QCOMPARE(column(bin.grdBin, 1), QStringList{"R1"});
         QCOMPARE(actionsOf(Kind::SR, "R1"), QStringList{History::Action::Delete});
+    }
+
+    // A payment deleted, or changed, before its period was settled is put back (from the bin, or an earlier
+    // version from the history) by an administrator only: the settled figures stay as the worker signed them.
+    void settledPeriodPutBackByAdministratorsOnly()
+    {
+        signIn(Ordinary, false);
+        RecordFixture::insert(*db, Kind::GR, "W1", {{"grName", QStringLiteral("李四")}, {"grzt", QStringLiteral("在职")}});
+        const QVariantMap advance{{"gzgrid", "W1"}, {"gzgrName", QStringLiteral("李四")}, {"gzlb", QStringLiteral("预支")},
+                                  {"gzje", 100.0}, {"gzdate", QStringLiteral("2026-03-10")}};
+        RecordFixture::insert(*db, Kind::GZ, "G1", advance);
+        RecordFixture::insert(*db, Kind::GZ, "G2", advance);
+        History::Entry added;
+        added.user = Ordinary;
+        added.window = QStringLiteral("frmAddGZ");
+        added.action = History::Action::Add;
+        added.table = QStringLiteral("gzb");
+        added.record = QStringLiteral("G2");
+        added.after = *History::rowOf(Kind::GZ, "G2");
+        QVERIFY(History::record(added));
+        db->exec(QStringLiteral("update gzb set gzje = 150 where gzID = 'G2'"));
+        History::Entry changed = added;
+        changed.action = History::Action::Modify;
+        changed.before = added.after;
+        changed.after = *History::rowOf(Kind::GZ, "G2");
+        QVERIFY(History::record(changed));
+        deleteThroughForm(*ui, Kind::GZ, "G1");
+        QCOMPARE(db->count("gzb"), 1);
+        // Then the month is settled.
+        db->exec(QStringLiteral("insert into jqb (jqID, jqgrid, jqgrName, jqstart, jqend, jqje) values "
+                                "('J1', 'W1', '李四', '2026-03-01', '2026-03-31', 480)"));
+
+        frmHSZ bin;
+        ui->clear();
+        selectRows(bin.grdBin, {0});
+        bin.restoreSelected();
+        QCOMPARE(ui->messageTexts(), QStringList{Settlement::lockedMessage()});
+        QCOMPARE(db->count("gzb"), 1);
+        QString refusal;
+        const QList<History::Entry> versions = History::ofRecord(Kind::GZ, "G2");
+        QCOMPARE(Entry::restoreVersion(Kind::GZ, "G2", versions.last(), Ordinary, "frmAddGZ", &refusal),
+                 Entry::Restored::Refused);
+        QCOMPARE(refusal, Settlement::lockedMessage());
+        QCOMPARE(db->rows("select gzje from gzb where gzID = 'G2'").value(0).value(0).toDouble(), 150.0);
+
+        signIn(Admin, true);
+        frmHSZ adminBin;
+        ui->clear();
+        selectRows(adminBin.grdBin, {0});
+        adminBin.restoreSelected();
+        QCOMPARE(ui->messageTexts(), QStringList{QStringLiteral("还原成功！")});
+        QCOMPARE(db->count("gzb"), 2);
+        QCOMPARE(Entry::restoreVersion(Kind::GZ, "G2", versions.last(), Admin, "frmAddGZ"), Entry::Restored::Done);
+        QCOMPARE(db->rows("select gzje from gzb where gzID = 'G2'").value(0).value(0).toDouble(), 100.0);
     }
 
     // 修改记录 lists the entries of its date range, newest first, through each filter.

@@ -3,6 +3,7 @@
 #include "data/duplicatecheck.h"
 #include "data/gateway.h"
 #include "data/kinds.h"
+#include "data/settlement.h"
 
 namespace RecycleBin {
 namespace {
@@ -58,7 +59,7 @@ QList<Item> items(const QString &deletedBy)
 }
 
 PutBack putBack(const Item &item, const QList<Schema::ColumnRef> &duplicateColumns, const QString &user,
-                const QString &window)
+                const QString &window, bool administrator)
 {
     PutBack outcome;
     const Kinds::KindInfo &info = Kinds::info(item.kind);
@@ -79,6 +80,15 @@ PutBack putBack(const Item &item, const QList<Schema::ColumnRef> &duplicateColum
     if (*taken) {
         outcome.result = Result::IdTaken;
         return outcome;
+    }
+    if (!administrator) {
+        const std::optional<bool> settled = Settlement::coversRow(item.kind, item.deletion.before);
+        if (!settled)
+            return outcome;
+        if (*settled) {
+            outcome.result = Result::Settled;
+            return outcome;
+        }
     }
     const std::optional<bool> duplicate = DuplicateCheck::exists(item.kind, row, duplicateColumns);
     if (!duplicate)

@@ -29,6 +29,7 @@ enum class Result {
     Duplicate,  // a record with the same contents exists: nothing put back
     IdTaken,    // a record with the same ID exists: nothing put back
     NotInBin,   // meanwhile put back or purged elsewhere
+    Settled,    // an entry of a settled period, which only an administrator puts back
     Failed,     // the gateway has told why
 };
 
@@ -40,9 +41,10 @@ struct PutBack {
 
 // Puts the record back under its own ID with the values it had, after the kind's duplicate check on the
 // given columns (the entry form's), in one transaction that holds the kind's write lock, with its history
-// entry (Undelete, the row after). user and window name who did it from where.
+// entry (Undelete, the row after). user and window name who did it from where; administrator, whether that
+// user may change a settled period.
 PutBack putBack(const Item &item, const QList<Schema::ColumnRef> &duplicateColumns, const QString &user,
-                const QString &window);
+                const QString &window, bool administrator);
 
 // Purges the records for good: a Purge history entry each (the row before), all or none, in one
 // transaction. Returns whether it was done; records already out of the bin are passed over.

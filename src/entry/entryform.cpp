@@ -14,7 +14,7 @@
 #include "entry/chooser.h"
 #include "entry/numericfilter.h"
 #include "entry/values.h"
-#include "labour/settlement.h"
+#include "data/settlement.h"
 #include "shell/frmdate.h"
 #include "shell/module1.h"
 #include "shell/session.h"
@@ -685,7 +685,7 @@ bool EntryForm::storeRecord()
                 return false;
             duplicate = *found;
         }
-        if (!duplicate && m_description.settled)
+        if (!duplicate && Kinds::copiesWorker(kind()))
             written = applySettledLock(&row);
         if (!duplicate && written == Written::Unwritten && m_description.lot)
             written = applyLotRules(row);
@@ -714,19 +714,21 @@ EntryForm::Written EntryForm::applySettledLock(const QVariantList *row)
 {
     if (session().isAdministrator())
         return Written::Unwritten;
-    const SettledLock &lock = *m_description.settled;
-    QList<std::pair<QString, QString>> touched; // worker ID, date
-    if (row)
-        touched.append({row->at(lock.worker.position).toString(), row->at(lock.date.position).toString()});
+    QList<QVariantMap> touched;
+    if (row) {
+        QVariantMap after;
+        for (int c = 0; c < m_info.columns.size(); ++c)
+            after.insert(m_info.columns[c], row->at(c));
+        touched << after;
+    }
     if (m_modifying || !row) {
         const std::optional<QVariantMap> before = History::rowOf(kind(), txtID->text().trimmed());
         if (!before)
             return Written::Failed;
-        if (!before->isEmpty())
-            touched.append({before->value(lock.worker.name).toString(), before->value(lock.date.name).toString()});
+        touched << *before;
     }
-    for (const auto &[worker, date] : touched) {
-        const std::optional<bool> settled = Settlement::covers(worker, Dates::parse(date));
+    for (const QVariantMap &version : std::as_const(touched)) {
+        const std::optional<bool> settled = Settlement::coversRow(kind(), version);
         if (!settled)
             return Written::Failed;
         if (*settled) {
@@ -824,7 +826,7 @@ bool EntryForm::deleteWithHistory()
     if (!transaction.isActive() || !Module1::lockForWriting(m_info.table))
         return false;
     const QString id = txtID->text().trimmed();
-    if (m_description.settled) {
+    if (Kinds::copiesWorker(kind())) {
         const Written locked = applySettledLock(nullptr);
         if (locked != Written::Unwritten)
             return false;

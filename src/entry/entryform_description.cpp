@@ -562,8 +562,6 @@ EntryDescription labour()
     s.deleteQuestion = QStringLiteral("是否要删除当前这条用工记录？");
     s.amount = AmountRule{QStringLiteral("txtJE"), QStringLiteral("txtTS"), QStringLiteral("Combo2_3"),
                           QStringLiteral("txtJS"), QStringLiteral("Combo2_4"), true};
-    const QString table = kindTable(s.kind);
-    s.settled = SettledLock{Schema::column(table, QStringLiteral("yggrid")), Schema::column(table, QStringLiteral("ygdate"))};
     return s;
 }
 
@@ -598,8 +596,6 @@ EntryDescription payments()
     s.emptyingOrder = names({"txtJE", "txtMemo"});
     s.focusAfterAdd = QStringLiteral("txtJE");
     s.deleteQuestion = QStringLiteral("是否要删除当前这条付款记录？");
-    const QString table = kindTable(s.kind);
-    s.settled = SettledLock{Schema::column(table, QStringLiteral("gzgrid")), Schema::column(table, QStringLiteral("gzdate"))};
     return s;
 }
 

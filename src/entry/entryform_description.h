@@ -120,12 +120,7 @@ struct KeptWhenReferenced {
     QString question;      // "%1" stands for the trimmed name
 };
 
-// Labour entries and payments of a settled period (结清) change only by an administrator: the worker and the
-// date of the row before and after a save or delete are checked under the save lock.
-struct SettledLock {
-    Schema::ColumnRef worker;
-    Schema::ColumnRef date;
-};
+
 
 // The spray-safety questions asked before a record is stored, each answered Yes or No (No stores nothing).
 // The columns are read from the row about to be written.
@@ -171,7 +166,6 @@ struct EntryDescription {
     QString plotVarietyField; // filled with the chosen plot's variety, then free to change
     std::optional<LotRules> lot;
     std::optional<KeptWhenReferenced> keptWhenReferenced;
-    std::optional<SettledLock> settled;
 };
 
 // Every kind's description is checked once, when it is first read: a column named that the table lacks,

@@ -3,6 +3,7 @@
 #include "data/dates.h"
 #include "data/kinds.h"
 #include "data/recordnotices.h"
+#include "data/settlement.h"
 #include "entry/entryform_description.h"
 #include "shell/csvexport.h"
 #include "shell/session.h"
@@ -117,7 +118,8 @@ void frmHSZ::restoreSelected()
     const Session &s = session();
     for (const RecycleBin::Item &item : chosen) {
         const RecycleBin::PutBack outcome =
-            RecycleBin::putBack(item, Entry::description(item.kind).duplicateColumns, s.CurrentUserID, objectName());
+            RecycleBin::putBack(item, Entry::description(item.kind).duplicateColumns, s.CurrentUserID, objectName(),
+                                s.isAdministrator());
         // Every message comes after the transaction has ended.
         switch (outcome.result) {
         case RecycleBin::Result::Done: {
@@ -134,6 +136,9 @@ void frmHSZ::restoreSelected()
         case RecycleBin::Result::IdTaken:
             Ui::message(this, QStringLiteral("编号为“%1”的记录已经存在，不能还原。").arg(item.deletion.record),
                         Ui::Icon::Exclamation);
+            break;
+        case RecycleBin::Result::Settled:
+            Ui::message(this, Settlement::lockedMessage(), Ui::Icon::Exclamation);
             break;
         case RecycleBin::Result::NotInBin:
             Ui::message(this, QStringLiteral("这条记录已被还原或彻底删除。"), Ui::Icon::Exclamation);

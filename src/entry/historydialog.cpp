@@ -6,6 +6,7 @@
 #include "data/gateway.h"
 #include "data/kinds.h"
 #include "data/lots.h"
+#include "data/settlement.h"
 #include "data/recordnotices.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
@@ -69,6 +70,19 @@ Restored restoreVersion(Kind kind, const QString &recordId, const History::Entry
             if (refusal)
                 *refusal = Lots::tooLightMessage(*certified);
             return Restored::Refused;
+        }
+    }
+    // A version of a settled period's entry, or one that would move into it, is put back by an administrator.
+    if (Kinds::copiesWorker(kind) && !session().isAdministrator()) {
+        for (const QVariantMap &row : {*before, rowOfVersion(version)}) {
+            const std::optional<bool> settled = Settlement::coversRow(kind, row);
+            if (!settled)
+                return Restored::Failed;
+            if (*settled) {
+                if (refusal)
+                    *refusal = Settlement::lockedMessage();
+                return Restored::Refused;
+            }
         }
     }
     values << id;

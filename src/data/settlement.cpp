@@ -1,8 +1,8 @@
-#include "labour/settlement.h"
+#include "data/settlement.h"
 
 #include "data/dates.h"
-#include "data/schema.h"
 #include "data/gateway.h"
+#include "data/kinds.h"
 
 namespace Settlement {
 
@@ -15,6 +15,15 @@ std::optional<bool> covers(const QString &workerId, const QDate &date)
     if (!found)
         return std::nullopt;
     return found->RecordCount() > 0;
+}
+
+std::optional<bool> coversRow(Kind kind, const QVariantMap &row)
+{
+    if (!Kinds::copiesWorker(kind) || row.isEmpty())
+        return false;
+    const Kinds::KindInfo &info = Kinds::info(kind);
+    return covers(row.value(info.code.toLower() + QStringLiteral("grid")).toString(),
+                  Dates::parse(row.value(info.dateColumn).toString()));
 }
 
 QString lockedMessage()
