@@ -115,7 +115,7 @@ private slots:
         QVERIFY(!child<QLabel>(&catalogue, "Image2")->pixmap().isNull());
     }
 
-    // Three groups and thirteen entries with their keys and texts, in order; groups collapsed, the last
+    // Three groups and fourteen entries with their keys and texts, in order; groups collapsed, the last
     // group selected, the group image on groups and the report image on entries.
     void tree()
     {
@@ -126,7 +126,7 @@ private slots:
         const QStringList expected{
             "JB=基本信息表",      "JB/yd=园地信息表",       "JB/fl=肥料信息表",       "JB/ny=农药信息表",
             "rc=日常工作报表",    "rc/sf=施肥工作表",       "rc/yy=用药工作表",       "rc/qt=其他工作表",
-            "rc/cs=采收记录表",   "LYB=统计报表",       "LYB/ydmz=园地面积统计表", "LYB/ydsl=种植信息统计表", "LYB/fltj=肥料信息统计表",
+            "rc/cs=采收记录表",   "rc/yg=用工记录表",   "LYB=统计报表",       "LYB/ydmz=园地面积统计表", "LYB/ydsl=种植信息统计表", "LYB/fltj=肥料信息统计表",
             "LYB/nytj=农药信息统计表", "LYB/qttj=其他工作统计表", "LYB/srtj=收入信息统计表"};
         QStringList actual;
         const QImage group = iconImage(QIcon(":/reports/group.png"));
@@ -165,6 +165,7 @@ private slots:
         QTest::newRow("yy") << "yy" << "DataReportSYB";
         QTest::newRow("qt") << "qt" << "DataReportQTB";
         QTest::newRow("cs") << "cs" << "DataReportCSB";
+        QTest::newRow("yg") << "yg" << "DataReportYGB";
         QTest::newRow("ydmz") << "ydmz" << "DataReportYDMZ";
         QTest::newRow("ydsl") << "ydsl" << "DataReportZJSL";
         QTest::newRow("fltj") << "fltj" << "form frmFLTJB";
@@ -316,7 +317,7 @@ private slots:
         QStringList names;
         for (const auto &c : environment.commands())
             names << c.recordSetName();
-        QCOMPARE(names, QStringList({"rsydb", "rsflb", "rsnyb", "rssfb", "rssyb", "rsqtb", "rscsb", "rsmztjb", "rszjsltjb",
+        QCOMPARE(names, QStringList({"rsydb", "rsflb", "rsnyb", "rssfb", "rssyb", "rsqtb", "rscsb", "rsygb", "rsmztjb", "rszjsltjb",
                                      "rsCmdFLBDate", "rsCmdNYTJB", "rsCmdQTTJB", "rsCmdSRTJB"}));
         // The plot statistics list the largest plots first.
         DataEnvironment1 &env = DataEnvironment1::instance();

@@ -9,6 +9,7 @@ DataEnvironment1::DataEnvironment1()
           {QStringLiteral("syb"), QStringLiteral("select * from syb order by sydate, syID"), false},
           {QStringLiteral("qtb"), QStringLiteral("select * from qtb order by qtstartdate, qtID"), false},
           {QStringLiteral("csb"), QStringLiteral("select * from csb order by csdate, csID"), false},
+          {QStringLiteral("ygb"), QStringLiteral("select * from ygb order by ygdate, yggrName, ygID"), false},
           {QStringLiteral("mztjb"), QStringLiteral("select * from ydb order by ydmz desc nulls last, ydID"), false},
           {QStringLiteral("zjsltjb"), QStringLiteral("select * from ydb order by ydsl desc nulls last, ydID"), false},
           {QStringLiteral("CmdFLBDate"), QStringLiteral("SELECT * FROM flb"), true},

@@ -39,6 +39,7 @@ const Entry Entries[] = {
     {"yy", "用药工作表", "rc", "DataReportSYB", false},
     {"qt", "其他工作表", "rc", "DataReportQTB", false},
     {"cs", "采收记录表", "rc", "DataReportCSB", false},
+    {"yg", "用工记录表", "rc", "DataReportYGB", false},
     {"LYB", "统计报表", nullptr, nullptr, false},
     {"ydmz", "园地面积统计表", "LYB", "DataReportYDMZ", false},
     {"ydsl", "种植信息统计表", "LYB", "DataReportZJSL", false},

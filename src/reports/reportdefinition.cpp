@@ -148,6 +148,21 @@ QList<ReportDefinition> build()
                 },
                 {total("合计:", 0, 690), count("cscode", 555, 1200), sum("cssl", 5700, 1800, R)}});
 
+    all.append({"DataReportYGB", "用工记录表", "ygb", 3255, 2220, 1470, 255, 315,
+                {
+                    col("工人姓名", 0, 1020, "yggrName", 0, 1020, L),
+                    col("园地名称", 1080, 1320, "ygydName", 1080, 1320, L),
+                    col("工作内容", 2460, 960, "ygname", 2460, 960, L),
+                    col("天数", 3480, 720, "ygts", 3480, 720, R),
+                    col("日工资", 4260, 840, "ygrgz", 4260, 840, R, F2),
+                    col("计件数量", 5160, 900, "ygjs", 5160, 900, R),
+                    col("计件单价", 6120, 840, "ygjjdj", 6120, 840, R, F2),
+                    col("工资", 7020, 660, "ygje", 6960, 720, R, F2),
+                    col("用工日期", 7740, 990, "ygdate", 7740, 990, R),
+                },
+                {total("合计:", 0, 690), count("yggrName", 555, 600), sum("ygts", 3120, 1080, R),
+                 sum("ygjs", 4980, 1080, R), sum("ygje", 6420, 1260, R, F2)}});
+
     all.append({"DataReportYDMZ", "园地面积统计表", "mztjb", 2813, 3105, 1470, 285, 345,
                 {
                     col("园地编号", 135, 1575, "ydID", 135, 2670, L),
