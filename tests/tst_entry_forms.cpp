@@ -418,6 +418,16 @@ private slots:
         QTest::newRow("SR") << Kind::SR
                             << QList<Step>{{"Combo1_1", "", "东园"}, {"txtName", "", "卖果"}, {"txtJE", "", "0"},
                                            {"ComDate", "", "x"}, {"ComDate", "x", "2025-02-28"}};
+        QTest::newRow("GR") << Kind::GR
+                            << QList<Step>{{"txtName", "", "王五"}, {"ComJJDW", "件", "筐"}, {"ComZT", "离职", "在职"},
+                                           {"ComDate", "", "x"}, {"ComDate", "x", "2025-02-28"}};
+        QTest::newRow("YG") << Kind::YG
+                            << QList<Step>{{"Combo1_1", "", "东园"}, {"Combo2_1", "", "李四"}, {"ComName", "", "修剪"},
+                                           {"ComDate", "", "x"}, {"ComDate", "x", "2025-02-28"}, {"txtTS", "", "1.5"},
+                                           {"txtTS", "1.5", "1"}, {"ComPC", "东园-20250301-01", ""}};
+        QTest::newRow("GZ") << Kind::GZ
+                            << QList<Step>{{"Combo1_1", "", "李四"}, {"ComLB", "借款", "预支"}, {"txtJE", "", "0"},
+                                           {"txtJE", "0", "100"}, {"ComDate", "", "x"}, {"ComDate", "x", "2025-02-28"}};
     }
     void validationOrder()
     {
@@ -428,6 +438,7 @@ private slots:
         addPlot(db, "2025010100000011", "东园", 2.5, "红富士", 120);
         addFertilizer(db, "2025010100000021", "尿素", 2.5, 100);
         addPesticide(db, "2025010100000031", "吡虫啉", 2.5, 10);
+        insertRow(db, Kind::GR, {"2025010100000041", "李四", "13800000001", 120.0, 3.0, "筐", "", "在职", "2025-01-01", ""});
         EntryForm form(kind);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -454,7 +465,8 @@ private slots:
         ui.clear();
         form.save();
         QCOMPARE(ui.messageTexts(), QStringList{"保存成功！"});
-        QCOMPARE(db.count(Kinds::info(kind).table), kind == Kind::YD || kind == Kind::FL || kind == Kind::NY ? 2 : 1);
+        const bool seeded = kind == Kind::YD || kind == Kind::FL || kind == Kind::NY || kind == Kind::GR;
+        QCOMPARE(db.count(Kinds::info(kind).table), seeded ? 2 : 1);
     }
 
     void datePickerOpensOnFocus_data()

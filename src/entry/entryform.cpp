@@ -520,6 +520,10 @@ bool EntryForm::validate()
             failed = f != m_description.fields.cend() && !f->items.contains(text.trimmed());
             break;
         }
+        case Check::AboveMaximum:
+            failed = !untouched(step.field, text) && Numbers::isNumber(text, false, false)
+                     && Numbers::leadingNumber(text) > step.maximum;
+            break;
         case Check::UnknownLot: {
             if (text.trimmed().isEmpty() || untouched(step.field, text))
                 break;

@@ -551,6 +551,9 @@ EntryDescription labour()
         notDate("ComDate", "用工日期应输入日期格式!"),
         {QStringLiteral("txtTS"), Check::Empty, QStringLiteral("天数和计件数量不能都为空！"), Icon::Information,
          QStringLiteral("txtJS")},
+        // One entry is one worker's one day on one plot: a day split over plots is several entries.
+        {QStringLiteral("txtTS"), Check::AboveMaximum, QStringLiteral("一条用工记录的天数不能超过1天！"),
+         Icon::Exclamation, {}, 1},
         {QStringLiteral("ComPC"), Check::UnknownLot, QStringLiteral("没有这个采收批次，请在列表中选择！"),
          Icon::Exclamation},
     };

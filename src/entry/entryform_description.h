@@ -65,6 +65,7 @@ enum class Check {
     NotPositive,   // the text is a number not above zero
     NotInItems,    // the trimmed text is none of the field's items
     UnknownLot,    // the trimmed text is not empty and no harvest lot has that code
+    AboveMaximum,  // the text is a number above the step's maximum
 };
 
 struct ValidationStep {
@@ -73,6 +74,7 @@ struct ValidationStep {
     QString message;
     Ui::Icon icon;
     QString alsoEmpty = {}; // Empty: fails only when this field is empty as well (days or pieces)
+    double maximum = 0;     // AboveMaximum
 };
 
 enum class Placement { CentredOnScreen, SystemDefault, CentredOnOpener };
