@@ -102,7 +102,17 @@ frmGZJS::frmGZJS(QWidget *parent) : QDialog(parent)
     grdWages->setAccessibleName(Caption);
     m_model = Analysis::setUpGrid(grdWages, columns(), Caption);
     grdWages->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Analysis::sizeColumns(grdWages, 5);
+    // Names and crews are short, phones eleven digits, money to the ten thousands.
+    const QFontMetrics metrics(grdWages->font());
+    const auto fit = [&metrics](const QString &sample) { return metrics.horizontalAdvance(sample) + 16; };
+    const int money = fit(QStringLiteral("000000.00"));
+    const int widths[] = {fit(QStringLiteral("欧阳小明")), fit(QStringLiteral("13800000000")), fit(QStringLiteral("二组二")),
+                          fit(QStringLiteral("0000.5")),  money,  fit(QStringLiteral("00000")),  fit(QStringLiteral("公斤")),
+                          money, money, money, money, money, fit(QStringLiteral("多付 00000.00")),
+                          fit(QStringLiteral("部分结清"))};
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        grdWages->setColumnWidth(c, std::max(widths[c], fit(m_model->headerData(c, Qt::Horizontal).toString()) + 8));
+    grdWages->horizontalHeader()->setStretchLastSection(true);
 
     lblSummary = new QLabel(this);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));

@@ -17,11 +17,9 @@ namespace PaySlip {
 inline const QString Title = QStringLiteral("工资单");
 inline const QString SignatureLine = QStringLiteral("工人签字：________  日期：________");
 
-// The slip as rich text.
-QString html(const Wages::Slip &slip);
-
-// Lays the slips out on the device's pages, each page numbered within its slip at its foot. Returns the
-// pages drawn; 0 when the device cannot be painted on.
+// Draws the slips on the device's pages (the page the device holds: A4 unless the user chose another), each
+// page numbered within its slip at its foot, a table's header repeated on every page it runs onto. Returns
+// the pages drawn; 0 when the device cannot be painted on.
 int render(QPagedPaintDevice &device, const QList<Wages::Slip> &slips);
 
 // Shows them in the report preview (print, page setup, PDF).
