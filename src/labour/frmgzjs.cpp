@@ -336,6 +336,8 @@ void frmGZJS::printSlips()
 
 void frmGZJS::settle()
 {
+    if (!session().isAdministrator())
+        return;
     const Wages::Period p = period();
     const QList<Wages::WorkerSums> selected = sumsOf(selectedWorkers());
     if (selected.isEmpty()) {
