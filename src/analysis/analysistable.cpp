@@ -99,6 +99,9 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     const QVariant value = index.column() < row.values.size() ? row.values[index.column()] : QVariant();
     switch (role) {
     case Qt::DisplayRole:
+        if (!column.negativeWord.isEmpty() && column.format != Format::Text && !value.isNull()
+            && formatted(column.format, value).startsWith(QLatin1Char('-')))
+            return column.negativeWord + QLatin1Char(' ') + formatted(column.format, -value.toDouble());
         return formatted(column.format, value);
     case Csv::ValueRole:
         if (value.isNull())

@@ -24,6 +24,8 @@ struct Column {
     QString header;
     Format format = Format::Text;
     bool redWhenNegative = false;
+    // When set, a negative number shows as this word and its size ("多付 20.00"); exported as the number.
+    QString negativeWord = {};
 };
 
 enum class RowStyle { Normal, Orphan, Total };

@@ -133,6 +133,18 @@ void Chooser::takeTypedName()
     showDetails();
 }
 
+bool Chooser::choose(const QString &recordId)
+{
+    if (!m_choosing)
+        return false;
+    const int at = m_elements[1]->findData(recordId.trimmed());
+    if (at < 0)
+        return false;
+    m_elements[1]->setCurrentIndex(at);
+    showDetails();
+    return isChosen();
+}
+
 bool Chooser::isChosen() const
 {
     if (!m_choosing)

@@ -29,6 +29,9 @@ public:
     // A name typed into element 1 chooses the entry it matches exactly (a bare name only when one record
     // has it); any other text leaves nothing chosen.
     void takeTypedName();
+    // Chooses the listed record of that ID and shows its details, as picking it from the list would; false
+    // when it is not listed (modify mode lists nothing).
+    bool choose(const QString &recordId);
     // Whether element 1 shows a listed entry whose details are loaded (always in modify mode).
     bool isChosen() const;
     // The text an element stands for: element 1 gives the chosen record's bare name.

@@ -317,6 +317,14 @@ QString EntryForm::fieldText(const QString &name) const
     return {};
 }
 
+bool EntryForm::chooseRecord(const QString &chooserName, const QString &recordId)
+{
+    Chooser *chooser = chooserName == QLatin1String("Combo1") ? m_plot
+                       : chooserName == QLatin1String("Combo2") ? m_material
+                                                                : nullptr;
+    return chooser && !m_modifying && chooser->choose(recordId);
+}
+
 void EntryForm::setFieldText(const QString &name, const QString &text)
 {
     QWidget *w = field(name);

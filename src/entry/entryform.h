@@ -43,6 +43,10 @@ public:
     // Sets a field's text as the program does (past the key filters).
     void setFieldText(const QString &name, const QString &text);
 
+    // Adding: chooses the record of that ID in a chooser (chooserName "Combo1" or "Combo2"), as the user would
+    // pick it; false when the form has no such chooser or the record is not listed.
+    bool chooseRecord(const QString &chooserName, const QString &recordId);
+
     // The row the form would write, every column in table order, column 0 (the ID) left empty.
     QVariantList rowValues() const;
 
