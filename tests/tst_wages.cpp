@@ -10,7 +10,7 @@
 #include "labour/frmgzjs.h"
 #include "labour/labourwindows.h"
 #include "labour/payslip.h"
-#include "labour/settlement.h"
+#include "data/settlement.h"
 #include "labour/wages.h"
 #include "pdftext.h"
 #include "recordfixture.h"
