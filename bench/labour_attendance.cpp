@@ -111,7 +111,7 @@ Figures measure(FakeUi &ui)
     // The whole sheet at once: every day of every worker, 0.5 and 1 by turns so that each round changes all.
     int round = 0;
     double fillTime = 1e300, saveTime = 1e300;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 5; ++r) {
         sheet.grdSheet->selectAll();
         ui.typedTexts << (round++ % 2 == 0 ? QStringLiteral("0.5") : QStringLiteral("1"));
         fillTime = std::min(fillTime, best(1, [&] { sheet.fillSelection(); }));

@@ -329,7 +329,11 @@ SaveResult save(const QList<Change> &changes, const QString &window)
     if (!ids)
         return result;
 
+    // The rows are written many to a statement: the entries removed or changed go, the changed ones come back
+    // under their own IDs with the new ones.
     QList<History::Entry> history;
+    QStringList gone;
+    QList<QVariantList> rows;
     QStringList written; // the IDs added or modified, read back for their history entries
     for (const Change &c : changes) {
         History::Entry change;
@@ -339,11 +343,9 @@ SaveResult save(const QList<Change> &changes, const QString &window)
         const Entry &e = c.entry;
         if (c.type == Change::Type::Remove) {
             const QVariantMap row = before->value(e.id);
-            int deleted = 0;
-            if (!Module1::ExecuteCommand(info.deleteById, {e.id}, &deleted))
-                return result;
-            if (deleted == 0 || row.isEmpty())
+            if (row.isEmpty())
                 continue; // gone already
+            gone << e.id;
             change.action = History::Action::Delete;
             change.record = row.value(info.idColumn).toString();
             change.before = row;
@@ -398,41 +400,57 @@ SaveResult save(const QList<Change> &changes, const QString &window)
             values[AtAmount] = e.days * values[AtDayRate].toDouble() + e.pieces * values[AtPieceRate].toDouble();
         }
         if (c.type == Change::Type::Add) {
-            int inserted = 0;
-            if (!Module1::ExecuteCommand(info.insertNewRow, values, &inserted))
-                return result;
-            if (inserted != 1) {
-                result.refusal = QStringLiteral("记录没有保存：数据库不接受新的记录。数据库中可能有别的程序加入的设置，"
-                                                "请用最近的备份恢复。");
-                return result;
-            }
             change.action = History::Action::Add;
             ++result.added;
         } else {
             const QVariantMap row = before->value(e.id);
             if (History::rowFrom(Kind::YG, values) == History::rowFrom(Kind::YG, History::valuesOf(Kind::YG, row)))
                 continue; // as it was: nothing to write
-            QVariantList update = values.mid(1);
-            update << values[0];
-            if (!Module1::ExecuteCommand(info.updateById, update))
-                return result;
+            values[0] = row.value(info.idColumn); // the ID as stored
+            gone << values[0].toString();
             change.action = History::Action::Modify;
             change.before = row;
             ++result.modified;
         }
         change.record = values[0].toString();
         written << change.record;
+        rows << values;
         history << change;
+    }
+    for (qsizetype first = 0; first < gone.size(); first += IdsPerStatement) {
+        const QStringList chunk = gone.mid(first, IdsPerStatement);
+        if (!Module1::ExecuteCommand(QStringLiteral("delete from ygb where ygID in (%1)").arg(marks(int(chunk.size()))),
+                                     QVariantList(chunk.cbegin(), chunk.cend())))
+            return result;
+    }
+    constexpr int RowsPerStatement = 50;
+    const QString rowMarks = QLatin1Char('(') + marks(int(info.columns.size())) + QLatin1Char(')');
+    const QString insert = QStringLiteral("insert into ygb (%1) values ").arg(info.columns.join(QLatin1Char(',')));
+    for (qsizetype first = 0; first < rows.size(); first += RowsPerStatement) {
+        const qsizetype count = std::min<qsizetype>(RowsPerStatement, rows.size() - first);
+        QVariantList values;
+        for (qsizetype r = first; r < first + count; ++r)
+            values << rows[r];
+        int inserted = 0;
+        if (!Module1::ExecuteCommand(insert + QStringList(int(count), rowMarks).join(QLatin1Char(','))
+                                         + QStringLiteral(" on conflict do nothing"),
+                                     values, &inserted))
+            return result;
+        // The IDs were free under the lock: a row not taken is a database refusing rows.
+        if (inserted != count) {
+            result.refusal = QStringLiteral("记录没有保存：数据库不接受新的记录。数据库中可能有别的程序加入的设置，"
+                                            "请用最近的备份恢复。");
+            return result;
+        }
     }
     const auto after = labourRows(written);
     if (!after)
         return result;
-    for (History::Entry &change : history) {
+    for (History::Entry &change : history)
         if (change.action != History::Action::Delete)
             change.after = after->value(change.record);
-        if (!History::record(change))
-            return result;
-    }
+    if (!History::recordAll(history))
+        return result;
     result.ok = transaction.commit();
     return result;
 }

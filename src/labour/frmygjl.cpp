@@ -459,7 +459,11 @@ bool frmYGJL::save()
     reload();
     lblStatus->setText(QStringLiteral("已保存：添加 %1 条，修改 %2 条，删除 %3 条。")
                            .arg(result.added).arg(result.modified).arg(result.removed));
-    loadWorks();
+    // A work typed for the first time joins the list.
+    if (std::any_of(changes.cbegin(), changes.cend(), [this](const Change &c) {
+            return c.type != Change::Type::Remove && cboWork->findText(c.entry.work) < 0;
+        }))
+        loadWorks();
     emit RecordNotices::instance().recordsChanged(Kind::YG, RecordNotices::Change::Replaced, this);
     return true;
 }
