@@ -715,6 +715,25 @@ private slots:
         QVERIFY2(csv.contains(QStringLiteral(",40,120\r\n")), qPrintable(csv));
     }
 
+    // Crates and kilograms are counted apart, never added together.
+    void piecesKeptByUnit()
+    {
+        db->exec(QStringLiteral("update grb set grjjdw='公斤' where grID='g6'"));
+        frmYGJL &w = open();
+        choosePlot(QStringLiteral("东园"));
+        w.optPieces->click();
+        type(cell(QStringLiteral("张三"), Mar3), QStringLiteral("40"));
+        type(cell(QStringLiteral("刘一（13900000006）"), Mar3), QStringLiteral("25.5"));
+        const int column = w.model->columnOf(Mar3);
+        QCOMPARE(w.model->index(w.model->totalRow(), column).data().toString(), QStringLiteral("25.5公斤\n40筐"));
+        QCOMPARE(w.model->index(w.model->totalRow(), w.model->totalColumn()).data().toString(),
+                 QStringLiteral("25.5公斤\n40筐"));
+        QCOMPARE(w.model->index(cell(QStringLiteral("刘一（13900000006）"), Mar3).row(), w.model->totalColumn()).data().toString(),
+                 QStringLiteral("25.5公斤"));
+        QCOMPARE(w.model->index(w.model->totalRow(), w.model->amountColumn()).data().toString(), QStringLiteral("171.00"));
+        QVERIFY2(w.lblTotals->text().contains(QStringLiteral("计件 25.5公斤 40筐，171.00 元")), qPrintable(w.lblTotals->text()));
+    }
+
     // 逐条添加 opens the entry form in add mode, after the sheet's own changes are settled.
     void addOneByOne()
     {

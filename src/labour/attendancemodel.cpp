@@ -424,7 +424,8 @@ QVariant AttendanceModel::data(const QModelIndex &index, int role) const
             return plain || role == Qt::EditRole ? QVariant(sum) : QVariant(Numbers::toText(sum));
         if (byUnit.size() == 1 && (plain || total))
             return plain ? QVariant(sum) : QVariant(Numbers::toText(sum));
-        return piecesText(byUnit);
+        // Crates and kilograms are never added together: a line for each.
+        return piecesText(byUnit).replace(QLatin1Char(' '), total ? QLatin1Char('\n') : QLatin1Char(' '));
     }
     if (role == Qt::TextAlignmentRole)
         return column <= CrewColumn ? QVariant(int(Qt::AlignLeft | Qt::AlignVCenter)) : QVariant(int(Qt::AlignCenter));

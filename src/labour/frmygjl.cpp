@@ -166,7 +166,7 @@ frmYGJL::frmYGJL(QWidget *parent)
     layout->addWidget(grdSheet, 1);
     layout->addLayout(legendRow);
     layout->addLayout(buttons);
-    resize(1260, 640);
+    resize(1300, 620);
 
     // The grid's own menu: the sheet's actions, then the export every grid has.
     const auto action = [this](const char *name, const QString &text, auto slot) {
@@ -407,13 +407,14 @@ void frmYGJL::sizeColumns()
     int name = metrics.horizontalAdvance(QStringLiteral("工人名字三个")) + 16;
     for (int r = 0; r < model->workerCount(); ++r)
         name = qMax(name, metrics.horizontalAdvance(model->workerLabel(r)) + 16);
-    grdSheet->setColumnWidth(AttendanceModel::NameColumn, qMin(name, 240));
+    grdSheet->setColumnWidth(AttendanceModel::NameColumn, qMin(name, 200));
     grdSheet->setColumnWidth(AttendanceModel::CrewColumn, metrics.horizontalAdvance(QStringLiteral("班组名字")) + 12);
-    const int day = metrics.horizontalAdvance(QStringLiteral("12/31 一")) + 14;
+    // Narrow day columns, so that a half month and the totals fit a laptop's screen.
+    const int day = metrics.horizontalAdvance(QStringLiteral("12/31 一")) + 8;
     for (int c = AttendanceModel::FirstDayColumn; c < model->totalColumn(); ++c)
         grdSheet->setColumnWidth(c, day);
-    grdSheet->setColumnWidth(model->totalColumn(), metrics.horizontalAdvance(QStringLiteral("120公斤 40筐")) + 12);
-    grdSheet->setColumnWidth(model->amountColumn(), metrics.horizontalAdvance(QStringLiteral("100000.00")) + 20);
+    grdSheet->setColumnWidth(model->totalColumn(), metrics.horizontalAdvance(QStringLiteral("1000公斤")) + 16);
+    grdSheet->setColumnWidth(model->amountColumn(), metrics.horizontalAdvance(QStringLiteral("100000.00")) + 16);
     grdSheet->verticalHeader()->setDefaultSectionSize(metrics.height() + 10);
 }
 
@@ -425,11 +426,19 @@ void frmYGJL::updateTotals()
     units.sort();
     for (const QString &unit : std::as_const(units))
         pieces << Numbers::toText(t.pieces.value(unit)) + unit;
-    lblTotals->setText(QStringLiteral("本期合计：计日 %1 天 %2 元；计件 %3 %4 元；共 %5 元")
-                           .arg(Numbers::toText(t.days), Numbers::toMoneyText(t.dayAmount),
-                                pieces.isEmpty() ? QStringLiteral("0") : pieces.join(QLatin1Char(' ')),
-                                Numbers::toMoneyText(t.pieceAmount), Numbers::toMoneyText(t.dayAmount + t.pieceAmount)));
+    const QString byDay = t.days != 0 ? QStringLiteral("%1 天，%2 元").arg(Numbers::toText(t.days), Numbers::toMoneyText(t.dayAmount))
+                                      : QStringLiteral("无");
+    const QString byPiece = !pieces.isEmpty()
+                                ? QStringLiteral("%1，%2 元").arg(pieces.join(QLatin1Char(' ')), Numbers::toMoneyText(t.pieceAmount))
+                                : QStringLiteral("无");
+    lblTotals->setText(QStringLiteral("本期合计：计日 %1；计件 %2；共 %3 元")
+                           .arg(byDay, byPiece, Numbers::toMoneyText(t.dayAmount + t.pieceAmount)));
     cmdSave->setEnabled(model->isDirty());
+    // The total row holds a line per unit of the pieces counted.
+    if (model->workerCount() > 0) {
+        const int lines = m_mode == Mode::Pieces ? std::max<int>(1, int(t.pieces.size())) : 1;
+        grdSheet->setRowHeight(model->totalRow(), lines * grdSheet->fontMetrics().height() + 10);
+    }
 }
 
 bool frmYGJL::settleUnsaved()
