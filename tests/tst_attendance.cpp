@@ -261,6 +261,9 @@ private slots:
                 QVERIFY(h.after.isEmpty() && (h.record == "y2" || h.record == "y3"));
             if (h.action == History::Action::Add)
                 QCOMPARE(h.after.value("ygje").toDouble(), 120.0);
+            // What the history says was written is the row as stored.
+            if (h.action != History::Action::Delete)
+                QCOMPARE(History::toJson(h.after), History::toJson(*History::rowOf(Kind::YG, h.record)));
         }
         actions.sort();
         QCOMPARE(actions, (QStringList{"修改 李四", "删除 王五", "删除 王五", "添加 张三"}));

@@ -67,6 +67,7 @@ std::optional<QList<QVariantList>> rowsOfIds(const QString &sqlWithMarks, const 
                                              const QVariantList &leading = {})
 {
     QList<QVariantList> rows;
+    QStringList written; // the IDs added or modified, read back for their history entries
     for (qsizetype at = 0; at < ids.size(); at += IdsPerStatement) {
         const QStringList chunk = ids.mid(at, IdsPerStatement);
         QVariantList parameters = leading;
@@ -404,7 +405,7 @@ SaveResult save(const QList<Change> &changes, const QString &window)
             ++result.added;
         } else {
             const QVariantMap row = before->value(e.id);
-            if (History::rowFrom(Kind::YG, values) == History::rowFrom(Kind::YG, History::valuesOf(Kind::YG, row)))
+            if (values == History::valuesOf(Kind::YG, row))
                 continue; // as it was: nothing to write
             values[0] = row.value(info.idColumn); // the ID as stored
             gone << values[0].toString();
@@ -443,6 +444,7 @@ SaveResult save(const QList<Change> &changes, const QString &window)
             return result;
         }
     }
+    // The history holds the rows as the database keeps them (an empty text may be kept as null).
     const auto after = labourRows(written);
     if (!after)
         return result;
