@@ -234,7 +234,6 @@ frmYGJL::frmYGJL(QWidget *parent)
                     if (kind == Kind::YG)
                         loadWorks();
                     if (model->isDirty()) {
-                        m_staleElsewhere = true;
                         lblStatus->setText(QStringLiteral("别处改了用工记录，保存后表格将重新读取。"));
                     } else {
                         reload();
@@ -388,7 +387,6 @@ void frmYGJL::reload()
     const std::optional<Sheet> sheet = load(m_period);
     if (!sheet)
         return;
-    m_staleElsewhere = false;
     model->setMode(m_mode);
     model->setSheet(*sheet);
     sizeColumns();

@@ -82,5 +82,4 @@ private:
     Attendance::Mode m_mode = Attendance::Mode::Days;
     QList<Attendance::Plot> m_plots;
     bool m_updating = false;
-    bool m_staleElsewhere = false;
 };
