@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace History {
 namespace {
@@ -103,6 +104,31 @@ bool record(Entry entry)
                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {entry.id, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entry.user, entry.action, entry.table,
          entry.record, entry.window, toJson(entry.before), toJson(entry.after), entry.note});
+}
+
+bool recordAll(QList<Entry> entries)
+{
+    constexpr int PerStatement = 100;
+    const QString insert = QStringLiteral(
+        "insert into xgjl (hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote) values ");
+    const QString marks = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString time = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (qsizetype first = 0; first < entries.size(); first += PerStatement) {
+        const qsizetype count = std::min<qsizetype>(PerStatement, entries.size() - first);
+        QVariantList values;
+        values.reserve(count * 10);
+        for (qsizetype i = first; i < first + count; ++i) {
+            Entry &entry = entries[i];
+            entry.time = now;
+            entry.id = newEntryId(now);
+            values << entry.id << time << entry.user << entry.action << entry.table << entry.record << entry.window
+                   << toJson(entry.before) << toJson(entry.after) << entry.note;
+        }
+        if (!Module1::ExecuteCommand(insert + QStringList(int(count), marks).join(QStringLiteral(", ")), values))
+            return false;
+    }
+    return true;
 }
 
 QList<Entry> entriesOf(const QString &sql, const QVariantList &parameters)

@@ -52,6 +52,9 @@ QVariantMap rowFrom(Kind kind, const QVariantList &values);
 // Writes an entry (its ID and time made here) through the gateway, inside the caller's transaction, so that
 // the change and its entry are both kept or neither. Returns false when the write failed.
 bool record(Entry entry);
+// Writes entries in their order as record does, many to a statement: a save of hundreds of rows at once
+// does not wait on a statement per entry.
+bool recordAll(QList<Entry> entries);
 
 // A record's entries, newest first.
 QList<Entry> ofRecord(Kind kind, const QString &recordId);
