@@ -10,7 +10,7 @@
 #include "labour/attendancemodel.h"
 #include "labour/attendancesplit.h"
 #include "labour/frmygjl.h"
-#include "labour/settlement.h"
+#include "data/settlement.h"
 #include "recordfixture.h"
 #include "shell/clock.h"
 #include "shell/session.h"

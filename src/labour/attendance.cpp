@@ -6,7 +6,7 @@
 #include "data/kinds.h"
 #include "data/schema.h"
 #include "entry/values.h"
-#include "labour/settlement.h"
+#include "data/settlement.h"
 #include "shell/clock.h"
 #include "shell/session.h"
 

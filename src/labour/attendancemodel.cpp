@@ -2,7 +2,7 @@
 
 #include "data/dates.h"
 #include "data/numbers.h"
-#include "labour/settlement.h"
+#include "data/settlement.h"
 #include "shell/csvexport.h"
 
 #include <QBrush>
