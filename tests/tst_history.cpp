@@ -354,6 +354,7 @@ private slots:
         QCOMPARE(amounts[Economics::Fertilizing], 50.0);
         QCOMPARE(amounts[Economics::Spraying], 30.0);
         QCOMPARE(amounts[Economics::OtherWork], 20.0);
+        QCOMPARE(amounts[Economics::Labour], 120.0);
         QCOMPARE(amounts[Economics::Income], 100.0);
         QCOMPARE(amountsOf("1001")[Economics::Fertilizing], 300.0);
         // The worker it copied stays.
