@@ -443,18 +443,22 @@ void EntryForm::computeFixedAmount(QVariantList &row) const
     if (!m_description.amount || !m_description.amount->fixed)
         return;
     const AmountRule &rule = *m_description.amount;
-    // A record whose quantities and prices are left as they were keeps the amount it has.
-    bool changed = false;
-    for (const QString &factor : {rule.factorA, rule.factorB, rule.factorC, rule.factorD})
-        changed = changed || (!factor.isEmpty() && !untouched(factor, fieldText(factor)));
-    if (!changed && m_stored.contains(rule.target))
-        return;
     const auto position = [this](const QString &widget) {
         for (const ColumnSource &source : m_description.columns)
             if (source.widget == widget)
                 return source.column.position;
         return -1;
     };
+    // A record whose quantities and prices are left as they were keeps the amount it has, whatever its
+    // field was made to show.
+    bool changed = false;
+    for (const QString &factor : {rule.factorA, rule.factorB, rule.factorC, rule.factorD})
+        changed = changed || (!factor.isEmpty() && !untouched(factor, fieldText(factor)));
+    if (const auto stored = m_stored.constFind(rule.target); !changed && stored != m_stored.cend()) {
+        if (const int at = position(rule.target); at >= 0)
+            row[at] = stored->value;
+        return;
+    }
     const auto value = [&](const QString &widget) {
         const int at = position(widget);
         return at < 0 ? 0.0 : row.at(at).toDouble();
