@@ -96,10 +96,10 @@ QStringList addPayment(FakeUi &ui, const QString &worker, const QStringList &fie
     return ui.messageTexts();
 }
 
-// ygts, ygrgz, ygjs, ygjjdj, ygje of the entries of a worker, by date.
+// ygts, ygrgz, ygjs, ygjjdj, ygje of the entries of a worker, by date, then pieces.
 QList<QVariantList> wagesOf(TestDatabase &db, const QString &worker)
 {
-    return db.rows("select ygts, ygrgz, ygjs, ygjjdj, ygje from ygb where yggrid=? order by ygdate, ygID", {worker});
+    return db.rows("select ygts, ygrgz, ygjs, ygjjdj, ygje from ygb where yggrid=? order by ygdate, ygjs, ygID", {worker});
 }
 
 QString entryOf(TestDatabase &db, const QString &worker)
