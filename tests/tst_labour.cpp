@@ -461,6 +461,42 @@ private slots:
         QCOMPARE(form.focusWidget() ? form.focusWidget()->objectName() : QString(), focus);
     }
 
+    // The lot field offers the lots of the plot chosen, newest first, and follows another choice of plot.
+    void lotFieldOffersThePlotsLots()
+    {
+        TestDatabase db;
+        FakeUi ui;
+        seed(db);
+        insertRow(db, Kind::CS, {"2025092000000002", PlotA, "甲园", 2.0, "红富士", 100.0, "甲园-20250920-01", "2025-09-20",
+                                 500.0, "一级", "", "", ""});
+        insertRow(db, Kind::CS, {"2025092000000003", PlotB, "乙园", 3.0, "嘎啦", 150.0, "乙园-20250920-01", "2025-09-20",
+                                 600.0, "一级", "", "", ""});
+        session().entryMode(Kind::YG) = 1;
+        EntryForm form(Kind::YG);
+        auto *lots = qobject_cast<QComboBox *>(form.field("ComPC"));
+        QVERIFY(lots);
+        const auto items = [lots] {
+            QStringList texts;
+            for (int i = 0; i < lots->count(); ++i)
+                texts << lots->itemText(i);
+            return texts;
+        };
+        choose(form, "Combo1_1", "甲园");
+        QCOMPARE(items(), (QStringList{"甲园-20250920-01", LotCode}));
+        QVERIFY(lots->currentText().isEmpty());
+        choose(form, "Combo1_1", "乙园");
+        QCOMPARE(items(), QStringList{"乙园-20250920-01"});
+        // Chosen from the list, saved with the entry; after the save the list stays the plot's.
+        lots->setCurrentIndex(0);
+        choose(form, "Combo2_1", "张三");
+        putAll(form, {"ComName", "采收", "ComDate", "2025-09-20", "txtJS", "30"});
+        form.save();
+        QCOMPARE(ui.messageTexts(), QStringList{"保存成功！"});
+        QCOMPARE(db.rows("select ygydName, ygcode from ygb").value(0), (QVariantList{"乙园", "乙园-20250920-01"}));
+        QCOMPARE(items(), QStringList{"乙园-20250920-01"});
+        QVERIFY(lots->currentText().isEmpty());
+    }
+
     // The payment form's refusals: an amount of nothing or 0, a 类别 not in its list.
     void paymentRefusals_data()
     {
