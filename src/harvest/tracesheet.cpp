@@ -218,8 +218,8 @@ std::optional<Section> pickersSection(const Lot &lot)
     if (lot.code.trimmed().isEmpty())
         return s;
     const std::optional<RecordSet> rows = Module1::ExecuteSQL(
-        QStringLiteral("select y.ygdate, y.yggrName, y.ygjs, y.ygts, g.grjjdw from ygb y left join grb g on g.grID=y.yggrid "
-                       "where y.ygcode=? order by y.yggrName, y.ygID"),
+        QStringLiteral("select y.ygdate, y.yggrName, y.ygjs, y.ygts, g.grjjdw from ygb y "
+                       "left join grb g on g.grID=y.yggrid where y.ygcode=? order by y.yggrName, y.ygID"),
         {lot.code.trimmed()});
     if (!rows)
         return std::nullopt;
@@ -254,7 +254,8 @@ std::optional<Section> pickersSection(const Lot &lot)
         QStringList parts;
         for (const auto &[unit, pieces] : totals)
             parts << withUnit(pieces, unit);
-        s.notes << QStringLiteral("合计计件：%1").arg(parts.isEmpty() ? QStringLiteral("0") : parts.join(QStringLiteral("，")));
+        s.notes << QStringLiteral("合计计件：%1")
+                       .arg(parts.isEmpty() ? QStringLiteral("0") : parts.join(QStringLiteral("，")));
     }
     return s;
 }
