@@ -111,6 +111,7 @@ int main(int argc, char *argv[])
                                          "select sfydid, sfydName, sfdate, sfje from sfb",
                                          "select syydid, syydName, sydate, syje from syb",
                                          "select qtydid, qtydName, qtstartdate, qtfy from qtb",
+                                         "select ygydid, ygydName, ygdate, ygje from ygb",
                                          "select srydid, srydName, srdate, srje from srb"});
     const double rawStock = rawRows({"select flID, flName, flzl, fldate, flsl, fldj from flb",
                                      "select sfflid, sfflName, sfflsl, sffldj, sfsl from sfb",
@@ -145,7 +146,7 @@ int main(int argc, char *argv[])
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = double(usage.ru_maxrss) / 1024.0;
 
-    std::printf("rows in each of the seven record tables: %d\n", Rows);
+    std::printf("rows in each of the %d record tables: %d\n", KindCount, Rows);
     std::printf("open 园地收支分析, all years (sums, table, chart, paint): %7.1f ms  (processor %5.1f ms, %d rows)  "
                 "(target < 300 ms)\n",
                 economics.ms, economics.cpuMs, economics.rows);

@@ -1,6 +1,7 @@
 // Harvest lots at the size of a large orchard's ten seasons: 100,000 lots on 500 plots (2016-2025, twenty lots
 // a plot a season), 10,000 certificates taking from 20,000 lots, and the work of those years on the same plots:
-// 100,000 fertilizing and 100,000 spraying records, 20,000 other work and 20,000 income records.
+// 100,000 fertilizing and 100,000 spraying records, 20,000 other work and 20,000 income records; 500 workers
+// with two picking entries naming each lot and 100,000 day-work entries naming none.
 // Prints the time to open 浏览采收信息 (read, grid, first paint), to build a trace sheet (its sections read
 // and made into the rich text the window shows; then laid out as a PDF beside it), to find a lot from a
 // certificate's QR text, and to build the yield table of ten seasons per plot and per variety (and the window
@@ -46,8 +47,8 @@ std::string lotId(int i)
 
 // Lot i: plot i % 500, season 2016 + i / 10,000, picked between August and October; one in two hundred
 // inside a safety interval with its reason. Certificate c takes 30 kg from lots 10c and 10c + 1 of the
-// lots, so that 20,000 lots carry certificates.
-void fillHarvest(const QString &path)
+// lots, so that 20,000 lots carry certificates. Gives the lots' codes.
+std::vector<std::string> fillHarvest(const QString &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
@@ -116,6 +117,72 @@ void fillHarvest(const QString &path)
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    return codes;
+}
+
+constexpr int Workers = 500;
+constexpr int DayWork = 100000;
+
+// Workers w paid 120 a day or 3 a crate; lot i picked by workers 2i and 2i + 1 (of 500), 40 crates each;
+// then days of pruning and bagging on the plots, no lot named.
+void fillLabour(const QString &path, const std::vector<std::string> &codes)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    const auto text = [](sqlite3_stmt *s, int p, const std::string &value) {
+        sqlite3_bind_text(s, p, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
+    };
+    const auto workerId = [](int w) {
+        char id[17];
+        std::snprintf(id, sizeof id, "2027%012d", w);
+        return std::string(id);
+    };
+    const auto workerName = [](int w) { return "工人" + std::to_string(w); };
+    sqlite3_stmt *worker = nullptr;
+    sqlite3_prepare_v2(db, "insert into grb values (?,?,?,120,3,'筐','一组','在职','2016-01-01','')", -1, &worker, nullptr);
+    for (int w = 0; w < Workers; ++w) {
+        text(worker, 1, workerId(w));
+        text(worker, 2, workerName(w));
+        text(worker, 3, "139" + std::to_string(10000000 + w));
+        sqlite3_step(worker);
+        sqlite3_reset(worker);
+    }
+    sqlite3_finalize(worker);
+    sqlite3_stmt *entry = nullptr;
+    sqlite3_prepare_v2(db, "insert into ygb values (?,?,?,'',?,?,3,'红富士',30,?,?,?,120,?,3,?,?,'')", -1, &entry, nullptr);
+    int n = 0;
+    const auto add = [&](int w, int plot, const char *work, const std::string &date, double days, double pieces,
+                         const std::string &code) {
+        char id[17];
+        std::snprintf(id, sizeof id, "2028%012d", n++);
+        text(entry, 1, id);
+        text(entry, 2, workerId(w));
+        text(entry, 3, workerName(w));
+        text(entry, 4, BenchData::id(plot));
+        text(entry, 5, BenchData::plotName(plot));
+        text(entry, 6, work);
+        text(entry, 7, date);
+        sqlite3_bind_double(entry, 8, days);
+        sqlite3_bind_double(entry, 9, pieces);
+        sqlite3_bind_double(entry, 10, days * 120 + pieces * 3);
+        text(entry, 11, code);
+        sqlite3_step(entry);
+        sqlite3_reset(entry);
+    };
+    for (int i = 0; i < Lots; ++i) {
+        const std::string date = codes[i].substr(codes[i].find('-') + 1, 8);
+        const std::string day = date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
+        for (int k = 0; k < 2; ++k)
+            add((2 * i + k) % Workers, i % Plots, "采收", day, 0, 40, codes[i]);
+    }
+    for (int i = 0; i < DayWork; ++i)
+        add(i % Workers, i % Plots, i % 2 ? "修剪" : "套袋",
+            QDate(FirstSeason, 3, 1).addDays(i / 30).toString(QStringLiteral("yyyy-MM-dd")).toStdString(), 1, 0, "");
+    sqlite3_finalize(entry);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
 }
 
 } // namespace
@@ -138,7 +205,7 @@ int main(int argc, char *argv[])
     BenchData::fill(path, Kind::SY, 100000, false, Plots);
     BenchData::fill(path, Kind::QT, 20000, false, Plots);
     BenchData::fill(path, Kind::SR, 20000, false, Plots);
-    fillHarvest(path);
+    fillLabour(path, fillHarvest(path));
     if (!Database::open(path).ok)
         return 1;
     session().CurrentUserRight = AdministratorRight;
@@ -162,14 +229,16 @@ int main(int argc, char *argv[])
     // 2024, which carries a certificate.
     const QString lot = QString::fromStdString(lotId(Lots * (Seasons - 1) / Seasons - 2));
     const QString certified = QString::fromStdString(lotId(Lots * (Seasons - 2) / Seasons));
-    int sections = 0, sheetRows = 0;
+    int sections = 0, sheetRows = 0, pickers = 0;
     const double sheet = best(5, [&] {
-        sections = sheetRows = 0;
+        sections = sheetRows = pickers = 0;
         for (const QString &id : {lot, certified}) {
             const std::optional<Trace::Sheet> s = Trace::sheetOf(id);
             if (!s)
                 continue;
             sections += int(s->sections.size());
+            if (const Trace::Section *picked = s->section(QStringLiteral("pickers")))
+                pickers += int(picked->rows.size());
             for (const Trace::Section &section : s->sections)
                 sheetRows += int(section.rows.size());
             Trace::html(*s, QDateTime::currentDateTime());
@@ -214,13 +283,13 @@ int main(int argc, char *argv[])
     window->close();
 
     std::printf("lots: %d on %d plots over %d seasons; certificates: %d; fertilizing and spraying: 100000 each; "
-                "other work and income: 20000 each\n",
-                Lots, Plots, Seasons, Certificates);
+                "other work and income: 20000 each; labour entries: %d (%d workers)\n",
+                Lots, Plots, Seasons, Certificates, 2 * Lots + DayWork, Workers);
     std::printf("open 浏览采收信息 (read, grid, paint):          %7.1f ms  (%d rows)\n", browse, browsed);
     std::printf("  浏览施肥信息 on as many records, for comparison: %6.1f ms  (%d rows)\n", browseFertilizing, fertilizing);
-    std::printf("build a trace sheet (sections and rich text):   %7.2f ms  (two sheets: %d sections, %d rows)  "
-                "(target < 200 ms)\n",
-                sheet, sections, sheetRows);
+    std::printf("build a trace sheet (sections and rich text):   %7.2f ms  (two sheets: %d sections, %d rows, %d "
+                "pickers)  (target < 200 ms)\n",
+                sheet, sections, sheetRows, pickers);
     std::printf("  the window showing it (rich text, paint):     %7.1f ms\n", sheetWindow);
     std::printf("  lay it out as a PDF:                          %7.1f ms  (%d pages)\n", pdf, pages);
     std::printf("find the lots of a certificate from its QR text: %6.2f ms  (%d lots)\n", search, foundLots);
@@ -231,7 +300,7 @@ int main(int argc, char *argv[])
     for (const QString &m : ui.messageTexts())
         std::printf("message: %s\n", qPrintable(m));
     const bool ok = sheet < 200 && yieldByPlot < 300 && yieldByVariety < 300 && ui.messages.isEmpty()
-                    && browsed == Lots && sections >= 14 && foundLots == 2;
+                    && browsed == Lots && sections >= 16 && pickers == 4 && foundLots == 2;
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     Database::close();
     return ok ? 0 : 2;

@@ -151,35 +151,35 @@ private slots:
     {
         QTest::addColumn<int>("year");
         QTest::addColumn<QString>("plot");
-        // 面积 棵数 种植 施肥 用药 其他 总成本 收入 采收 利润 每亩 每棵 (no lots here: tst_yield counts them)
+        // 面积 棵数 种植 施肥 用药 其他 人工 总成本 收入 采收 利润 每亩 每棵 (no lots here: tst_yield counts them)
         QTest::addColumn<QStringList>("expected");
         const auto row = [](const char *texts) { return QString::fromUtf8(texts).split(QLatin1Char(' ')); };
         QTest::newRow("2024 东园") << 2024 << "东园"
-                                 << row("2.5 100 0.00 150.25 120.50 0.00 270.75 2000.00 0 1729.25 691.70 17.29");
+                                 << row("2.5 100 0.00 150.25 120.50 0.00 0.00 270.75 2000.00 0 1729.25 691.70 17.29");
         QTest::newRow("2024 西园, typed dates") << 2024 << "西园"
-                                              << row("4 200 0.00 80.00 0.00 200.00 280.00 400.00 0 120.00 30.00 0.60");
+                                              << row("4 200 0.00 80.00 0.00 200.00 0.00 280.00 400.00 0 120.00 30.00 0.60");
         QTest::newRow("2024 no records") << 2024 << "空园"
-                                         << row("1 40 0.00 0.00 0.00 0.00 0.00 0.00 0 0.00 0.00 0.00");
+                                         << row("1 40 0.00 0.00 0.00 0.00 0.00 0.00 0.00 0 0.00 0.00 0.00");
         QTest::newRow("2024 deleted plot") << 2024 << "旧园（园地已不存在）"
-                                           << QStringList{"", "", "0.00", "50.00", "0.00", "0.00", "50.00", "100.00", "0",
-                                                          "50.00", "", ""};
+                                           << QStringList{"", "", "0.00", "50.00", "0.00", "0.00", "0.00", "50.00",
+                                                          "100.00", "0", "50.00", "", ""};
         QTest::newRow("2024 total") << 2024 << "合计"
-                                    << row("7.5 340 0.00 280.25 120.50 200.00 600.75 2500.00 0 1899.25 253.23 5.59");
+                                    << row("7.5 340 0.00 280.25 120.50 200.00 0.00 600.75 2500.00 0 1899.25 253.23 5.59");
         QTest::newRow("2023 东园") << 2023 << "东园"
-                                 << row("2.5 100 0.00 300.00 0.00 0.00 300.00 500.00 0 200.00 80.00 2.00");
+                                 << row("2.5 100 0.00 300.00 0.00 0.00 0.00 300.00 500.00 0 200.00 80.00 2.00");
         QTest::newRow("2023 planting of 西园") << 2023 << "西园"
-                                             << row("4 200 500.00 0.00 0.00 0.00 500.00 0.00 0 -500.00 -125.00 -2.50");
+                                             << row("4 200 500.00 0.00 0.00 0.00 0.00 500.00 0.00 0 -500.00 -125.00 -2.50");
         QTest::newRow("2025 new year's day") << 2025 << "东园"
-                                           << row("2.5 100 0.00 0.00 0.00 100.00 100.00 0.00 0 -100.00 -40.00 -1.00");
+                                           << row("2.5 100 0.00 0.00 0.00 100.00 0.00 100.00 0.00 0 -100.00 -40.00 -1.00");
         QTest::newRow("all years 东园") << 0 << "东园"
-                                      << row("2.5 100 1200.00 450.25 120.50 100.00 1870.75 2500.00 0 629.25 251.70 6.29");
+                                      << row("2.5 100 1200.00 450.25 120.50 100.00 0.00 1870.75 2500.00 0 629.25 251.70 6.29");
         QTest::newRow("all years 西园") << 0 << "西园"
-                                      << row("4 200 500.00 80.00 0.00 200.00 780.00 400.00 0 -380.00 -95.00 -1.90");
+                                      << row("4 200 500.00 80.00 0.00 200.00 0.00 780.00 400.00 0 -380.00 -95.00 -1.90");
         QTest::newRow("all years deleted plot") << 0 << "旧园（园地已不存在）"
-                                              << QStringList{"", "", "0.00", "50.00", "30.00", "0.00", "80.00",
+                                              << QStringList{"", "", "0.00", "50.00", "30.00", "0.00", "0.00", "80.00",
                                                              "100.00", "0", "20.00", "", ""};
         QTest::newRow("all years total")
-            << 0 << "合计" << row("7.5 340 1700.00 580.25 150.50 300.00 2730.75 3000.00 0 269.25 35.90 0.79");
+            << 0 << "合计" << row("7.5 340 1700.00 580.25 150.50 300.00 0.00 2730.75 3000.00 0 269.25 35.90 0.79");
     }
     void yearlyTable()
     {
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(!orphan.data(Qt::ToolTipRole).toString().isEmpty());
         QVERIFY(m->index(4, 0).data(Qt::FontRole).value<QFont>().bold());
         // A loss is red, a gain is not.
-        const int profit = 10;
+        const int profit = 11;
         const QColor red = m->index(rowOf(m, "西园"), profit).data(Qt::ForegroundRole).value<QBrush>().color();
         QCOMPARE(red, QColor(0xC0, 0, 0));
         QVERIFY(!m->index(rowOf(m, "东园"), profit).data(Qt::ForegroundRole).isValid());
@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(rowTexts(window.model, plot), expected);
         window.optYearly->click();
         QVERIFY(window.cboYear->isEnabled());
-        QCOMPARE(window.model->columnCount(), 13);
+        QCOMPARE(window.model->columnCount(), 14);
     }
 
     void chartSeries_data()
@@ -258,7 +258,7 @@ private slots:
         QTest::addColumn<int>("year");
         QTest::addColumn<QString>("plot"); // the row clicked; 合计 for every plot
         QTest::addColumn<QStringList>("categories");
-        QTest::addColumn<QList<Numbers>>("values"); // 种植成本, 施肥, 用药, 其他工作, 收入
+        QTest::addColumn<QList<Numbers>>("values"); // 种植成本, 施肥, 用药, 其他工作, 人工, 收入
         QStringList months;
         for (int m = 1; m <= 12; ++m)
             months << QStringLiteral("%1月").arg(m);
@@ -271,19 +271,20 @@ private slots:
         QTest::newRow("2024, every plot")
             << 2024 << "合计" << months
             << QList<Numbers>{Numbers(12, 0.0), monthly({{1, 150.25}, {2, 50}, {6, 80}}), monthly({{3, 120.5}}),
-                              monthly({{12, 200}}), monthly({{9, 2000}, {10, 400}, {11, 100}})};
+                              monthly({{12, 200}}), Numbers(12, 0.0),
+                              monthly({{9, 2000}, {10, 400}, {11, 100}})};
         QTest::newRow("2024, 西园 alone")
             << 2024 << "西园" << months
             << QList<Numbers>{Numbers(12, 0.0), monthly({{6, 80}}), Numbers(12, 0.0), monthly({{12, 200}}),
-                              monthly({{10, 400}})};
+                              Numbers(12, 0.0), monthly({{10, 400}})};
         QTest::newRow("all years, every plot")
             << 0 << "合计" << QStringList{"2022", "2023", "2024", "2025"}
             << QList<Numbers>{{1200, 500, 0, 0}, {0, 300, 280.25, 0}, {0, 30, 120.5, 0}, {0, 0, 200, 100},
-                              {0, 500, 2500, 0}};
+                              {0, 0, 0, 0}, {0, 500, 2500, 0}};
         QTest::newRow("all years, 东园 alone")
             << 0 << "东园" << QStringList{"2022", "2023", "2024", "2025"}
             << QList<Numbers>{{1200, 0, 0, 0}, {0, 300, 150.25, 0}, {0, 0, 120.5, 0}, {0, 0, 0, 100},
-                              {0, 500, 2000, 0}};
+                              {0, 0, 0, 0}, {0, 500, 2000, 0}};
     }
     void chartSeries()
     {
@@ -301,9 +302,61 @@ private slots:
         QCOMPARE(window.chtPlots->data().categories, categories);
         QStringList names;
         const QList<QList<double>> shown = seriesValues(window.chtPlots, &names);
-        QCOMPARE(names, (QStringList{"种植成本", "施肥", "用药", "其他工作", "收入"}));
+        QCOMPARE(names, (QStringList{"种植成本", "施肥", "用药", "其他工作", "人工", "收入"}));
         QCOMPARE(shown, values);
         QVERIFY(window.chtPlots->chart()->title().contains(plot == "合计" ? QStringLiteral("全部园地") : plot));
+    }
+
+    // Wages are a cost of their own, beside 其他工作: in the plot's row, the orphan group, the totals, the
+    // chart's stacked bars, the since-planting view and the export; a change to a worker alone reads nothing again.
+    void labourIsACostOfItsOwn()
+    {
+        fillPlots(*db);
+        const auto yg = [this](const char *id, const char *plot, const char *name, double amount, const char *date) {
+            RecordFixture::insert(*db, Kind::YG, id, {{"ygydid", plot}, {"ygydName", name}, {"ygje", amount},
+                                                      {"ygdate", date}});
+        };
+        yg("g1", "1001", "东园", 360, "2024-05-01");
+        yg("g2", "1001", "东园", 120, "2024-05-20");
+        yg("g3", "9999", "旧园", 60, "2024-07-07");
+        yg("g4", "1002", "西园", 100, "2023-12-31");
+        frmYDSZ window;
+        QVERIFY(window.reload());
+        QVERIFY(window.showYear(2024));
+        QCOMPARE(window.model->headerData(7, Qt::Horizontal).toString(), QStringLiteral("人工(元)"));
+        QCOMPARE(window.model->headerData(6, Qt::Horizontal).toString(), QStringLiteral("其他工作(元)"));
+        // 面积 棵数 种植 施肥 用药 其他 人工 总成本 收入 采收 利润 每亩 每棵
+        QCOMPARE(rowTexts(window.model, "东园"),
+                 QString("2.5 100 0.00 150.25 120.50 0.00 480.00 750.75 2000.00 0 1249.25 499.70 12.49").split(' '));
+        QCOMPARE(rowTexts(window.model, "旧园（园地已不存在）").mid(2, 9),
+                 QString("0.00 50.00 0.00 0.00 60.00 110.00 100.00 0 -10.00").split(' '));
+        QCOMPARE(rowTexts(window.model, "合计").mid(2, 9),
+                 QString("0.00 280.25 120.50 200.00 540.00 1140.75 2500.00 0 1359.25").split(' '));
+        Numbers labour(12, 0.0);
+        labour[4] = 480;
+        labour[6] = 60;
+        QCOMPARE(window.chtPlots->data().costs[Economics::Labour], labour);
+        QCOMPARE(seriesValues(window.chtPlots).value(Economics::Labour), labour);
+
+        const QStringList csv = QString::fromUtf8(Csv::contents(*window.grdPlots)).split("\r\n");
+        QCOMPARE(csv.value(0).split(',').value(7), QStringLiteral("人工(元)"));
+        QCOMPARE(csv.value(rowOf(window.model, "东园") + 1).split(',').value(7), QStringLiteral("480"));
+
+        QVERIFY(window.showYear(std::nullopt));
+        QCOMPARE(rowTexts(window.model, "西园").value(6), QStringLiteral("100.00"));
+        window.optSincePlanting->click();
+        // 东园 still pays back in 2024: 2250.75 spent against 2500 earned by its end.
+        QCOMPARE(rowTexts(window.model, "东园").mid(3), QString("2350.75 2500.00 0 149.25 2024").split(' '));
+        QCOMPARE(rowTexts(window.model, "西园").mid(3), QString("880.00 400.00 0 -480.00 未回本").split(' '));
+
+        window.optYearly->click();
+        QCOMPARE(rowTexts(window.model, "空园").value(6), QStringLiteral("0.00")); // its page read
+        yg("g5", "1003", "空园", 75, "2024-03-03");
+        emit RecordNotices::instance().recordsChanged(Kind::GR, RecordNotices::Change::Modified, nullptr);
+        QCOMPARE(rowTexts(window.model, "空园").value(6), QStringLiteral("0.00"));
+        emit RecordNotices::instance().recordsChanged(Kind::YG, RecordNotices::Change::Added, nullptr);
+        QCOMPARE(rowTexts(window.model, "空园").value(6), QStringLiteral("75.00"));
+        QVERIFY(ui->messages.isEmpty());
     }
 
     void undatedAmountsHaveTheirOwnCategory()
@@ -361,8 +414,8 @@ private slots:
         frmYDSZ window;
         QVERIFY(window.reload());
         QCOMPARE(window.model->rowCount(), 1);
-        QCOMPARE(rowTexts(window.model, "合计").mid(2, 7),
-                 (QStringList{"0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0"}));
+        QCOMPARE(rowTexts(window.model, "合计").mid(2, 8),
+                 (QStringList{"0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0"}));
         QVERIFY(window.chtPlots->data().categories.isEmpty());
         frmNZKC stock;
         QVERIFY(stock.reload());
@@ -393,10 +446,10 @@ private slots:
         QCOMPARE(m->rowCount(), Count + 1);
         for (int row : {0, 199, 200, 399, 400, Count - 1}) {
             QCOMPARE(m->index(row, 0).data().toString(), "园" + number(row + 1));
-            QCOMPARE(m->index(row, 8).data().toString(), QString::number(row + 1) + ".00");
+            QCOMPARE(m->index(row, 9).data().toString(), QString::number(row + 1) + ".00");
         }
-        QCOMPARE(rowTexts(m, "合计").mid(0, 8),
-                 (QStringList{"450", "0", "0.00", "0.00", "0.00", "0.00", "0.00", "101475.00"}));
+        QCOMPARE(rowTexts(m, "合计").mid(0, 9),
+                 (QStringList{"450", "0", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "101475.00"}));
         window.grdPlots->setCurrentIndex(m->index(420, 1));
         QCOMPARE(window.chtPlots->data().income, (Numbers{421}));
         QCOMPARE(Csv::contents(*window.grdPlots).count("\r\n"), Count + 2);

@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(file.rows.size(), 4);
         // Money to the cent as shown (1000 / 7 = 142.857…), without the trailing zeros of the screen.
         // The harvest (kg) beside the income: none here.
-        QCOMPARE(file.rows[1], (QStringList{"东园, \"北\"", "3", "7", "0", "0", "0", "0", "0", "1000", "0", "1000",
+        QCOMPARE(file.rows[1], (QStringList{"东园, \"北\"", "3", "7", "0", "0", "0", "0", "0", "0", "1000", "0", "1000",
                                             "333.33", "142.86"}));
         QCOMPARE(file.rows[2].value(0), QStringLiteral("旧园（园地已不存在）"));
         QCOMPARE(file.rows[2].value(1), QString());

@@ -116,12 +116,15 @@ void fillOrphans(TestDatabase &db)
     insert(db, Kind::SY, "y2", {{"syydid", "9999"}, {"syydName", "旧园"}, {"syje", 30}, {"sydate", "2024-05-05"}});
     insert(db, Kind::QT, "q3", {{"qtydid", "9999"}, {"qtydName", "旧园"}, {"qtfy", 20}, {"qtstartdate", "2024-06-06"}});
     insert(db, Kind::SR, "r3", {{"srydid", "9999"}, {"srydName", "旧园"}, {"srje", 100}, {"srdate", "2024-11-11"}});
+    // A labour entry copies its worker before its plot.
+    insert(db, Kind::YG, "g3", {{"yggrid", "5001"}, {"yggrName", "张三"}, {"ygydid", "9999"}, {"ygydName", "旧园"},
+                                {"ygje", 120}, {"ygdate", "2024-06-06"}});
     // Another orphan group, left alone.
     insert(db, Kind::SR, "r9", {{"srydid", "8888"}, {"srydName", "北园"}, {"srje", 7}, {"srdate", "2024-11-11"}});
 }
 
 const QList<std::pair<Kind, QString>> OrphanRecords{
-    {Kind::SF, "s4"}, {Kind::SY, "y2"}, {Kind::QT, "q3"}, {Kind::SR, "r3"}};
+    {Kind::SF, "s4"}, {Kind::SY, "y2"}, {Kind::QT, "q3"}, {Kind::SR, "r3"}, {Kind::YG, "g3"}};
 
 // The regroup chooser takes the first target offered; offered receives the IDs of all offered, in order.
 void chooseFirst(FakeUi &ui, QStringList &offered)
@@ -341,7 +344,7 @@ private slots:
         QVERIFY(window.regroupRow(orphan));
         QCOMPARE(ui.dialogsRun, QStringList{"frmRegroup"});
         QCOMPARE(offered, (QStringList{"1002", "1001"})); // the same name first
-        QVERIFY2(ui.lastMessage().text.contains(QStringLiteral("已把 4 条记录归入园地“旧园”")),
+        QVERIFY2(ui.lastMessage().text.contains(QStringLiteral("已把 5 条记录归入园地“旧园”")),
                  qPrintable(ui.lastMessage().text));
 
         // The window has read again: the group is gone, the plot's row counts its records.
@@ -351,8 +354,12 @@ private slots:
         QCOMPARE(amounts[Economics::Fertilizing], 50.0);
         QCOMPARE(amounts[Economics::Spraying], 30.0);
         QCOMPARE(amounts[Economics::OtherWork], 20.0);
+        QCOMPARE(amounts[Economics::Labour], 120.0);
         QCOMPARE(amounts[Economics::Income], 100.0);
         QCOMPARE(amountsOf("1001")[Economics::Fertilizing], 300.0);
+        // The worker it copied stays.
+        QCOMPARE(db.rows("select yggrid, yggrName, ygydid, ygydName from ygb where ygID = 'g3'"),
+                 (QList<QVariantList>{{"5001", "张三", "1002", "旧园"}}));
 
         QString note;
         for (const auto &[kind, id] : OrphanRecords) {
@@ -361,10 +368,10 @@ private slots:
             QCOMPARE(entries[0].action, History::Action::Regroup);
             QCOMPARE(entries[0].window, QStringLiteral("frmYDSZ"));
             QCOMPARE(History::valuesOf(kind, entries[0].before), original[id]);
-            const QStringList &columns = Kinds::info(kind).columns;
             // The plot chosen has the group's name: only the copied ID changes.
-            QCOMPARE(entries[0].changedColumns(), QStringList{columns[1]});
-            QCOMPARE(entries[0].after.value(columns[1]).toString(), QStringLiteral("1002"));
+            const QString plotId = Kinds::plotIdColumn(kind);
+            QCOMPARE(entries[0].changedColumns(), QStringList{plotId});
+            QCOMPARE(entries[0].after.value(plotId).toString(), QStringLiteral("1002"));
             if (note.isEmpty())
                 note = entries[0].note;
             QCOMPARE(entries[0].note, note); // one regroup, one note
@@ -413,14 +420,16 @@ private slots:
         // Put under a plot of another name: the copied name follows the ID.
         const Regroup::Result done = Regroup::plotGroup(QStringLiteral("旧园"), "1001", "老王", "frmYDSZ");
         QCOMPARE(done.outcome, Regroup::Outcome::Done);
-        QCOMPARE(done.records, 4);
+        QCOMPARE(done.records, 5);
         QCOMPARE(db.rows("select syydid, syydName from syb where syID = 'y2'"),
                  (QList<QVariantList>{{"1001", "东园"}}));
+        QCOMPARE(db.rows("select yggrid, yggrName, ygydid, ygydName from ygb where ygID = 'g3'"),
+                 (QList<QVariantList>{{"5001", "张三", "1001", "东园"}}));
         db.exec("update sfb set sfje = 55 where sfID = 's4'");
         const Regroup::Result undone = Regroup::undo(done.note, "老王", "frmYDSZ");
         QCOMPARE(undone.outcome, Regroup::Outcome::ChangedSince);
         QCOMPARE(db.rows("select count(*) from syb where syydid = '1001'")[0][0].toInt(), 1);
-        QCOMPARE(db.count(Schema::HistoryTable), 4);
+        QCOMPARE(db.count(Schema::HistoryTable), 5);
         QCOMPARE(Regroup::batches(true)->size(), 1);
         QCOMPARE(Regroup::batches(false)->size(), 0);
     }

@@ -97,6 +97,24 @@ void fillSeason(TestDatabase &db)
     line("h1", "HGZ2026001", Lot, LotCode, 500);
     line("h2", "HGZ2026002", Lot, LotCode, 300);
     line("h3", "HGZ2026002", "c2", "西园-20260915-01", 400);
+
+    // Pickers: 张三 paid by the crate, 李四 by the kilogram, 王五 by the day; an entry of a worker since
+    // deleted; one of the other lot and one naming no lot.
+    insert(db, Kind::GR, "w1", {{"grName", "张三"}, {"grjjdw", "筐"}});
+    insert(db, Kind::GR, "w2", {{"grName", "李四"}, {"grjjdw", "公斤"}});
+    insert(db, Kind::GR, "w3", {{"grName", "王五"}, {"grjjdw", "筐"}});
+    const auto yg = [&db](const char *id, const char *worker, const char *name, const QString &code, const char *date,
+                          double days, double pieces) {
+        insert(db, Kind::YG, id, {{"yggrid", worker}, {"yggrName", name}, {"ygydid", "1001"}, {"ygname", "采收"},
+                                  {"ygcode", code}, {"ygdate", date}, {"ygts", days}, {"ygjs", pieces}});
+    };
+    yg("g1", "w2", "李四", LotCode, "2026-09-15", 0, 300.5);
+    yg("g2", "w1", "张三", LotCode, "2026-09-15", 0, 40);
+    yg("g3", "w3", "王五", LotCode, "2026-09-15", 1, 0);
+    yg("g4", "w9", "赵六", LotCode, "2026-9-14", 0, 12);
+    yg("g5", "w1", "张三", LotCode, "2026-09-16", 0.5, 8);
+    yg("g6", "w1", "张三", "西园-20260915-01", "2026-09-15", 0, 30);
+    yg("g7", "w1", "张三", "", "2026-09-15", 1, 0);
 }
 
 QList<QStringList> cellsOf(const Trace::Section *section)
@@ -160,6 +178,14 @@ private slots:
         QTest::newRow("other work") << "otherWork"
                                     << QList<QStringList>{{"2026-02-10", "2026-02-11", "修剪", "全园", "2", ""},
                                                           {"2026-06-01", "2026-06-02", "套袋", "全园", "2", ""}};
+        // 采摘人员 采摘日期 计件数量 天数: by date (a typed one too), then by name as the database orders
+        // names; the unit is the worker's, unknown for a worker since deleted.
+        QTest::newRow("pickers") << "pickers"
+                                 << QList<QStringList>{{"赵六", "2026-09-14", "12", ""},
+                                                       {"张三", "2026-09-15", "40 筐", ""},
+                                                       {"李四", "2026-09-15", "300.5 公斤", ""},
+                                                       {"王五", "2026-09-15", "", "1"},
+                                                       {"张三", "2026-09-16", "8 筐", "0.5"}};
         QTest::newRow("certificates") << "certificates"
                                       << QList<QStringList>{{"HGZ2026001", "2026-09-16", "500", "城东超市"},
                                                             {"HGZ2026002", "2026-09-18", "300", "鲜果公司"}};
@@ -185,8 +211,10 @@ private slots:
         for (const Trace::Section &s : sheet->sections)
             order << s.id;
         // The reason comes right after the lot, before everything else.
-        QCOMPARE(order, (QStringList{"lot", "warning", "plot", "fertilizing", "spraying", "otherWork", "certificates",
-                                     "balance"}));
+        QCOMPARE(order, (QStringList{"lot", "warning", "plot", "fertilizing", "spraying", "otherWork", "pickers",
+                                     "certificates", "balance"}));
+        // Pieces of different units are totalled apart.
+        QCOMPARE(sheet->section("pickers")->notes, QStringList{"合计计件：12，48 筐，300.5 公斤"});
         const Trace::Section *lot = sheet->section("lot");
         QCOMPARE(field(lot, "批次编号"), LotCode);
         QCOMPARE(field(lot, "采收日期"), QStringLiteral("2026-09-15"));
@@ -281,7 +309,7 @@ private slots:
     }
 
     // The window shows the sheet; its PDF, read back, holds the season, the safe days, the reason, the
-    // certificates and the balance.
+    // pickers, the certificates and the balance.
     void windowAndPdf()
     {
         fillSeason(*db);
@@ -314,7 +342,8 @@ private slots:
               QStringLiteral("2026-09-05 吡虫啉 300 14天 2026-09-19 间隔期内"),
               QStringLiteral("2026-07-01 多菌灵 250 21天 2026-07-22 已过间隔期"), QStringLiteral("2026-02-10 2026-02-11 修剪"),
               QStringLiteral("HGZ2026001 2026-09-16 500 城东超市"), QStringLiteral("HGZ2026002 2026-09-18 300 鲜果公司"),
-              QStringLiteral("800 公斤"), QStringLiteral("剩余数量: 400 公斤"), QStringLiteral("第 1 ")})
+              QStringLiteral("800 公斤"), QStringLiteral("剩余数量: 400 公斤"), QStringLiteral("第 1 "),
+              QStringLiteral("李四 2026-09-15 300.5 公斤"), QStringLiteral("合计计件：12，48 筐，300.5 公斤")})
             QVERIFY2(text.contains(folded(expected)), qPrintable(expected));
         // Nothing of the other plot, the year before or after the harvest.
         for (const QString &absent : {QStringLiteral("钾肥"), QStringLiteral("2025-"), QStringLiteral("清园"),

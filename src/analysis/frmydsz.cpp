@@ -3,6 +3,7 @@
 #include "analysis/analysiswindow.h"
 #include "analysis/plotchart.h"
 #include "analysis/regroupui.h"
+#include "data/kinds.h"
 #include "data/recordnotices.h"
 
 #include <QComboBox>
@@ -30,19 +31,17 @@ const QString AllYears = QStringLiteral("全部年份");
 
 QList<Column> yearlyColumns()
 {
-    return {{QStringLiteral("园地名称")},
-            {QStringLiteral("面积(亩)"), Format::Quantity},
-            {QStringLiteral("棵数"), Format::Quantity},
-            {QStringLiteral("种植成本(元)"), Format::Money},
-            {QStringLiteral("施肥(元)"), Format::Money},
-            {QStringLiteral("用药(元)"), Format::Money},
-            {QStringLiteral("其他工作(元)"), Format::Money},
-            {QStringLiteral("总成本(元)"), Format::Money},
-            {QStringLiteral("收入(元)"), Format::Money},
-            {QStringLiteral("采收(kg)"), Format::Quantity},
-            {QStringLiteral("利润(元)"), Format::Money, true},
-            {QStringLiteral("每亩利润(元)"), Format::Money, true},
-            {QStringLiteral("每棵利润(元)"), Format::Money, true}};
+    QList<Column> columns{{QStringLiteral("园地名称")},
+                          {QStringLiteral("面积(亩)"), Format::Quantity},
+                          {QStringLiteral("棵数"), Format::Quantity}};
+    // A column per kind of cost, in the order of yearlyValues.
+    for (int s = 0; s < CostSourceCount; ++s)
+        columns.append({sources()[s].caption + QStringLiteral("(元)"), Format::Money});
+    return columns << Column{QStringLiteral("总成本(元)"), Format::Money} << Column{QStringLiteral("收入(元)"), Format::Money}
+                   << Column{QStringLiteral("采收(kg)"), Format::Quantity}
+                   << Column{QStringLiteral("利润(元)"), Format::Money, true}
+                   << Column{QStringLiteral("每亩利润(元)"), Format::Money, true}
+                   << Column{QStringLiteral("每棵利润(元)"), Format::Money, true};
 }
 
 QList<Column> sincePlantingColumns()
@@ -86,8 +85,10 @@ Row orphanRow(const QString &name, QVariantList values)
 QVariantList yearlyValues(const Amounts &a, double area, double trees)
 {
     const double p = profit(a);
-    return {a[Planting], a[Fertilizing], a[Spraying], a[OtherWork], cost(a), a[Income], a[Harvest], p,
-            perUnit(p, area), perUnit(p, trees)};
+    QVariantList values;
+    for (int s = 0; s < CostSourceCount; ++s)
+        values << a[s];
+    return values << cost(a) << a[Income] << a[Harvest] << p << perUnit(p, area) << perUnit(p, trees);
 }
 
 QVariantList sincePlantingValues(const QVariant &planted, const Payback &p)
@@ -121,9 +122,10 @@ frmYDSZ::frmYDSZ(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1100, 720);
     buildControls();
-    // Saved, modified or deleted records are counted at once.
+    // Saved, modified or deleted plots and records on them are counted at once; workers and payments
+    // change no plot's figures (an entry keeps the rates it was paid at).
     connect(&RecordNotices::instance(), &RecordNotices::recordsChanged, this, [this](Kind kind) {
-        if (kind != Kind::FL && kind != Kind::NY)
+        if (kind == Kind::YD || Kinds::copiesPlot(kind))
             reload();
     });
 }

@@ -19,6 +19,8 @@ const std::array<SourceInfo, SourceCount> &sources()
          QStringLiteral("syje"), QStringLiteral("sydate")},
         {OtherWork, QStringLiteral("其他工作"), QStringLiteral("qtb"), QStringLiteral("qtydid"),
          QStringLiteral("qtydName"), QStringLiteral("qtfy"), QStringLiteral("qtstartdate")},
+        {Labour, QStringLiteral("人工"), QStringLiteral("ygb"), QStringLiteral("ygydid"), QStringLiteral("ygydName"),
+         QStringLiteral("ygje"), QStringLiteral("ygdate")},
         {Income, QStringLiteral("收入"), QStringLiteral("srb"), QStringLiteral("srydid"), QStringLiteral("srydName"),
          QStringLiteral("srje"), QStringLiteral("srdate")},
         {Harvest, QStringLiteral("采收"), QStringLiteral("csb"), QStringLiteral("csydid"), QStringLiteral("csydName"),
@@ -29,7 +31,10 @@ const std::array<SourceInfo, SourceCount> &sources()
 
 double cost(const Amounts &a)
 {
-    return a[Planting] + a[Fertilizing] + a[Spraying] + a[OtherWork];
+    double sum = 0;
+    for (int s = 0; s < CostSourceCount; ++s)
+        sum += a[s];
+    return sum;
 }
 
 double profit(const Amounts &a)

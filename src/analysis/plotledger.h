@@ -19,10 +19,11 @@
 // a time as the grid shows them.
 namespace Economics {
 
+// The costs come first. Labour is the wages of the labour entries, as each entry was paid.
 // Harvest is no money: the kilograms of the harvest lots, summed beside the money as a quantity of their own.
-enum Source { Planting, Fertilizing, Spraying, OtherWork, Income, Harvest };
-inline constexpr int SourceCount = 6;
-inline constexpr int CostSourceCount = 4; // Planting … OtherWork
+enum Source { Planting, Fertilizing, Spraying, OtherWork, Labour, Income, Harvest };
+inline constexpr int SourceCount = 7;
+inline constexpr int CostSourceCount = 5; // Planting … Labour
 
 struct SourceInfo {
     Source source;

@@ -124,6 +124,16 @@ bool copiesPlot(Kind kind)
            || kind == Kind::YG;
 }
 
+QString plotIdColumn(Kind kind)
+{
+    return Schema::column(kindTable(kind), kindCode(kind).toLower() + QStringLiteral("ydid")).name;
+}
+
+QString plotNameColumn(Kind kind)
+{
+    return Schema::column(kindTable(kind), kindCode(kind).toLower() + QStringLiteral("ydName")).name;
+}
+
 bool copiesWorker(Kind kind)
 {
     return kind == Kind::YG || kind == Kind::GZ;

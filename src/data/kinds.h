@@ -56,6 +56,10 @@ const QStringList &pesticideKinds();  // 杀虫剂 … 植物生长调节剂
 // Whether a record of this kind copies a plot (SF, SY, QT, SR) and a bought material (SF, SY).
 bool copiesPlot(Kind kind);
 bool copiesMaterial(Kind kind);
+// Where a record that copies a plot keeps the plot's ID and name ("sfydid", "sfydName"); not always the
+// columns after its own ID (a labour entry copies its worker first).
+QString plotIdColumn(Kind kind);
+QString plotNameColumn(Kind kind);
 // Whether a record of this kind copies a worker (YG, GZ): its ID in the column named <code>grid.
 bool copiesWorker(Kind kind);
 // Whether the kind is listed by name (plots, workers) rather than by date.

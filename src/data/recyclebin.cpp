@@ -120,7 +120,8 @@ PutBack putBack(const Item &item, const QList<Schema::ColumnRef> &duplicateColum
     // What the record copied and is gone now is told, not refused: the record keeps its copied names.
     const QString code = info.code.toLower();
     if (Kinds::copiesPlot(item.kind)) {
-        const std::optional<bool> plot = exists(Kind::YD, change.after.value(code + QStringLiteral("ydid")).toString());
+        const std::optional<bool> plot =
+            exists(Kind::YD, change.after.value(Kinds::plotIdColumn(item.kind)).toString());
         if (!plot)
             return outcome;
         if (!*plot)

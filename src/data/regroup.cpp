@@ -26,8 +26,7 @@ QList<Copy> plotCopies()
     for (Kind kind : AllKinds) {
         if (!Kinds::copiesPlot(kind))
             continue;
-        const QStringList &c = Kinds::info(kind).columns;
-        copies.append({kind, c[1], c[2]}); // the copied plot ID and name follow the record's own ID
+        copies.append({kind, Kinds::plotIdColumn(kind), Kinds::plotNameColumn(kind)});
     }
     return copies;
 }

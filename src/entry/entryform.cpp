@@ -124,6 +124,10 @@ void EntryForm::build()
             // A harvest takes the plot's variety, which the user may then change (a grafted plot).
             if (found && !m_modifying && !m_description.plotVarietyField.isEmpty())
                 setFieldText(m_description.plotVarietyField, m_plot->text(2));
+            if (!m_modifying && !m_description.plotLotsField.isEmpty())
+                for (const FieldDescription &f : m_description.fields)
+                    if (f.name == m_description.plotLotsField)
+                        fillChoice(f);
         });
         if (m_material)
             connect(m_material, &Chooser::detailsLoaded, this, [this](bool found) {
@@ -368,12 +372,28 @@ void EntryForm::showInitialValues()
 // The choice fields offer their usual items, then every other value their column holds.
 void EntryForm::fillChoices()
 {
-    for (const FieldDescription &f : m_description.fields) {
-        if (f.type != FieldType::Choice)
-            continue;
-        auto *combo = qobject_cast<QComboBox *>(field(f.name));
-        const QString typed = combo->currentText();
-        QStringList items = f.items;
+    for (const FieldDescription &f : m_description.fields)
+        if (f.type == FieldType::Choice)
+            fillChoice(f);
+}
+
+void EntryForm::fillChoice(const FieldDescription &f)
+{
+    auto *combo = qobject_cast<QComboBox *>(field(f.name));
+    const QString typed = combo->currentText();
+    QStringList items = f.items;
+    if (f.name == m_description.plotLotsField) {
+        // The lots of the plot chosen, newest first: the codes used on other plots are no help here.
+        const QString plotId = m_plot && m_plotFound && !m_modifying ? m_plot->text(0).trimmed() : QString();
+        if (!plotId.isEmpty()) {
+            const auto lots = Module1::ExecuteSQL(
+                QStringLiteral("select cscode from csb where csydid=? order by csdate desc, cscode desc limit 100"),
+                {plotId});
+            for (int r = 0; lots && r < lots->RecordCount(); ++r)
+                if (const QString code = lots->text(r, 0).trimmed(); !code.isEmpty() && !items.contains(code))
+                    items << code;
+        }
+    } else {
         for (const ColumnSource &source : m_description.columns) {
             if (source.widget != f.name)
                 continue;
@@ -385,11 +405,11 @@ void EntryForm::fillChoices()
                     items << value;
             }
         }
-        combo->clear();
-        combo->addItems(items);
-        combo->setCurrentIndex(-1);
-        combo->setEditText(typed);
     }
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(typed);
 }
 
 void EntryForm::loadForModifying()
@@ -451,18 +471,22 @@ void EntryForm::computeFixedAmount(QVariantList &row) const
     if (!m_description.amount || !m_description.amount->fixed)
         return;
     const AmountRule &rule = *m_description.amount;
-    // A record whose quantities and prices are left as they were keeps the amount it has.
-    bool changed = false;
-    for (const QString &factor : {rule.factorA, rule.factorB, rule.factorC, rule.factorD})
-        changed = changed || (!factor.isEmpty() && !untouched(factor, fieldText(factor)));
-    if (!changed && m_stored.contains(rule.target))
-        return;
     const auto position = [this](const QString &widget) {
         for (const ColumnSource &source : m_description.columns)
             if (source.widget == widget)
                 return source.column.position;
         return -1;
     };
+    // A record whose quantities and prices are left as they were keeps the amount it has, whatever its
+    // field was made to show.
+    bool changed = false;
+    for (const QString &factor : {rule.factorA, rule.factorB, rule.factorC, rule.factorD})
+        changed = changed || (!factor.isEmpty() && !untouched(factor, fieldText(factor)));
+    if (const auto stored = m_stored.constFind(rule.target); !changed && stored != m_stored.cend()) {
+        if (const int at = position(rule.target); at >= 0)
+            row[at] = stored->value;
+        return;
+    }
     const auto value = [&](const QString &widget) {
         const int at = position(widget);
         return at < 0 ? 0.0 : row.at(at).toDouble();

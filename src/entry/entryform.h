@@ -99,6 +99,7 @@ private:
     // A fixed amount written as the sum of the row's own quantities and prices.
     void computeFixedAmount(QVariantList &row) const;
     void fillChoices();
+    void fillChoice(const FieldDescription &f);
     void emptyFields();
     void recomputeAmount();
     void openPicker(QWidget *dateBox);

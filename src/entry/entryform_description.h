@@ -166,6 +166,7 @@ struct EntryDescription {
     std::optional<AmountRule> amount;
     std::optional<SafetyChecks> safety;
     QString plotVarietyField; // filled with the chosen plot's variety, then free to change
+    QString plotLotsField;    // a choice offering the codes of the chosen plot's harvest lots (adding only)
     std::optional<LotRules> lot;
     std::optional<KeptWhenReferenced> keptWhenReferenced;
 };

@@ -205,6 +205,61 @@ std::optional<Section> otherWorkSection(const Lot &lot)
     return s;
 }
 
+// Who picked the lot: the labour entries that name its code, with the pieces in each worker's unit and the
+// days. Pieces of different units are totalled apart.
+std::optional<Section> pickersSection(const Lot &lot)
+{
+    Section s;
+    s.id = QStringLiteral("pickers");
+    s.title = QStringLiteral("采摘用工");
+    s.columns = {QStringLiteral("采摘人员"), QStringLiteral("采摘日期"), QStringLiteral("计件数量"),
+                 QStringLiteral("天数")};
+    s.emptyText = QStringLiteral("用工记录中没有记到这个批次的采摘。");
+    if (lot.code.trimmed().isEmpty())
+        return s;
+    const std::optional<RecordSet> rows = Module1::ExecuteSQL(
+        QStringLiteral("select y.ygdate, y.yggrName, y.ygjs, y.ygts, g.grjjdw from ygb y "
+                       "left join grb g on g.grID=y.yggrid where y.ygcode=? order by y.yggrName, y.ygID"),
+        {lot.code.trimmed()});
+    if (!rows)
+        return std::nullopt;
+    // By date once each is read (a date typed "2026-9-14" sorts after "2026-09-15" as text), then by name;
+    // a text that names no date last.
+    QList<Dated> order;
+    for (int r = 0; r < rows->RecordCount(); ++r)
+        order.append({Dates::parse(rows->text(r, 0)), r});
+    std::stable_sort(order.begin(), order.end(), [](const Dated &a, const Dated &b) {
+        return a.date.isValid() != b.date.isValid() ? a.date.isValid() : a.date < b.date;
+    });
+    const auto withUnit = [](double value, const QString &unit) {
+        return unit.isEmpty() ? Numbers::toText(value) : Numbers::toText(value) + QLatin1Char(' ') + unit;
+    };
+    QList<std::pair<QString, double>> totals; // unit → pieces, in the order the units first appear
+    for (const Dated &d : order) {
+        const int r = d.row;
+        const double pieces = rows->number(r, 2);
+        const double days = rows->number(r, 3);
+        const QString unit = rows->text(r, 4).trimmed();
+        if (pieces != 0) {
+            auto total = std::find_if(totals.begin(), totals.end(), [&unit](const auto &t) { return t.first == unit; });
+            if (total == totals.end())
+                totals.append({unit, pieces});
+            else
+                total->second += pieces;
+        }
+        s.rows.append({{rows->text(r, 1), dateText(rows->text(r, 0)), pieces != 0 ? withUnit(pieces, unit) : QString(),
+                        days != 0 ? Numbers::toText(days) : QString()}});
+    }
+    if (!s.rows.isEmpty()) {
+        QStringList parts;
+        for (const auto &[unit, pieces] : totals)
+            parts << withUnit(pieces, unit);
+        s.notes << QStringLiteral("合计计件：%1")
+                       .arg(parts.isEmpty() ? QStringLiteral("0") : parts.join(QStringLiteral("，")));
+    }
+    return s;
+}
+
 // The certificates issued for the lot and the weight each took; the balance follows from them.
 std::optional<std::pair<Section, Section>> certificateSections(const Lot &lot)
 {
@@ -307,10 +362,11 @@ std::optional<Sheet> sheetOf(const QString &lotId)
     if (const std::optional<Section> warning = warningSection(lot, sprayings))
         sheet.sections << *warning;
     const std::optional<Section> plot = plotSection(lot);
+    const std::optional<Section> pickers = pickersSection(lot);
     const auto certificates = certificateSections(lot);
-    if (!plot || !certificates)
+    if (!plot || !pickers || !certificates)
         return std::nullopt;
-    sheet.sections << *plot << season << certificates->first << certificates->second;
+    sheet.sections << *plot << season << *pickers << certificates->first << certificates->second;
     return sheet;
 }
 

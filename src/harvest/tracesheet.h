@@ -8,8 +8,8 @@
 
 // The trace sheet of a harvest lot (追溯单), kept in one place as data: what the lot is, the plot it came
 // from, everything done on that plot in its season (the calendar year of the harvest, up to the harvest
-// day), the certificates issued for it and what is left of it. The window, the print and the PDF render
-// these sections (tracerenderer.h); nothing here needs widgets.
+// day), who picked it, the certificates issued for it and what is left of it. The window, the print and the
+// PDF render these sections (tracerenderer.h); nothing here needs widgets.
 namespace Trace {
 
 struct Row {
@@ -18,7 +18,8 @@ struct Row {
 };
 
 struct Section {
-    QString id;    // "lot", "warning", "plot", "fertilizing", "spraying", "otherWork", "certificates", "balance"
+    QString id;    // "lot", "warning", "plot", "fertilizing", "spraying", "otherWork", "pickers", "certificates",
+                   // "balance"
     QString title; // as printed: "采收批次", "用药记录", …
     QList<std::pair<QString, QString>> fields; // caption → value
     QStringList columns;                       // a table's headers; none for a section of fields
