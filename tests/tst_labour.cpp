@@ -13,7 +13,7 @@
 #include "entry/entryform.h"
 #include "entrytest.h"
 #include "fakeui.h"
-#include "labour/settlement.h"
+#include "data/settlement.h"
 #include "maintenancetest.h"
 #include "shell/csvexport.h"
 #include "shell/session.h"
