@@ -133,7 +133,8 @@ void BrowseForm::buildControls()
 
     msgList = new QTableView(this);
     msgList->setObjectName(QStringLiteral("msgList"));
-    msgList->setGeometry(inside({0, 0, actions.isEmpty() ? GridWidth : designWidth, GridHeight}));
+    // The grid spans a form wider than the original design.
+    msgList->setGeometry(inside({0, 0, actions.isEmpty() ? std::max(GridWidth, designWidth) : designWidth, GridHeight}));
     msgList->setFont(AppSetup::songFont(9));
     m_model = new RecordGridModel(this);
     m_shown = new ShownColumns(m_model, this);

@@ -75,6 +75,22 @@ struct FormRow {
     bool focusContentOnNoRows;
 };
 
+// The forms of later kinds are wider, so that their query options show their whole captions: each option
+// takes the next place in a row of its own width.
+constexpr int WideDesign = 13400;
+constexpr int WideOption = 1650;
+constexpr int WideStep = 1740;
+constexpr int WideFrame1 = 7200;
+constexpr int WideFrame2Left = 7680;
+constexpr int WideFrame3Left = 9900;
+
+OptionRow wide(int place, OptionRow row)
+{
+    row.left = 120 + place * WideStep;
+    row.width = WideOption;
+    return row;
+}
+
 const char *const D = "";
 constexpr bool Money = true;
 
@@ -156,32 +172,32 @@ std::vector<FormRow> formRows()
          {text(1, "按园地名称", 120, "csydName"), text(2, "按采收品种", 1440, "cspz"),
           text(4, "按批次编号", 2760, "cscode"), date(3, "按采收日期", 4080, "csdate", "采收日期应输入日期格式!")},
          360, 5415, 6000, 8280, true, true},
-        {Kind::GR, "resultgr", 11910, 8625,
+        {Kind::GR, "resultgr", WideDesign, 8625,
          {{D, 0, "grID", D}, {"姓名", 1100, "grName", D}, {"联系电话", 1400, "grdh", D},
           {"日工资", 1000, "grrgz", "元", Money}, {"计件单价", 1000, "grjjdj", "元", Money}, {"计件单位", 900, "grjjdw", D},
           {"班组", 1000, "grbz", D}, {"状态", 700, "grzt", D}, {"登记日期", 1100, "grdate", D}, {"备注", 2000, "grmemo", D}},
          CheckOrder::ContentFirst,
-         {text(1, "按工人姓名", 120, "grName"), text(2, "按联系电话", 1440, "grdh"), text(4, "按班组", 2760, "grbz"),
-          date(3, "按登记日期", 4080, "grdate", "登记日期应输入日期格式!")},
-         360, 5415, 6000, 8280, true, true},
-        {Kind::YG, "resultyg", 12600, 8625,
+         {wide(0, text(1, "按工人姓名", 0, "grName")), wide(1, text(2, "按联系电话", 0, "grdh")), wide(2, text(4, "按班组", 0, "grbz")),
+          wide(3, date(3, "按登记日期", 0, "grdate", "登记日期应输入日期格式!"))},
+         360, WideFrame1, WideFrame2Left, WideFrame3Left, true, true},
+        {Kind::YG, "resultyg", WideDesign, 8625,
          {{D, 0, "ygID", D}, {D, 0, "yggrid", D}, {"工人姓名", 1000, "yggrName", D}, {"联系电话", 1200, "yggrdh", D},
           {D, 0, "ygydid", D}, {"园地名称", 1100, "ygydName", D}, {D, 0, "ygydmz", D}, {D, 0, "ygydpz", D},
           {D, 0, "ygydsl", D}, {"工作内容", 900, "ygname", D}, {"用工日期", 1100, "ygdate", D}, {"天数", 700, "ygts", D},
           {"日工资", 900, "ygrgz", "元", Money}, {"计件数量", 900, "ygjs", D}, {"计件单价", 900, "ygjjdj", "元", Money},
           {"工资", 1000, "ygje", "元", Money}, {"采收批次", 1800, "ygcode", D}, {"备注", 1500, "ygmemo", D}},
          CheckOrder::ContentFirst,
-         {text(1, "按工人姓名", 120, "yggrName"), text(2, "按园地名称", 1440, "ygydName"),
-          text(4, "按工作内容", 2760, "ygname"), date(3, "按用工日期", 4080, "ygdate", "用工日期应输入日期格式!")},
-         360, 5415, 6000, 8280, true, true},
-        {Kind::GZ, "resultgz", 11910, 8625,
+         {wide(0, text(1, "按工人姓名", 0, "yggrName")), wide(1, text(2, "按园地名称", 0, "ygydName")),
+          wide(2, text(4, "按工作内容", 0, "ygname")), wide(3, date(3, "按用工日期", 0, "ygdate", "用工日期应输入日期格式!"))},
+         360, WideFrame1, WideFrame2Left, WideFrame3Left, true, true},
+        {Kind::GZ, "resultgz", WideDesign, 8625,
          {{D, 0, "gzID", D}, {D, 0, "gzgrid", D}, {"工人姓名", 1200, "gzgrName", D}, {"联系电话", 1400, "gzgrdh", D},
           {"类别", 800, "gzlb", D}, {"金额", 1200, "gzje", "元", Money}, {"日期", 1200, "gzdate", D},
           {"备注", 3000, "gzmemo", D}},
          CheckOrder::ContentFirst,
-         {text(1, "按工人姓名", 120, "gzgrName"), text(2, "按联系电话", 1440, "gzgrdh"), text(4, "按类别", 2760, "gzlb"),
-          date(3, "按付款日期", 4080, "gzdate", "付款日期应输入日期格式!")},
-         360, 5415, 6000, 8280, true, true},
+         {wide(0, text(1, "按工人姓名", 0, "gzgrName")), wide(1, text(2, "按联系电话", 0, "gzgrdh")), wide(2, text(4, "按类别", 0, "gzlb")),
+          wide(3, date(3, "按付款日期", 0, "gzdate", "付款日期应输入日期格式!"))},
+         360, WideFrame1, WideFrame2Left, WideFrame3Left, true, true},
     };
 }
 
