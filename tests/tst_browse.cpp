@@ -420,7 +420,8 @@ private slots:
         QVERIFY(near(form.Text1, BrowseKinds::Text1Geometry));
         QVERIFY(near(form.CmdCheck, BrowseKinds::CmdCheckGeometry));
         QVERIFY(near(form.CmdCheckAll, BrowseKinds::CmdCheckAllGeometry));
-        QVERIFY(near(form.msgList, inside({0, 0, BrowseKinds::GridWidth, BrowseKinds::GridHeight})));
+        // A form wider than the original design has a grid as wide as itself.
+        QVERIFY(near(form.msgList, inside({0, 0, std::max(BrowseKinds::GridWidth, d.designWidth), BrowseKinds::GridHeight})));
         for (const BrowseKinds::QueryOption &o : d.options) {
             QVERIFY(near(form.option(o.number), o.geometry));
             QCOMPARE(form.option(o.number)->text(), o.caption);

@@ -210,7 +210,7 @@ private slots:
         const QString id = entryOf(db, ZhangSan);
         db.exec("update grb set grrgz=150, grjjdj=4 where grID=?", {ZhangSan});
 
-        for (const auto &[days, wage] : {std::pair<QString, double>{"1", 240}, {"2", 360}}) {
+        for (const auto &[days, wage] : {std::pair<QString, double>{"1", 240}, {"0.5", 180}}) {
             ui.clear();
             session().requestModify(Kind::YG, id);
             EntryForm form(Kind::YG);

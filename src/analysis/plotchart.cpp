@@ -7,6 +7,7 @@
 #include <QPen>
 #include <QStackedBarSeries>
 #include <QValueAxis>
+#include <iterator>
 #include <map>
 
 namespace Economics {
@@ -67,8 +68,14 @@ void PlotChartView::showData(const Economics::ChartData &data)
     double top = 0, bottom = 0;
     auto *costs = new QStackedBarSeries;
     costs->setName(QStringLiteral("成本"));
+    // Colours of their own, none near the income line's dark red: planting, fertilizing, spraying, other work,
+    // labour.
+    static const QColor costColours[] = {QColor(0x6A, 0x9F, 0x3A), QColor(0xA6, 0x7C, 0x52), QColor(0x4A, 0x7F, 0xB5),
+                                         QColor(0x9A, 0x9A, 0x9A), QColor(0xE8, 0xA8, 0x30)};
+    static_assert(std::size(costColours) == CostSourceCount);
     for (int s = 0; s < CostSourceCount; ++s) {
         auto *set = new QBarSet(sources()[s].caption);
+        set->setColor(costColours[s]);
         for (double v : data.costs[s])
             *set << v;
         costs->append(set);
