@@ -436,7 +436,7 @@ private slots:
         const Backup::RestorePlan plan = Backup::prepareRestore(saved, db->path());
         QVERIFY(plan.ok());
         const QList<Backup::TableRows> &rows = plan.rows;
-        QCOMPARE(rows.size(), 14);
+        QCOMPARE(rows.size(), 15);
         QCOMPARE(rows[0].table, QStringLiteral("ydb"));
         QCOMPARE(rows[0].caption, QStringLiteral("园地基本信息表"));
         QCOMPARE(rows[0].now, 5);
@@ -446,9 +446,10 @@ private slots:
         QCOMPARE(rows[6].inBackup, 1);
         QCOMPARE(rows[7].caption, QStringLiteral("采收信息表"));
         QCOMPARE(rows[8].caption, QStringLiteral("合格证开具记录表"));
-        QCOMPARE(rows[9].caption, QStringLiteral("工人信息表"));
-        QCOMPARE(rows[12].caption, QStringLiteral("结清记录表"));
-        QCOMPARE(rows[13].caption, QStringLiteral("用户表"));
+        QCOMPARE(rows[9].caption, QStringLiteral("农事计划表"));
+        QCOMPARE(rows[10].caption, QStringLiteral("工人信息表"));
+        QCOMPARE(rows[13].caption, QStringLiteral("结清记录表"));
+        QCOMPARE(rows[14].caption, QStringLiteral("用户表"));
     }
 
     // --- a database on a server ---
@@ -524,9 +525,7 @@ private slots:
         QVERIFY(QFile::copy(saved, older));
         {
             RawConnection raw(older, SQLITE_OPEN_READWRITE);
-            raw.exec("drop table nyaqb; drop table xgjl; drop table csb; drop table hgzb; drop table hgzcs;"
-                     " drop table sczxx; drop table grb; drop table ygb; drop table gzb; drop table jqb;"
-                     " PRAGMA user_version=1");
+            raw.exec(backToVersion(1));
         }
         const QList<QList<QVariantList>> before = everyRowOfFile(saved);
         const Backup::Outcome outcome = Backup::restore(older, db->path());

@@ -53,6 +53,7 @@ Slots slotsOf(Kind kind)
     case Kind::GR: return {"grName", "grdh", "grbz", "grdate", nullptr};
     case Kind::YG: return {"yggrName", "ygydName", "ygname", "ygdate", nullptr};
     case Kind::GZ: return {"gzgrName", "gzgrdh", "gzlb", "gzdate", nullptr};
+    case Kind::JH: return {"jhydName", "jhlx", "jhname", "jhdate", nullptr};
     }
     return {};
 }
@@ -867,6 +868,7 @@ private slots:
         QTest::newRow("GR") << Kind::GR << "resultgr";
         QTest::newRow("YG") << Kind::YG << "resultyg";
         QTest::newRow("GZ") << Kind::GZ << "resultgz";
+        QTest::newRow("JH") << Kind::JH << "resultjh";
     }
     void menuEntriesOpenTheFormsWithoutModality()
     {

@@ -428,6 +428,9 @@ private slots:
         QTest::newRow("GZ") << Kind::GZ
                             << QList<Step>{{"Combo1_1", "", "李四"}, {"ComLB", "借款", "预支"}, {"txtJE", "", "0"},
                                            {"txtJE", "0", "100"}, {"ComDate", "", "x"}, {"ComDate", "x", "2025-02-28"}};
+        QTest::newRow("JH") << Kind::JH
+                            << QList<Step>{{"Combo1_1", "", "东园"}, {"ComLX", "打药", "用药"}, {"ComDate", "", "x"},
+                                           {"ComDate", "x", "2025-02-28"}, {"ComZT", "做完", "完成"}};
     }
     void validationOrder()
     {
@@ -548,6 +551,11 @@ private slots:
         for (auto *b : form.findChildren<QPushButton *>())
             QVERIFY(!b->autoDefault() && !b->isDefault());
         for (const Entry::FieldDescription &f : Entry::description(kind).fields) {
+            if (f.hidden) {
+                QVERIFY(form.field(f.name) && form.field(f.name)->isHidden());
+                QVERIFY(!form.findChild<QLabel *>("lbl" + f.name));
+                continue;
+            }
             auto *label = form.findChild<QLabel *>("lbl" + f.name);
             QVERIFY2(label && label->buddy() == form.field(f.name), qPrintable(f.name));
             QCOMPARE(label->text(), f.label);

@@ -100,6 +100,11 @@ Example example(Kind kind)
     case Kind::GZ:
         return {{"ComLB", "预支", "txtJE", "100", "ComDate", "2025-03-15", "txtMemo", "现金"},
                 {WorkerId, "李四", "13800000001", "预支", 100.0, "2025-03-15", "现金"}};
+    case Kind::JH:
+        // The purchase's ID, the record done and the series are the program's; a task made here has none.
+        return {{"ComLX", "用药", "ComNZ", "吡虫啉", "txtSL", "0.5", "ComDate", "2025-06-02", "ComZT", "计划",
+                 "txtMemo", "雨后"},
+                {PlotId, "东园", "用药", "", "2025-06-02", "", "吡虫啉", 0.5, "计划", "", "", "", "", "雨后"}};
     }
     return {};
 }

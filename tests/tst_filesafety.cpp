@@ -381,9 +381,7 @@ private slots:
     void upgradeBackupIsReusedWhileItHoldsTheFile()
     {
         Database::releaseFileLock();
-        RawConnection(m_path, SQLITE_OPEN_READWRITE).exec("drop table xgjl; drop table csb; drop table hgzb; drop table hgzcs; drop table sczxx;"
-                                                              " drop table grb; drop table ygb; drop table gzb; drop table jqb;"
-                                                              " PRAGMA user_version=3");
+        RawConnection(m_path, SQLITE_OPEN_READWRITE).exec(backToVersion(3));
         QString error;
         const QString first = Database::backupBeforeUpgrade(m_path, &error);
         QCOMPARE(error, QString());
@@ -429,7 +427,7 @@ private slots:
         Database::releaseFileLock();
         const QString disk = dir().filePath(QStringLiteral("small"));
         QVERIFY(QDir().mkpath(disk));
-        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m") != 0)
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=2m") != 0)
             QSKIP("a small disk cannot be mounted here (needs root)");
         struct Unmount {
             QByteArray at;
@@ -444,7 +442,7 @@ private slots:
         {
             RawConnection writer(big, SQLITE_OPEN_READWRITE);
             writer.exec("BEGIN");
-            for (int i = 0; i < 3000; ++i)
+            for (int i = 0; i < 6000; ++i)
                 writer.exec(QStringLiteral("insert into ydb (ydID, ydMemo) values ('2026%1', '%2')")
                                 .arg(i, 12, 10, QLatin1Char('0'))
                                 .arg(QString(300, QLatin1Char('y')))
@@ -452,7 +450,7 @@ private slots:
                                 .constData());
             writer.exec("COMMIT");
         }
-        QVERIFY(QFileInfo(big).size() > 1024 * 1024);
+        QVERIFY(QFileInfo(big).size() > 2 * 1024 * 1024);
         Database::releaseFileLock();
         QVERIFY(Database::open(path).ok);
 

@@ -31,6 +31,7 @@ using EntryTest::insertRow;
 using EntryTest::put;
 using EntryTest::putAll;
 using MaintenanceTest::RawConnection;
+using MaintenanceTest::backToVersion;
 
 namespace {
 
@@ -535,8 +536,8 @@ private slots:
         Database::close();
         Database::releaseFileLock();
         RawConnection(path, SQLITE_OPEN_READWRITE)
-            .exec("insert into ydb (ydID, ydName, yddate) values ('2024010100000001', '甲园', '2024-01-01');"
-                  " drop table grb; drop table ygb; drop table gzb; drop table jqb; PRAGMA user_version=5");
+            .exec(QByteArray("insert into ydb (ydID, ydName, yddate) values ('2024010100000001', '甲园', '2024-01-01'); ")
+                  + backToVersion(5));
         QCOMPARE(Database::schemaVersion(path), 5);
 
         const Database::OpenResult opened = Database::open(path);

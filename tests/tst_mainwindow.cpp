@@ -16,7 +16,7 @@ namespace {
 const QStringList AdminOnlyHidden{"AddUser", "deluser", "DataCancel", "DataReport", "bf", "sdf", "xgjl"};
 const QStringList AdminOnlyGreyed{"AddTXL", "result", "resultfl", "resultny", "nyaq", "resultsf", "resultsy", "syaqjl",
                                   "resultqt", "resultsr", "ydsz", "nzkc", "sczxx", "resultcs", "hgzjl", "zscx",
-                                  "clfx", "addgr", "resultgr", "resultyg", "resultgz", "gzjs"};
+                                  "clfx", "addgr", "resultgr", "resultyg", "resultgz", "gzjs", "resultjh"};
 } // namespace
 
 class TestMainWindow : public FormTest {
@@ -41,7 +41,7 @@ private slots:
             {"TXLGL", {"AddTXL=添加园地信息", "result=浏览园地信息", "-", "addfl=添加肥料信息", "resultfl=浏览肥料信息",
                        "-", "addny=添加农药信息", "resultny=浏览农药信息", "nyaq=农药安全设置", "-", "sczxx=生产者信息",
                        "-", "addgr=添加工人信息", "resultgr=浏览工人信息"}},
-            {"working", {"addsf=添加施肥信息", "resultsf=浏览施肥信息", "-", "addsy=添加用药信息",
+            {"working", {"nsjh=农事计划", "jrgz=今日工作", "resultjh=浏览农事计划", "-", "addsf=添加施肥信息", "resultsf=浏览施肥信息", "-", "addsy=添加用药信息",
                          "resultsy=浏览用药信息", "syaqjl=用药安全记录", "-", "addqt=添加其他工作", "resultqt=浏览其他工作", "-",
                          "addcs=添加采收信息", "resultcs=浏览采收信息", "kjhgz=开具合格证", "hgzjl=合格证开具记录",
                          "zscx=追溯查询", "-", "ygjl=用工记录", "resultyg=浏览用工记录", "addgz=添加预支付款",
@@ -93,7 +93,7 @@ private slots:
             QVERIFY2(w.menuEntry(name), qPrintable(name));
         // What an ordinary user keeps.
         for (const char *name : {"chpwd", "addfl", "addny", "addsf", "addsy", "addqt", "addsr", "addcs", "kjhgz", "About", "help1",
-                                 "bch", "nyflzx", "nypz", "jsq", "Exit", "hsz"}) {
+                                 "bch", "nyflzx", "nypz", "jsq", "Exit", "hsz", "nsjh", "jrgz"}) {
             QVERIFY(w.menuEntry(name)->isVisible());
             QVERIFY(w.menuEntry(name)->isEnabled());
         }

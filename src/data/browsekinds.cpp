@@ -198,6 +198,16 @@ std::vector<FormRow> formRows()
          {wide(0, text(1, "按工人姓名", 0, "gzgrName")), wide(1, text(2, "按联系电话", 0, "gzgrdh")), wide(2, text(4, "按类别", 0, "gzlb")),
           wide(3, date(3, "按付款日期", 0, "gzdate", "付款日期应输入日期格式!"))},
          360, WideFrame1, WideFrame2Left, WideFrame3Left, true, true},
+        {Kind::JH, "resultjh", WideDesign, 8625,
+         {{D, 0, "jhID", D}, {D, 0, "jhydid", D}, {"园地名称", 1200, "jhydName", D}, {"工作类别", 900, "jhlx", D},
+          {"工作名称", 1100, "jhname", D}, {"计划日期", 1100, "jhdate", D}, {D, 0, "jhnzid", D},
+          {"计划农资", 1200, "jhnzName", D}, {"每园数量", 900, "jhsl", D}, {"状态", 700, "jhzt", D},
+          {"跳过原因", 1500, "jhyy", D}, {D, 0, "jhjlid", D}, {D, 0, "jhxl", D}, {"重复规则", 1800, "jhgz", D},
+          {"备注", 1500, "jhmemo", D}},
+         CheckOrder::ContentFirst,
+         {wide(0, text(1, "按园地名称", 0, "jhydName")), wide(1, text(2, "按工作类别", 0, "jhlx")),
+          wide(2, text(4, "按工作名称", 0, "jhname")), wide(3, date(3, "按计划日期", 0, "jhdate", "计划日期应输入日期格式!"))},
+         360, WideFrame1, WideFrame2Left, WideFrame3Left, true, true},
     };
 }
 

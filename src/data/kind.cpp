@@ -2,7 +2,7 @@
 
 QString kindCode(Kind kind)
 {
-    static const char *const codes[KindCount] = {"YD", "FL", "NY", "SF", "SY", "QT", "SR", "CS", "GR", "YG", "GZ"};
+    static const char *const codes[KindCount] = {"YD", "FL", "NY", "SF", "SY", "QT", "SR", "CS", "GR", "YG", "GZ", "JH"};
     return QString::fromLatin1(codes[indexOf(kind)]);
 }
 

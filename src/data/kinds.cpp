@@ -30,6 +30,7 @@ const Row rows[KindCount] = {
     {Kind::GR, "grName", "grdate", false, "工人信息", "浏览工人信息", false},
     {Kind::YG, "yggrName", "ygdate", false, "用工记录", "浏览用工记录", false},
     {Kind::GZ, "gzgrName", "gzdate", false, "预支付款", "浏览预支付款", false},
+    {Kind::JH, "jhydName", "jhdate", false, "农事计划", "浏览农事计划", false},
 };
 
 KindInfo build(const Row &row)

@@ -37,6 +37,8 @@ const QList<Step> &steps()
                                                                           Schema::CertificateLotsTable, Schema::ProducerTable})},
         {6, QStringLiteral("新增工人信息、用工记录、工资支付和结清记录"),
          created({Schema::WorkerTable, Schema::LabourTable, Schema::PaymentTable, Schema::SettlementTable})},
+        {7, QStringLiteral("新增农事计划、计划模板、库存预警和系统设置"),
+         created({Schema::PlanTable, Schema::PlanTemplateTable, Schema::StockThresholdTable, Schema::SettingsTable})},
     };
     return all;
 }

@@ -154,6 +154,28 @@ QList<Table> buildLaterTables()
           text("jquser", 20), {QStringLiteral("jqtime"), T::DateTime, 0}, memo("jqmemo")},
          {{"jqgrid", "jqstart", "jqend"}},
          6},
+        // Tasks of the season plan (version 7): one plot, one day, one work (施肥, 用药 or 其他工作 with its
+        // name), the purchase planned and the quantity for the plot. Its state is 计划, 完成 (jhjlid: the
+        // record that did it) or 跳过 (jhyy: why); the tasks one rule made share a series (jhxl) and the rule's
+        // words (jhgz).
+        {QStringLiteral("jhb"),
+         {id("jhID"), text("jhydid"), text("jhydName", 20), text("jhlx", 4), text("jhname", 20), date("jhdate"),
+          text("jhnzid"), text("jhnzName", 20), number("jhsl"), text("jhzt", 4), text("jhyy", 50), text("jhjlid"),
+          text("jhxl"), text("jhgz", 50), memo("jhmemo")},
+         {{"jhdate"}, {"jhydName"}, {"jhydName", "jhdate"}, {"jhzt", "jhdate"}, {"jhydid", "jhdate"}, {"jhxl"},
+          {"jhjlid"}},
+         7},
+        // Season templates (version 7): each line a work with its material and quantity per plot, from a
+        // month-day to a month-day every so many days (0: once), under the template's name and crop.
+        {QStringLiteral("jhmb"),
+         {id("mbID"), text("mbName", 20), text("mbzw", 10), text("mblx", 4), text("mbgzmc", 20), text("mbnzName", 20),
+          number("mbsl"), text("mbstart", 5), number("mbjg"), text("mbend", 5), memo("mbmemo")},
+         {{"mbName"}},
+         7},
+        // Low-stock thresholds (version 7): what is left of a material name below kcyz is told on the panel.
+        {QStringLiteral("kcyjb"), {text("kcName", 20), number("kcyz"), memo("kcmemo")}, {}, 7},
+        // Settings every computer on the database shares (version 7).
+        {QStringLiteral("xtsz"), {text("szName", 40), text("szValue", 200)}, {}, 7},
     };
 }
 

@@ -34,7 +34,7 @@ struct Table {
 };
 
 // The schema version this program writes (SQLite's user_version).
-constexpr int CurrentVersion = 6;
+constexpr int CurrentVersion = 7;
 
 // The year of a date kept as text (its first four characters), written as the indexes that group by it
 // have it: the database uses such an index only for the very same expression.
@@ -67,6 +67,14 @@ inline const QString WorkerTable = QStringLiteral("grb");
 inline const QString LabourTable = QStringLiteral("ygb");
 inline const QString PaymentTable = QStringLiteral("gzb");
 inline const QString SettlementTable = QStringLiteral("jqb");
+
+// The season plan (version 7): the tasks are their kind's table (jhb); beside them the season templates the
+// user keeps, the low-stock threshold of each material name, and the settings every computer on the
+// database shares (name and value: the days after which the last backup is called old, when it was made).
+inline const QString PlanTable = QStringLiteral("jhb");
+inline const QString PlanTemplateTable = QStringLiteral("jhmb");
+inline const QString StockThresholdTable = QStringLiteral("kcyjb");
+inline const QString SettingsTable = QStringLiteral("xtsz");
 
 // SQL that creates the whole schema of a version on an empty database of the engine. On PostgreSQL text
 // columns are citext in the "C" collation: they compare and sort without regard to ASCII letter case, as

@@ -141,6 +141,11 @@ void EntryForm::build()
     auto *grid = new QGridLayout(work);
     for (const FieldDescription &f : m_description.fields) {
         QWidget *w = makeField(f, work);
+        if (f.hidden) {
+            w->hide();
+            w->setAccessibleName(f.label);
+            continue;
+        }
         auto *label = new QLabel(f.label, work);
         label->setObjectName(QStringLiteral("lbl") + f.name);
         label->setBuddy(w);

@@ -603,6 +603,59 @@ EntryDescription payments()
     return s;
 }
 
+// A task of the season plan: one plot, one day, one work with the material planned and the quantity for
+// the plot. The plan window makes tasks by the series; this form changes one.
+EntryDescription planTask()
+{
+    EntryDescription s;
+    s.kind = Kind::JH;
+    s.placement = Placement::CentredOnOpener;
+    s.plotFrame = PlotFrame::Across;
+    s.plot = plotChooser("园地面积:");
+    s.workFrameTitle = QStringLiteral("计划信息");
+    FieldDescription material = choice("ComNZ", "计划农资:", 20, 2, Place::Left, {});
+    material.placeholder = QStringLiteral("可不填");
+    FieldDescription materialId = text("txtNZID", "农资编号", 16, 2, Place::Left);
+    materialId.hidden = true;
+    FieldDescription record = text("txtJLID", "关联记录", 16, 4, Place::Left);
+    record.hidden = true;
+    FieldDescription series = text("txtXL", "计划系列", 16, 4, Place::Left);
+    series.hidden = true;
+    FieldDescription rule = text("txtGZ", "重复规则:", 50, 5, Place::Full);
+    rule.readOnly = true;
+    s.fields = {
+        choice("ComLX", "工作类别:", 4, 1, Place::Left, {"施肥", "用药", "其他工作"}, "施肥"),
+        text("txtName", "工作名称:", 20, 1, Place::Right),
+        material,
+        materialId,
+        number("txtSL", "每园数量:", "", 10, Filter::Decimal, 2, Place::Right, true),
+        date("ComDate", "计划日期:", 3, Place::Left, "ComZT"),
+        choice("ComZT", "状    态:", 4, 3, Place::Right, {"计划", "完成", "跳过"}, "计划"),
+        text("txtYY", "跳过原因:", 50, 4, Place::Full),
+        record,
+        series,
+        rule,
+        memo(6),
+    };
+    s.columns = sources(s.kind, {{"jhydid", "Combo1_0"}, {"jhydName", "Combo1_1"}, {"jhlx", "ComLX"},
+                                 {"jhname", "txtName"}, {"jhdate", "ComDate"}, {"jhnzid", "txtNZID"},
+                                 {"jhnzName", "ComNZ"}, {"jhsl", "txtSL"}, {"jhzt", "ComZT"}, {"jhyy", "txtYY"},
+                                 {"jhjlid", "txtJLID"}, {"jhxl", "txtXL"}, {"jhgz", "txtGZ"}, {"jhmemo", "txtMemo"}});
+    s.validation = {
+        empty("Combo1_1", "请选择园地！"),
+        {QStringLiteral("ComLX"), Check::NotInItems, QStringLiteral("请在列表中选择工作类别！"), Icon::Exclamation},
+        empty("ComDate", "请选择计划日期！"),
+        notDate("ComDate", "计划日期应输入日期格式!"),
+        {QStringLiteral("ComZT"), Check::NotInItems, QStringLiteral("请在列表中选择状态！"), Icon::Exclamation},
+    };
+    s.duplicateColumns = columns(s.kind, {"jhydName", "jhlx", "jhname", "jhdate", "jhnzName", "jhmemo"});
+    s.duplicateFocus = QStringLiteral("ComDate");
+    s.emptyingOrder = names({"ComDate", "txtSL", "txtYY", "txtMemo"});
+    s.focusAfterAdd = QStringLiteral("ComDate");
+    s.deleteQuestion = QStringLiteral("是否要删除当前这项农事计划？");
+    return s;
+}
+
 } // namespace
 
 const EntryDescription &description(Kind kind)
@@ -618,7 +671,8 @@ const EntryDescription &description(Kind kind)
                                                   harvest(),
                                                   workers(),
                                                   labour(),
-                                                  payments()};
+                                                  payments(),
+                                                  planTask()};
         for (const EntryDescription &d : a)
             if (const QStringList problems = columnProblems(d); !problems.isEmpty())
                 qFatal("entry description %s: %s", qPrintable(kindCode(d.kind)), qPrintable(problems.join("; ")));

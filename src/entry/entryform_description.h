@@ -47,6 +47,7 @@ struct FieldDescription {
     QStringList items;      // Choice: offered first, in this order
     QString placeholder;    // shown greyed while the field is empty
     QString initial;        // shown when the form opens for adding (e.g. 在职)
+    bool hidden = false;    // kept with the record, never shown (an ID the program fills)
 };
 
 // Where a column's value comes from (and, in modify mode, where it is shown). The value is converted by

@@ -19,7 +19,7 @@ using Placement::place;
 namespace {
 
 // Where each check box sits: its frame, left and width in twips. Frame1 holds the master data, Frame2 the
-// work and income, Frame3 the harvest and the certificates issued, Frame4 the workers, their labour, payments
+// work and income, Frame3 the harvest, the certificates issued and the season plan, Frame4 the workers, their labour, payments
 // and settled periods.
 struct BoxPlace {
     int frame;
@@ -27,7 +27,7 @@ struct BoxPlace {
     int width;
 };
 constexpr BoxPlace BoxPlaces[] = {{0, 600, 2235}, {0, 2895, 2115}, {0, 5040, 1950}, {1, 600, 1500}, {1, 2110, 1515},
-                                  {1, 3635, 1875}, {1, 5520, 1470}, {2, 600, 2235}, {2, 2895, 2800},
+                                  {1, 3635, 1875}, {1, 5520, 1470}, {2, 600, 2235}, {2, 2895, 2800}, {2, 5760, 1230},
                                   {3, 600, 1500}, {3, 2110, 1515}, {3, 3635, 1875}, {3, 5520, 1470}};
 constexpr int FrameCount = 4;
 constexpr int FrameStep = 750;
@@ -54,14 +54,14 @@ frmDataCancel::frmDataCancel(QWidget *parent)
 
     QGroupBox *frames[] = {new QGroupBox(QStringLiteral("基本数据表"), this),
                            new QGroupBox(QStringLiteral("其他数据表"), this),
-                           new QGroupBox(QStringLiteral("采收与合格证"), this),
+                           new QGroupBox(QStringLiteral("采收、合格证与计划"), this),
                            new QGroupBox(QStringLiteral("工人与工资"), this)};
     for (int i = 0; i < FrameCount; ++i) {
         frames[i]->setObjectName(QStringLiteral("Frame%1").arg(i + 1));
         place(frames[i], 60, 450 + i * FrameStep, 7020, 720);
     }
     const QList<MaintenanceTables::Table> &tables = MaintenanceTables::offered();
-    static_assert(std::size(BoxPlaces) == 13);
+    static_assert(std::size(BoxPlaces) == 14);
     for (int i = 0; i < tables.size() && i < int(std::size(BoxPlaces)); ++i) {
         auto *box = new QCheckBox(tables[i].caption, frames[BoxPlaces[i].frame]);
         box->setObjectName(QStringLiteral("Check%1").arg(i + 1));

@@ -19,17 +19,18 @@ const QList<Table> &recordTables()
         {QStringLiteral("grb"), QStringLiteral("工人信息表")},
         {QStringLiteral("ygb"), QStringLiteral("用工记录表")},
         {QStringLiteral("gzb"), QStringLiteral("预支付款表")},
+        {QStringLiteral("jhb"), QStringLiteral("农事计划表")},
     };
     return tables;
 }
 
 const QList<Table> &offered()
 {
-    // Each frame of the initialisation window in turn: the harvest beside its register, the labour kinds
-    // beside the settled periods.
+    // Each frame of the initialisation window in turn: the harvest beside its register and the season plan,
+    // the labour kinds beside the settled periods.
     static const QList<Table> tables = recordTables().mid(0, 8)
                                        + QList<Table>{{QStringLiteral("hgzb"), QStringLiteral("合格证开具记录表")}}
-                                       + recordTables().mid(8)
+                                       + recordTables().mid(11, 1) + recordTables().mid(8, 3)
                                        + QList<Table>{{QStringLiteral("jqb"), QStringLiteral("结清记录表")}};
     return tables;
 }

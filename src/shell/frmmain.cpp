@@ -48,6 +48,7 @@ frmMain::frmMain(QWidget *parent)
     wireAnalysisMenus(*this);
     wireHarvestMenus(*this);
     wireLabourMenus(*this);
+    wirePlanMenus(*this);
 }
 
 QAction *frmMain::addEntry(QMenu *menu, const QString &name, const QString &caption)
@@ -102,6 +103,10 @@ const MenuRow menuRows[] = {
     {Row::Entry, "addgr", "添加工人信息", Greyed},
     {Row::Entry, "resultgr", "浏览工人信息", Greyed},
     {Row::Menu, "working", "日常工作管理"},
+    {Row::Entry, "nsjh", "农事计划"},
+    {Row::Entry, "jrgz", "今日工作"},
+    {Row::Entry, "resultjh", "浏览农事计划", Greyed},
+    {Row::Separator, "", ""},
     {Row::Entry, "addsf", "添加施肥信息"},
     {Row::Entry, "resultsf", "浏览施肥信息", Greyed},
     {Row::Separator, "", ""},

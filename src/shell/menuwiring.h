@@ -16,6 +16,7 @@ void wireHelpMenus(frmMain &main);
 void wireAnalysisMenus(frmMain &main);
 void wireHarvestMenus(frmMain &main);
 void wireLabourMenus(frmMain &main);
+void wirePlanMenus(frmMain &main);
 
 // Builds the window afresh and runs it modally over the main window (Window's constructor takes the parent).
 template <typename Window>

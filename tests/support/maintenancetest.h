@@ -27,6 +27,17 @@ inline QByteArray fileHash(const QString &path)
     return hash.result().toHex();
 }
 
+// Statements that take a database of this version back to an older one: every table a later version
+// added dropped, the version set ("drop table csb; …; PRAGMA user_version=5").
+inline QByteArray backToVersion(int version)
+{
+    QByteArray sql;
+    for (const Schema::Table &table : Schema::tablesAt())
+        if (table.since > version)
+            sql += "drop table " + table.name.toUtf8() + "; ";
+    return sql + "PRAGMA user_version=" + QByteArray::number(version);
+}
+
 // A raw SQLite connection, for reading a copy or for writing beside the program as another program would.
 class RawConnection {
 public:
@@ -39,6 +50,7 @@ public:
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;
 
+    void exec(const QByteArray &sql) { exec(sql.constData()); }
     void exec(const char *sql)
     {
         char *error = nullptr;
