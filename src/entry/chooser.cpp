@@ -145,6 +145,14 @@ bool Chooser::choose(const QString &recordId)
     return isChosen();
 }
 
+void Chooser::clearChoice()
+{
+    m_elements[1]->setCurrentIndex(-1);
+    m_elements[1]->setEditText(QString());
+    clearDetails();
+    emit detailsLoaded(false);
+}
+
 bool Chooser::isChosen() const
 {
     if (!m_choosing)

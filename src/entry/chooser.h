@@ -32,6 +32,8 @@ public:
     // Chooses the listed record of that ID and shows its details, as picking it from the list would; false
     // when it is not listed (modify mode lists nothing).
     bool choose(const QString &recordId);
+    // Leaves nothing chosen, the name empty and no details shown, so that the user picks a record.
+    void clearChoice();
     // Whether element 1 shows a listed entry whose details are loaded (always in modify mode).
     bool isChosen() const;
     // The text an element stands for: element 1 gives the chosen record's bare name.

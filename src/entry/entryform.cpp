@@ -15,6 +15,7 @@
 #include "entry/numericfilter.h"
 #include "entry/values.h"
 #include "data/settlement.h"
+#include "data/tasklinks.h"
 #include "shell/frmdate.h"
 #include "shell/module1.h"
 #include "shell/session.h"
@@ -628,7 +629,7 @@ std::optional<bool> EntryForm::isDuplicate(const QVariantList &row)
 // Writes the record with its history entry, both or neither. A new record gets a new ID; a modified one
 // keeps its own, so that the records that copied it keep pointing at it. A modified record another computer
 // deleted meanwhile is stored again under a new ID, as a new record.
-EntryForm::Written EntryForm::replaceRow(QVariantList row)
+EntryForm::Written EntryForm::replaceRow(QVariantList row, QString *storedId)
 {
     Transaction transaction;
     if (!transaction.isActive())
@@ -658,6 +659,8 @@ EntryForm::Written EntryForm::replaceRow(QVariantList row)
             // An unchanged save changes nothing, and nothing is recorded.
             if (change.before != change.after && !History::record(change))
                 return Written::Failed;
+            if (storedId)
+                *storedId = change.record;
             return transaction.commit() ? Written::Done : Written::Failed;
         }
     }
@@ -683,6 +686,8 @@ EntryForm::Written EntryForm::replaceRow(QVariantList row)
     change.after = *after;
     if (!History::record(change))
         return Written::Failed;
+    if (storedId)
+        *storedId = change.record;
     return transaction.commit() ? Written::Done : Written::Failed;
 }
 
@@ -690,6 +695,9 @@ bool EntryForm::storeRecord()
 {
     m_refusal.clear();
     m_savedCode.clear();
+    m_storedCount = 0;
+    if (!m_tasks.isEmpty())
+        return storePlannedWork();
     if (!validate())
         return false;
     QVariantList row = rowValues();
@@ -814,6 +822,20 @@ void EntryForm::save()
     if (!storeRecord())
         return;
     emit RecordNotices::instance().recordsStored(kind());
+    if (!m_tasks.isEmpty()) {
+        emit RecordNotices::instance().recordsStored(Kind::JH);
+        Ui::message(this,
+                    m_storedCount > 1 ? QStringLiteral("保存成功！\n\n已为%1个园地各保存一条%2记录，计划已标记为完成。")
+                                            .arg(m_storedCount)
+                                            .arg(m_tasks.first().work)
+                                      : QStringLiteral("保存成功！\n\n计划已标记为完成。"),
+                    Ui::Icon::Exclamation);
+        // The work is recorded: nothing is left for this form to do.
+        accept();
+        emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Added, this);
+        emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Modified, this);
+        return;
+    }
     if (m_modifying) {
         Ui::message(this, QStringLiteral("修改成功！"), Ui::Icon::Exclamation);
         accept();
@@ -848,6 +870,7 @@ void EntryForm::deleteRecord()
         return;
     m_refusal.clear();
     m_referenced = false;
+    m_reopened = 0;
     if (!deleteWithHistory()) {
         if (m_referenced)
             offerInactive();
@@ -856,8 +879,13 @@ void EntryForm::deleteRecord()
         return;
     }
     emit RecordNotices::instance().recordsStored(kind());
+    const bool tasksReopened = m_reopened > 0;
+    if (tasksReopened)
+        emit RecordNotices::instance().recordsStored(Kind::JH);
     accept();
     emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Deleted, this);
+    if (tasksReopened)
+        emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Modified, this);
 }
 
 // Deletes the record and keeps its last version in the history (the recycle bin), both or neither.
@@ -906,6 +934,11 @@ bool EntryForm::deleteWithHistory()
         change.before = *before;
         if (!History::record(change))
             return false;
+        // The tasks this record did are planned again.
+        const std::optional<int> reopened = TaskLinks::unlink(kind(), change.record, change.user, change.window);
+        if (!reopened)
+            return false;
+        m_reopened = *reopened;
     }
     return transaction.commit();
 }

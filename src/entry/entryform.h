@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "data/kinds.h"
+#include "data/plantasks.h"
 #include "entry/entryform_description.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QVariantList>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -46,6 +48,15 @@ public:
     // Adding: chooses the record of that ID in a chooser (chooserName "Combo1" or "Combo2"), as the user would
     // pick it; false when the form has no such chooser or the record is not listed.
     bool chooseRecord(const QString &chooserName, const QString &recordId);
+
+    // Adding planned work: the tasks (one work, material and day, a plot each) fill the form (the first
+    // task's plot, the purchase planned when it is still there, the quantity, the day or today when the day
+    // is later, the work's name, the memo) and the plot cannot be changed. A save then writes one record per
+    // task's plot and marks each task done with its record, all in one transaction, and closes the form.
+    void recordPlannedWork(const QList<PlanTasks::Task> &tasks);
+    bool recordsPlannedWork() const { return !m_tasks.isEmpty(); }
+    // The records the last save wrote (one per plot when recording planned work).
+    int storedCount() const { return m_storedCount; }
 
     // The row the form would write, every column in table order, column 0 (the ID) left empty.
     QVariantList rowValues() const;
@@ -84,7 +95,12 @@ private:
     // What replaceRow did: wrote the row, failed (the gateway has told why), or found no ID the database
     // would take; Unwritten before it runs.
     enum class Written { Unwritten, Done, Failed, NothingTaken, Refused };
-    Written replaceRow(QVariantList row);
+    // storedId: set to the ID the record was written under.
+    Written replaceRow(QVariantList row, QString *storedId = nullptr);
+    // The save of planned work: one row per task's plot, checked, confirmed and written with the tasks.
+    bool storePlannedWork();
+    std::optional<QList<QVariantList>> plannedRows();
+    void lockPlot();
     bool deleteWithHistory();
     // Harvest lots: the code a new lot gets, the weight its certificates hold it to. Inside the save's
     // transaction; a refusal is kept in m_refusal and told once the transaction has ended.
@@ -133,6 +149,10 @@ private:
     QPushButton *CmdCancel = nullptr;
     QPushButton *CmdHistory = nullptr;
     QList<QPushButton *> m_actionButtons;
+    QList<PlanTasks::Task> m_tasks; // the planned work being recorded, a task per plot
+    QLabel *lblPlots = nullptr;
+    int m_storedCount = 0;
+    int m_reopened = 0; // the tasks the last deletion set back to planned
 };
 
 } // namespace Entry

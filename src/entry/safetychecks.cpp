@@ -70,12 +70,13 @@ QString seasonQuestion(const QString &plotName, const QString &pesticide, const 
         + SaveAnyway;
 }
 
-bool confirmSafety(QWidget *parent, const SafetyChecks &checks, QVariantList &row, const QString &replacedId)
+bool confirmSafety(QWidget *parent, const SafetyChecks &checks, QVariantList &row, const QString &replacedId,
+                   bool askBanned)
 {
     const QDate date = Dates::parse(row.at(checks.date.position).toString());
     if (checks.bannedName) {
         const QString name = row.at(checks.bannedName->position).toString();
-        if (!ask(parent, bannedQuestion(name, (date.isValid() ? date : QDate::currentDate()).year())))
+        if (askBanned && !ask(parent, bannedQuestion(name, (date.isValid() ? date : QDate::currentDate()).year())))
             return false;
         if (checks.sprayedPlot) {
             bool failed = false;

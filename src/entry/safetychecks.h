@@ -14,7 +14,9 @@ namespace Entry {
 // replacedId: the record the row replaces (not counted as a spraying of its own), empty when adding.
 // Where the checks keep a harvest's reason, a harvest inside a safety interval asks for the reason instead
 // of Yes or No, and the row takes it (an empty or cancelled reason stores nothing).
-bool confirmSafety(QWidget *parent, const SafetyChecks &checks, QVariantList &row, const QString &replacedId);
+// askBanned false: the banned pesticide question was answered already (the same pesticide on several plots).
+bool confirmSafety(QWidget *parent, const SafetyChecks &checks, QVariantList &row, const QString &replacedId,
+                   bool askBanned = true);
 
 // The questions' texts, for the checks and their tests.
 QString bannedQuestion(const QString &productName, int year);
