@@ -247,7 +247,7 @@ private slots:
             QCOMPARE(db->count("syb"), 0);
             QCOMPARE(form.result(), int(QDialog::Rejected));
             // The form still shows the first plot, not the last one copied.
-            QCOMPARE(text(form, "Combo1_0"), form.fieldText("Combo1_0"));
+            QCOMPARE(text(form, "Combo1_0"), East);
             labels << text(form, "Combo1_1");
             QVERIFY(!form.field("Combo1_1")->isEnabled());
 
@@ -340,6 +340,26 @@ private slots:
         QCOMPARE(db->count("syb"), 5);
         for (const char *task : {"t-east", "t-west", "t-south"})
             QCOMPARE(stateOf(*db, task).first, PlanTasks::Done);
+    }
+
+    // A task recorded or skipped on another computer while the form was open: nothing is stored.
+    void taskChangedMeanwhile()
+    {
+        addTask(*db, {"t-east", East, "东园"});
+        addTask(*db, {"t-west", West, "西园"});
+        const bool recorded = record({"t-east", "t-west"}, [&](EntryForm &form) {
+            db->exec("update jhb set jhzt=?, jhyy=? where jhID=?", {PlanTasks::Skipped, "下雨", "t-west"});
+            ui->answers.enqueue(QMessageBox::Yes);
+            button(form, "CmdSave")->click();
+            QVERIFY(form.result() != QDialog::Accepted);
+            button(form, "CmdCancel")->click();
+        });
+        QVERIFY(!recorded);
+        QVERIFY(ui->lastMessage().text.contains(QStringLiteral("没有保存任何记录")));
+        QCOMPARE(db->count("syb"), 0);
+        QCOMPARE(stateOf(*db, "t-east"), std::make_pair(PlanTasks::Planned, QString()));
+        QCOMPARE(stateOf(*db, "t-west").first, PlanTasks::Skipped);
+        QCOMPARE(db->rows("select count(*) from xgjl")[0][0].toInt(), 0);
     }
 
     // Fertilizing: 施肥信息添加 with the fertilizer and the amount computed from its price.
