@@ -66,6 +66,8 @@ public:
             return {};
         const Task &t = m_tasks.at(index.row());
         const Shown shown = t.shown(m_today);
+        if (role == Csv::ValueRole && index.column() == frmNSJH::QuantityColumn && t.quantity <= 0)
+            return QString();
         if (role == Qt::DisplayRole || role == Csv::ValueRole || role == Qt::EditRole) {
             switch (index.column()) {
             case frmNSJH::DateColumn: return role == Qt::DisplayRole ? QVariant(Dates::toText(t.date)) : QVariant(t.date);
@@ -74,8 +76,9 @@ public:
             case frmNSJH::NameColumn: return t.name;
             case frmNSJH::MaterialColumn: return t.materialName;
             case frmNSJH::QuantityColumn:
+                // 0 is "not planned": nothing to show or export.
                 if (role != Qt::DisplayRole)
-                    return t.quantity;
+                    return t.quantity > 0 ? QVariant(t.quantity) : QVariant(0.0);
                 return t.quantity > 0 ? Numbers::toText(t.quantity) : QString();
             case frmNSJH::StateColumn: return PlanTasks::caption(shown);
             case frmNSJH::ReasonColumn: return shown == Shown::Skipped ? t.reason : t.recordId;
@@ -248,7 +251,7 @@ frmNSJH::frmNSJH(QWidget *parent) : QDialog(parent)
     m_model = new Plan::TaskListModel(this);
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(m_model);
-    m_proxy->setSortRole(Csv::ValueRole);
+    m_proxy->setSortRole(Qt::EditRole); // dates and numbers sort as such
     grdList->setModel(m_proxy);
     grdList->setSortingEnabled(true);
     grdList->sortByColumn(DateColumn, Qt::AscendingOrder);
@@ -302,8 +305,9 @@ QWidget *frmNSJH::buildCalendar(QList<DayCell> &cells, int rows)
         grid->setRowStretch(r + 1, 1);
         for (int c = 0; c < 7; ++c) {
             DayCell cell;
-            cell.frame = new QFrame(page);
-            cell.frame->setFrameShape(QFrame::StyledPanel);
+            auto *frame = new QFrame(page);
+            frame->setFrameShape(QFrame::StyledPanel);
+            cell.frame = frame;
             auto *v = new QVBoxLayout(cell.frame);
             v->setContentsMargins(2, 1, 2, 2);
             v->setSpacing(1);

@@ -166,8 +166,12 @@ Outcome add(QList<Task> tasks, const QString &user, const QString &window)
         t.id = ids->at(i);
         if (t.series.isEmpty())
             t.series = t.id;
-        else
-            t.series = *seriesOf.try_emplace(t.series, t.id);
+        else {
+            auto known = seriesOf.constFind(t.series);
+            if (known == seriesOf.cend())
+                known = seriesOf.insert(t.series, t.id);
+            t.series = *known;
+        }
         t.state = PlanTasks::Planned;
         t.reason.clear();
         t.recordId.clear();

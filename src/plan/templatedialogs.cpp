@@ -175,17 +175,16 @@ void frmApplyTemplate::updatePreview()
 {
     QString refusal;
     const QList<Task> list = tasks(&refusal);
+    // Every line's days for every plot: two lines on one day count twice.
     QSet<QString> plots;
-    QSet<QDate> days;
-    for (const Task &t : list) {
+    for (const Task &t : list)
         plots.insert(t.plotId);
-        days.insert(t.date);
-    }
+    const qsizetype days = plots.isEmpty() ? 0 : list.size() / plots.size();
     lblPreview->setText(list.isEmpty() ? QStringLiteral("将生成 0 项任务　%1").arg(refusal)
                                        : QStringLiteral("将生成 %1 项任务（%2 个园地 × %3 天）")
                                              .arg(list.size())
                                              .arg(plots.size())
-                                             .arg(days.size()));
+                                             .arg(days));
 }
 
 bool frmApplyTemplate::store()
