@@ -1,7 +1,8 @@
 // 农事计划 on ten years of plans for 200 plots: about 200,000 tasks (five series a year for each block of 20
 // plots, every 18 days). Prints the time to open the window on a busy month (read, calendar, paint), to move
 // to another month, the week view and the list view of a month, with the month query's plan. Target: the
-// month view under 200 ms; the program exits 2 when it is missed.
+// month view under 200 ms; the program exits 2 when it is missed. With --show the window stays open on the
+// busy month afterwards, for a look at a full calendar.
 #include "benchtiming.h"
 #include "data/gateway.h"
 #include "data/kinds.h"
@@ -127,8 +128,6 @@ int main(int argc, char *argv[])
         window.grab();
         listTasks = window.grdList->model()->rowCount();
     });
-    Clock::setSource({});
-
     std::printf("open 农事计划 on a busy month (read, calendar, paint): %7.1f ms  (%d tasks in six weeks)  (target < 200 ms)\n",
                 open, shownTasks);
     std::printf("month view, another month (read, calendar, paint):  %7.1f ms  (target < 200 ms)\n", month);
@@ -136,5 +135,12 @@ int main(int argc, char *argv[])
     std::printf("list view of a month (read, grid, paint):           %7.1f ms  (%d tasks)\n", list, listTasks);
     for (const QString &m : ui.messageTexts())
         std::printf("message: %s\n", qPrintable(m));
+    if (app.arguments().contains(QStringLiteral("--show"))) {
+        window.setView(frmNSJH::View::Month);
+        window.showDay(Busy.addDays(10));
+        window.showMaximized();
+        app.exec();
+    }
+    Clock::setSource({});
     return open < 200 && month < 200 && ui.messages.isEmpty() ? 0 : 2;
 }

@@ -338,7 +338,7 @@ private slots:
 
         QListWidget *today = window.dayList(Today);
         QCOMPARE(today->count(), 1);
-        QCOMPARE(today->item(0)->text(), QString("其他工作 套袋 C园"));
+        QCOMPARE(today->item(0)->text(), QString("套袋 C园"));
         QCOMPARE(today->item(0)->data(frmNSJH::ShownRole).toInt(), int(Shown::DueToday));
         QCOMPARE(today->item(0)->background().color(), Plan::lookOf(Shown::DueToday).background);
         QCOMPARE(window.dayList(QDate(2026, 4, 25))->item(0)->data(frmNSJH::ShownRole).toInt(), int(Shown::Planned));

@@ -124,10 +124,13 @@ QDate mondayOf(const QDate &d)
     return d.addDays(1 - d.dayOfWeek());
 }
 
-// What a task or group is: "用药 吡虫啉", "其他工作 套袋".
+// What a task or group is: "用药 吡虫啉", "施肥 尿素", and other work by its name alone ("套袋"), which says
+// enough in a narrow calendar cell.
 QString workText(const Task &t)
 {
-    QStringList words{t.work};
+    QStringList words;
+    if (t.work != PlanTasks::OtherWork || t.name.trimmed().isEmpty())
+        words << t.work;
     if (!t.name.trimmed().isEmpty())
         words << t.name.trimmed();
     if (!t.materialName.trimmed().isEmpty())
@@ -314,7 +317,8 @@ QWidget *frmNSJH::buildCalendar(QList<DayCell> &cells, int rows)
             cell.header = new QLabel(cell.frame);
             cell.list = new QListWidget(cell.frame);
             cell.list->setFrameShape(QFrame::NoFrame);
-            cell.list->setWordWrap(true);
+            // One line per entry, cut at the cell's edge: the tooltip has it in full.
+            cell.list->setWordWrap(false);
             cell.list->setTextElideMode(Qt::ElideRight);
             cell.list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             cell.list->setSpacing(1);
