@@ -633,6 +633,15 @@ private slots:
         QVERIFY(!manager.cmdDelete->isEnabled()); // shipped
         QCOMPARE(db->count("jhb"), 12);
     }
+
+    // 日常工作管理 → 农事计划 opens the window over the main window, for ordinary users too.
+    void menuEntry()
+    {
+        session().CurrentUserRight = OrdinaryRight;
+        const MenuRun run = runMenuEntry("nsjh");
+        QCOMPARE(run.windows, QStringList{"frmNSJH"});
+        QVERIFY(run.overMainWindow);
+    }
 };
 
 QTEST_MAIN(TestPlan)

@@ -2,6 +2,7 @@
 
 #include "data/numbers.h"
 #include "data/recordnotices.h"
+#include "plan/taskcolours.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
 
@@ -39,7 +40,7 @@ frmJHXZ::frmJHXZ(QWidget *parent, const QDate &day) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmJHXZ"));
     setWindowTitle(QStringLiteral("新建计划"));
-    const QDate start = day.isValid() ? day : QDate::currentDate();
+    const QDate start = day.isValid() ? day : Plan::today();
 
     cboWork = new QComboBox(this);
     cboWork->addItems(PlanTasks::works());
