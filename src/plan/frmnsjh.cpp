@@ -261,7 +261,13 @@ frmNSJH::frmNSJH(QWidget *parent) : QDialog(parent)
     grdList->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdList->verticalHeader()->hide();
+    grdList->verticalHeader()->setDefaultSectionSize(grdList->fontMetrics().height() + 8);
     grdList->horizontalHeader()->setStretchLastSection(true);
+    grdList->horizontalHeader()->resizeSection(DateColumn, 100);
+    grdList->horizontalHeader()->resizeSection(QuantityColumn, 70);
+    grdList->horizontalHeader()->resizeSection(StateColumn, 70);
+    grdList->horizontalHeader()->resizeSection(ReasonColumn, 150);
+    grdList->horizontalHeader()->resizeSection(RuleColumn, 260); // "每12天，2026-04-01至2026-04-30" whole
     Csv::attach(grdList, QStringLiteral("农事计划"));
     tabView->addTab(grdList, QStringLiteral("列表"));
     connect(grdList, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -317,8 +323,9 @@ QWidget *frmNSJH::buildCalendar(QList<DayCell> &cells, int rows)
             cell.header = new QLabel(cell.frame);
             cell.list = new QListWidget(cell.frame);
             cell.list->setFrameShape(QFrame::NoFrame);
-            // One line per entry, cut at the cell's edge: the tooltip has it in full.
-            cell.list->setWordWrap(false);
+            // The month: one line per entry, cut at the cell's edge (the tooltip has it in full); the week
+            // shows each task in full.
+            cell.list->setWordWrap(rows == 1);
             cell.list->setTextElideMode(Qt::ElideRight);
             cell.list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             cell.list->setSpacing(1);
