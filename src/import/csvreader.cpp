@@ -40,7 +40,7 @@ std::unique_ptr<SheetReader> CsvReader::open(const QString &path, QString *error
         const QByteArray chunk = reader->m_file.read(ChunkSize);
         if (chunk.isEmpty())
             break;
-        (void)utf8.decode(chunk);
+        const QString ignored = utf8.decode(chunk);
     }
     reader->m_encoding = utf8.hasError() ? Encoding::Gb18030 : Encoding::Utf8;
     if (!reader->rewind()) {

@@ -149,7 +149,9 @@ NumberResult number(const QString &original, bool integer)
     if (!plain.match(text).hasMatch() || !digitsBeforeExponent) {
         const auto m = leading.match(text);
         const QString head = m.captured(0);
-        if (head.contains(anyDigit) && !head.contains(QLatin1Char(',')) && m.capturedLength() < text.size())
+        const QString rest = text.mid(m.capturedLength()).trimmed();
+        if (head.contains(anyDigit) && !head.contains(QLatin1Char(',')) && !rest.isEmpty() && !rest[0].isDigit()
+            && rest[0] != QLatin1Char('.') && rest[0] != QLatin1Char(','))
             return {0, QStringLiteral("%1后面带有单位或文字，请只填数字。").arg(quotedValue(original))};
         if (text.contains(QLatin1Char(',')) && head.size() == text.size())
             return {0, QStringLiteral("%1中的千位分隔符位置不对。").arg(quotedValue(original))};

@@ -6,8 +6,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
-#include <quazip.h>
-#include <quazipfile.h>
 
 namespace Import {
 namespace {
@@ -93,14 +91,14 @@ bool parseRange(QStringView ref, MergedRange *range)
 
 } // namespace
 
-XlsxReader::XlsxReader(const QString &path) : SheetReader(path), m_zip(new QuaZip(path)) {}
+XlsxReader::XlsxReader(const QString &path) : SheetReader(path) {}
 
 XlsxReader::~XlsxReader() = default;
 
 std::unique_ptr<SheetReader> XlsxReader::open(const QString &path, QString *error)
 {
     std::unique_ptr<XlsxReader> reader(new XlsxReader(path));
-    if (!reader->m_zip->open(QuaZip::mdUnzip)) {
+    if (!reader->m_zip.open(path)) {
         *error = Messages::damaged(path);
         return nullptr;
     }
@@ -119,22 +117,14 @@ QStringList XlsxReader::sheets() const
     return names;
 }
 
-bool XlsxReader::openPart(const QString &name, QuaZipFile &file)
-{
-    if (!m_zip->setCurrentFile(name, QuaZip::csInsensitive))
-        return false;
-    file.setZip(m_zip.get());
-    return file.open(QIODevice::ReadOnly);
-}
-
 QList<QPair<QString, QString>> XlsxReader::relationships(const QString &part, const QString &type)
 {
     // Id and part for each relationship of the given type, in the file's order.
     QList<QPair<QString, QString>> found;
-    QuaZipFile file;
-    if (!openPart(relsOf(part), file))
+    auto file = m_zip.entry(relsOf(part));
+    if (!file)
         return found;
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(file.get());
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
@@ -156,14 +146,14 @@ bool XlsxReader::readStructure()
     if (!root.isEmpty())
         workbook = root.front().second;
 
-    QuaZipFile file;
-    if (!openPart(workbook, file)) {
+    auto file = m_zip.entry(workbook);
+    if (!file) {
         fail(Messages::notAWorkbook(path()));
         return false;
     }
     QList<QPair<QString, QString>> named; // name, relationship id
     {
-        QXmlStreamReader xml(&file);
+        QXmlStreamReader xml(file.get());
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement())
@@ -180,12 +170,12 @@ bool XlsxReader::readStructure()
                 named.append({xml.attributes().value(QLatin1String("name")).toString(), id});
             }
         }
-        if (xml.hasError()) {
+        if (xml.hasError() || file->failed()) {
             fail(damaged());
             return false;
         }
     }
-    file.close();
+    file.reset();
 
     const auto parts = relationships(workbook, RelWorksheet);
     for (const auto &[name, id] : named) {
@@ -212,18 +202,18 @@ bool XlsxReader::readStructure()
 
 bool XlsxReader::readSharedStrings(const QString &part)
 {
-    QuaZipFile file;
-    if (!openPart(part, file)) {
+    auto file = m_zip.entry(part);
+    if (!file) {
         fail(damaged());
         return false;
     }
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(file.get());
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("si"))
             m_strings << stringItem(xml);
     }
-    if (xml.hasError()) {
+    if (xml.hasError() || file->failed()) {
         fail(damaged());
         return false;
     }
@@ -232,14 +222,14 @@ bool XlsxReader::readSharedStrings(const QString &part)
 
 bool XlsxReader::readStyles(const QString &part)
 {
-    QuaZipFile file;
-    if (!openPart(part, file)) {
+    auto file = m_zip.entry(part);
+    if (!file) {
         fail(damaged());
         return false;
     }
     QHash<int, QString> codes;
     bool inCellXfs = false;
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(file.get());
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
@@ -256,7 +246,7 @@ bool XlsxReader::readStyles(const QString &part)
             inCellXfs = false;
         }
     }
-    if (xml.hasError()) {
+    if (xml.hasError() || file->failed()) {
         fail(damaged());
         return false;
     }
@@ -286,6 +276,9 @@ CellType XlsxReader::formatKind(int id, const QString &code)
             continue;
         }
         if (bracket) {
+            // [h], [mm] and [ss] are elapsed time; colours and locales say nothing.
+            if (c == QLatin1Char('h') || c == QLatin1Char('s') || (c == QLatin1Char('m') && i + 1 < code.size() && code[i + 1].toLower() == QLatin1Char('m')))
+                time = true;
             bracket = c != QLatin1Char(']');
             continue;
         }
@@ -321,15 +314,15 @@ bool XlsxReader::readMergedRanges(const QString &part)
 {
     // The merged cells follow the rows in the sheet's XML. A first pass inflates the sheet and looks at
     // nothing but the bytes after </sheetData>, so they are known before the first row is read.
-    QuaZipFile file;
-    if (!openPart(part, file))
+    auto file = m_zip.entry(part);
+    if (!file)
         return false;
     static const QByteArray closing = "sheetData>";
     QByteArray carry;
     QByteArray tail;
     bool found = false;
     for (;;) {
-        const QByteArray chunk = file.read(256 * 1024);
+        const QByteArray chunk = file->read(256 * 1024);
         if (chunk.isEmpty())
             break;
         if (found) {
@@ -351,7 +344,7 @@ bool XlsxReader::readMergedRanges(const QString &part)
         }
         carry = window.right(64);
     }
-    if (file.getZipError() != UNZ_OK)
+    if (file->failed())
         return false;
     if (!found)
         return true;
@@ -385,8 +378,8 @@ bool XlsxReader::selectSheet(int index)
         fail(damaged());
         return false;
     }
-    m_sheetFile = std::make_unique<QuaZipFile>();
-    if (!openPart(part, *m_sheetFile)) {
+    m_sheetFile = m_zip.entry(part);
+    if (!m_sheetFile) {
         fail(damaged());
         return false;
     }
@@ -556,7 +549,7 @@ bool XlsxReader::next(Row &row)
     m_sheetDone = true;
     if (m_xml.hasError() && error().isEmpty())
         fail(damaged());
-    else if (error().isEmpty() && m_sheetFile && m_sheetFile->getZipError() != UNZ_OK)
+    else if (error().isEmpty() && m_sheetFile && m_sheetFile->failed())
         fail(damaged());
     return false;
 }

@@ -2,12 +2,10 @@
 
 #include "import/sheetreader.h"
 #include "import/values.h"
+#include "import/ziparchive.h"
 
 #include <QXmlStreamReader>
 #include <memory>
-
-class QuaZip;
-class QuaZipFile;
 
 namespace Import {
 
@@ -33,7 +31,6 @@ public:
 private:
     explicit XlsxReader(const QString &path);
     bool readStructure();
-    bool openPart(const QString &name, QuaZipFile &file);
     QList<QPair<QString, QString>> relationships(const QString &part, const QString &type);
     bool readSharedStrings(const QString &part);
     bool readStyles(const QString &part);
@@ -45,12 +42,12 @@ private:
         QString name;
         QString part;
     };
-    std::unique_ptr<QuaZip> m_zip;
+    ZipArchive m_zip;
     QList<Sheet> m_sheets;
     QStringList m_strings;
     QList<CellType> m_styleKinds; // by cell style (xf) index
     Values::DateSystem m_dateSystem = Values::DateSystem::From1900;
-    std::unique_ptr<QuaZipFile> m_sheetFile;
+    std::unique_ptr<ZipEntry> m_sheetFile;
     QXmlStreamReader m_xml;
     QList<MergedRange> m_merged;
     int m_lastRow = 0;
