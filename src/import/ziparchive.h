@@ -14,7 +14,6 @@ public:
     ~ZipEntry() override;
     bool isSequential() const override { return true; }
     bool atEnd() const override { return m_done && QIODevice::bytesAvailable() == 0; }
-    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (m_done ? 0 : 1); }
     void close() override;
     // A read failed or the inflated bytes did not match the archive's checksum.
     bool failed() const { return m_failed; }
