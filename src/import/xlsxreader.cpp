@@ -1,0 +1,557 @@
+#include "import/xlsxreader.h"
+
+#include "data/numbers.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace Import {
+namespace {
+
+const QString RelOfficeDocument = QStringLiteral("/officeDocument");
+const QString RelWorksheet = QStringLiteral("/worksheet");
+const QString RelSharedStrings = QStringLiteral("/sharedStrings");
+const QString RelStyles = QStringLiteral("/styles");
+
+// A part named by a relationship: relative to the folder of the part that names it, or absolute.
+QString resolve(const QString &fromPart, const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(target.mid(1));
+    const qsizetype slash = fromPart.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : fromPart.left(slash + 1);
+    return QDir::cleanPath(folder + target);
+}
+
+QString relsOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+// Texts in the workbook's XML write control characters as _xHHHH_.
+QString unescaped(QString text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString result;
+    qsizetype last = 0;
+    auto it = escape.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        result += QStringView(text).mid(last, m.capturedStart() - last);
+        result += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        last = m.capturedEnd();
+    }
+    result += QStringView(text).mid(last);
+    return result;
+}
+
+// The text of an <si> or <is>: its <t> and the <t> of its rich text runs, without phonetic guides.
+QString stringItem(QXmlStreamReader &xml)
+{
+    const QString end = xml.name().toString();
+    QString text;
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (xml.name() == end)
+                break;
+        }
+    }
+    return unescaped(text);
+}
+
+bool parseRange(QStringView ref, MergedRange *range)
+{
+    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    if (colon < 0) {
+        if (!parseCellReference(ref, &c1, &r1))
+            return false;
+        c2 = c1;
+        r2 = r1;
+    } else if (!parseCellReference(ref.left(colon), &c1, &r1) || !parseCellReference(ref.mid(colon + 1), &c2, &r2)) {
+        return false;
+    }
+    *range = {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
+    return true;
+}
+
+} // namespace
+
+XlsxReader::XlsxReader(const QString &path) : SheetReader(path) {}
+
+XlsxReader::~XlsxReader() = default;
+
+std::unique_ptr<SheetReader> XlsxReader::open(const QString &path, QString *error)
+{
+    std::unique_ptr<XlsxReader> reader(new XlsxReader(path));
+    if (!reader->m_zip.open(path)) {
+        *error = Messages::damaged(path);
+        return nullptr;
+    }
+    if (!reader->readStructure()) {
+        *error = reader->error();
+        return nullptr;
+    }
+    return reader;
+}
+
+QStringList XlsxReader::sheets() const
+{
+    QStringList names;
+    for (const Sheet &s : m_sheets)
+        names << s.name;
+    return names;
+}
+
+QList<QPair<QString, QString>> XlsxReader::relationships(const QString &part, const QString &type)
+{
+    // Id and part for each relationship of the given type, in the file's order.
+    QList<QPair<QString, QString>> found;
+    auto file = m_zip.entry(relsOf(part));
+    if (!file)
+        return found;
+    QXmlStreamReader xml(file.get());
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
+            const auto a = xml.attributes();
+            if (a.value(QLatin1String("Type")).endsWith(type)
+                && a.value(QLatin1String("TargetMode")) != QLatin1String("External"))
+                found.append({a.value(QLatin1String("Id")).toString(),
+                              resolve(part, a.value(QLatin1String("Target")).toString())});
+        }
+    }
+    return found;
+}
+
+bool XlsxReader::readStructure()
+{
+    // The package says where its workbook is; most put it at xl/workbook.xml.
+    QString workbook = QStringLiteral("xl/workbook.xml");
+    const auto root = relationships(QString(), RelOfficeDocument);
+    if (!root.isEmpty())
+        workbook = root.front().second;
+
+    auto file = m_zip.entry(workbook);
+    if (!file) {
+        fail(Messages::notAWorkbook(path()));
+        return false;
+    }
+    QList<QPair<QString, QString>> named; // name, relationship id
+    {
+        QXmlStreamReader xml(file.get());
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("workbookPr")) {
+                const auto v = xml.attributes().value(QLatin1String("date1904"));
+                if (v == QLatin1String("1") || v == QLatin1String("true"))
+                    m_dateSystem = Values::DateSystem::From1904;
+            } else if (xml.name() == QLatin1String("sheet")) {
+                QString id;
+                for (const auto &a : xml.attributes())
+                    if (a.name() == QLatin1String("id"))
+                        id = a.value().toString();
+                named.append({xml.attributes().value(QLatin1String("name")).toString(), id});
+            }
+        }
+        if (xml.hasError() || file->failed()) {
+            fail(damaged());
+            return false;
+        }
+    }
+    file.reset();
+
+    const auto parts = relationships(workbook, RelWorksheet);
+    for (const auto &[name, id] : named) {
+        for (const auto &[partId, part] : parts) {
+            if (partId == id) {
+                m_sheets.append({name, part});
+                break;
+            }
+        }
+    }
+    // Chart sheets and dialog sheets have no rows; a workbook without a worksheet is of no use here.
+    if (m_sheets.isEmpty()) {
+        fail(Messages::notAWorkbook(path()));
+        return false;
+    }
+    const auto strings = relationships(workbook, RelSharedStrings);
+    if (!strings.isEmpty() && !readSharedStrings(strings.front().second))
+        return false;
+    const auto styles = relationships(workbook, RelStyles);
+    if (!styles.isEmpty() && !readStyles(styles.front().second))
+        return false;
+    return true;
+}
+
+bool XlsxReader::readSharedStrings(const QString &part)
+{
+    auto file = m_zip.entry(part);
+    if (!file) {
+        fail(damaged());
+        return false;
+    }
+    QXmlStreamReader xml(file.get());
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+            m_strings << stringItem(xml);
+    }
+    if (xml.hasError() || file->failed()) {
+        fail(damaged());
+        return false;
+    }
+    return true;
+}
+
+bool XlsxReader::readStyles(const QString &part)
+{
+    auto file = m_zip.entry(part);
+    if (!file) {
+        fail(damaged());
+        return false;
+    }
+    QHash<int, QString> codes;
+    bool inCellXfs = false;
+    QXmlStreamReader xml(file.get());
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto a = xml.attributes();
+            if (xml.name() == QLatin1String("numFmt"))
+                codes.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
+            else if (xml.name() == QLatin1String("cellXfs"))
+                inCellXfs = true;
+            else if (xml.name() == QLatin1String("xf") && inCellXfs) {
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                m_styleKinds << formatKind(id, codes.value(id));
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    if (xml.hasError() || file->failed()) {
+        fail(damaged());
+        return false;
+    }
+    return true;
+}
+
+CellType XlsxReader::formatKind(int id, const QString &code)
+{
+    if (code.isEmpty()) {
+        // The built-in formats, and those the Chinese editions of Excel and WPS number 27-36 and 50-58.
+        if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57
+            || id == 58)
+            return CellType::Date;
+        if (id == 22)
+            return CellType::DateTime;
+        if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
+            return CellType::Time;
+        return CellType::Number;
+    }
+    // The first section decides; quoted text, [colours and locales], escaped and padding characters say nothing.
+    bool date = false, time = false, month = false;
+    bool quoted = false, bracket = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i].toLower();
+        if (quoted) {
+            quoted = c != QLatin1Char('"');
+            continue;
+        }
+        if (bracket) {
+            // [h], [mm] and [ss] are elapsed time; colours and locales say nothing.
+            if (c == QLatin1Char('h') || c == QLatin1Char('s') || (c == QLatin1Char('m') && i + 1 < code.size() && code[i + 1].toLower() == QLatin1Char('m')))
+                time = true;
+            bracket = c != QLatin1Char(']');
+            continue;
+        }
+        switch (c.unicode()) {
+        case '"': quoted = true; break;
+        case '[': bracket = true; break;
+        case '\\':
+        case '_':
+        case '*': ++i; break;
+        case ';': i = code.size(); break;
+        case 'y':
+        case 'd': date = true; break;
+        case 'h':
+        case 's': time = true; break;
+        case 'm': month = true; break;
+        case 'e': // "General" and exponents are no dates
+            break;
+        default: break;
+        }
+    }
+    if (code.contains(QLatin1String("general"), Qt::CaseInsensitive) && !date && !time)
+        return CellType::Number;
+    if (date && time)
+        return CellType::DateTime;
+    if (date || (month && !time))
+        return CellType::Date;
+    if (time)
+        return CellType::Time;
+    return CellType::Number;
+}
+
+bool XlsxReader::readMergedRanges(const QString &part)
+{
+    // The merged cells follow the rows in the sheet's XML. A first pass inflates the sheet and looks at
+    // nothing but the bytes after </sheetData>, so they are known before the first row is read.
+    auto file = m_zip.entry(part);
+    if (!file)
+        return false;
+    static const QByteArray closing = "sheetData>";
+    QByteArray carry;
+    QByteArray tail;
+    bool found = false;
+    for (;;) {
+        const QByteArray chunk = file->read(256 * 1024);
+        if (chunk.isEmpty())
+            break;
+        if (found) {
+            tail += chunk;
+            if (tail.size() > 64 * 1024 * 1024)
+                return false;
+            continue;
+        }
+        const QByteArray window = carry + chunk;
+        qsizetype at = window.lastIndexOf(closing);
+        while (at > 0) {
+            const qsizetype open = window.lastIndexOf('<', at);
+            if (open >= 0 && open + 1 < window.size() && window[open + 1] == '/') {
+                found = true;
+                tail = window.mid(at + closing.size());
+                break;
+            }
+            at = window.lastIndexOf(closing, at - 1);
+        }
+        carry = window.right(64);
+    }
+    if (file->failed())
+        return false;
+    if (!found)
+        return true;
+    QXmlStreamReader xml;
+    xml.addData(QByteArray("<t>") + tail.left(tail.lastIndexOf('>') + 1));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("mergeCell")) {
+            MergedRange range;
+            if (parseRange(xml.attributes().value(QLatin1String("ref")), &range))
+                m_merged << range;
+        }
+    }
+    return true;
+}
+
+bool XlsxReader::selectSheet(int index)
+{
+    clearError();
+    m_sheetDone = true;
+    m_xml.clear();
+    m_sheetFile.reset();
+    m_merged.clear();
+    m_lastRow = 0;
+    if (index < 0 || index >= m_sheets.size()) {
+        fail(Messages::noSuchSheet(index));
+        return false;
+    }
+    const QString part = m_sheets[index].part;
+    if (!readMergedRanges(part)) {
+        fail(damaged());
+        return false;
+    }
+    m_sheetFile = m_zip.entry(part);
+    if (!m_sheetFile) {
+        fail(damaged());
+        return false;
+    }
+    m_xml.setDevice(m_sheetFile.get());
+    m_sheetDone = false;
+    return true;
+}
+
+void XlsxReader::numberCell(Cell &cell, double value, int style) const
+{
+    cell.number = value;
+    cell.type = CellType::Number;
+    cell.text = Numbers::toText(value);
+    const CellType kind = style >= 0 && style < m_styleKinds.size() ? m_styleKinds[style] : CellType::Number;
+    if (kind == CellType::Number)
+        return;
+    const QDateTime dt = Values::fromSerial(value, m_dateSystem);
+    if (!dt.isValid()) {
+        // 60 in the 1900 system is the 29 February 1900 that spreadsheet programs show; it stays that text
+        // so that the date check refuses it rather than taking the day before or after.
+        if (m_dateSystem == Values::DateSystem::From1900 && std::floor(value) == 60) {
+            cell.type = CellType::Text;
+            cell.text = QStringLiteral("1900-02-29");
+        }
+        return;
+    }
+    const bool noDay = m_dateSystem == Values::DateSystem::From1900 && value < 1;
+    if (kind == CellType::Time || noDay) {
+        cell.type = CellType::Time;
+        cell.time = dt.time();
+        cell.text = cell.time.toString(QStringLiteral("HH:mm:ss"));
+    } else if (kind == CellType::Date) {
+        cell.type = CellType::Date;
+        cell.date = dt.date();
+        cell.text = cell.date.toString(QStringLiteral("yyyy-MM-dd"));
+    } else {
+        cell.type = CellType::DateTime;
+        cell.date = dt.date();
+        cell.time = dt.time();
+        cell.text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+}
+
+bool XlsxReader::readCell(Cell &cell)
+{
+    // At <c>: its value from <v> or <is>, as its type attribute says. Returns false for an empty cell.
+    const auto a = m_xml.attributes();
+    const QStringView type = a.value(QLatin1String("t"));
+    const int style = a.hasAttribute(QLatin1String("s")) ? a.value(QLatin1String("s")).toInt() : 0;
+    QString value;
+    bool hasValue = false;
+    bool inlineText = false;
+    while (!m_xml.atEnd()) {
+        m_xml.readNext();
+        if (m_xml.isStartElement()) {
+            if (m_xml.name() == QLatin1String("v")) {
+                value = m_xml.readElementText();
+                hasValue = true;
+            } else if (m_xml.name() == QLatin1String("is")) {
+                value = stringItem(m_xml);
+                hasValue = inlineText = true;
+            } else {
+                m_xml.skipCurrentElement(); // formulas and extensions
+            }
+        } else if (m_xml.isEndElement()) {
+            break;
+        }
+    }
+    if (!hasValue)
+        return false;
+    cell.date = {};
+    cell.time = {};
+    cell.number = 0;
+    if (type == QLatin1String("s")) {
+        bool ok = false;
+        const int i = value.toInt(&ok);
+        if (!ok || i < 0 || i >= m_strings.size()) {
+            fail(damaged());
+            return false;
+        }
+        cell.type = CellType::Text;
+        cell.text = m_strings[i];
+    } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str") || inlineText) {
+        cell.type = CellType::Text;
+        cell.text = unescaped(value);
+    } else if (type == QLatin1String("b")) {
+        cell.type = CellType::Boolean;
+        cell.number = value.trimmed() == QLatin1String("1") ? 1 : 0;
+        cell.text = cell.number ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    } else if (type == QLatin1String("e")) {
+        cell.type = CellType::Error;
+        cell.text = value;
+    } else if (type == QLatin1String("d")) {
+        const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+        const QDate d = QDate::fromString(value.trimmed(), Qt::ISODate);
+        if (d.isValid()) {
+            cell.type = CellType::Date;
+            cell.date = d;
+            cell.text = d.toString(QStringLiteral("yyyy-MM-dd"));
+        } else if (dt.isValid()) {
+            cell.type = CellType::DateTime;
+            cell.date = dt.date();
+            cell.time = dt.time();
+            cell.text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        } else {
+            cell.type = CellType::Text;
+            cell.text = value;
+        }
+    } else {
+        bool ok = false;
+        const double number = QLocale::c().toDouble(QStringView(value).trimmed(), &ok);
+        if (!ok) {
+            if (value.trimmed().isEmpty())
+                return false;
+            fail(damaged());
+            return false;
+        }
+        numberCell(cell, number, style);
+    }
+    return true;
+}
+
+bool XlsxReader::next(Row &row)
+{
+    if (m_sheetDone)
+        return false;
+    while (!m_xml.atEnd()) {
+        m_xml.readNext();
+        if (m_xml.isEndElement() && m_xml.name() == QLatin1String("sheetData"))
+            break;
+        if (!m_xml.isStartElement() || m_xml.name() != QLatin1String("row"))
+            continue;
+        bool ok = false;
+        int number = m_xml.attributes().value(QLatin1String("r")).toInt(&ok);
+        if (!ok || number <= m_lastRow)
+            number = m_lastRow + 1;
+        m_lastRow = number;
+        row.number = number;
+        row.cells.clear();
+        int lastColumn = 0;
+        while (!m_xml.atEnd()) {
+            m_xml.readNext();
+            if (m_xml.isEndElement())
+                break; // </row>
+            if (!m_xml.isStartElement())
+                continue;
+            if (m_xml.name() != QLatin1String("c")) {
+                m_xml.skipCurrentElement();
+                continue;
+            }
+            int column = 0, r = 0;
+            if (!parseCellReference(m_xml.attributes().value(QLatin1String("r")), &column, &r) || column <= lastColumn)
+                column = lastColumn + 1;
+            lastColumn = column;
+            Cell cell;
+            cell.column = column;
+            if (readCell(cell))
+                row.cells.append(std::move(cell));
+            else if (!error().isEmpty())
+                break;
+        }
+        if (m_xml.hasError() || !error().isEmpty())
+            break;
+        if (!row.cells.isEmpty())
+            return true;
+    }
+    m_sheetDone = true;
+    if (m_xml.hasError() && error().isEmpty())
+        fail(damaged());
+    else if (error().isEmpty() && m_sheetFile && m_sheetFile->failed())
+        fail(damaged());
+    return false;
+}
+
+} // namespace Import
