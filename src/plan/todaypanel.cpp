@@ -83,15 +83,17 @@ std::optional<QList<PlanTasks::Task>> readTasks(const QString &condition, const 
     return tasks;
 }
 
-// The latest moment a closure keeps one of the line's plots closed on its day, seen from now.
+// The latest moment a closure keeps one of the line's plots closed on its day, seen from now; an overdue
+// task is to be done today.
 QDateTime closedOnDay(const TaskLine &line, const QHash<QString, SpraySafety::Closure> &closures, const QDateTime &now)
 {
-    const QDateTime dayStart(line.date, QTime(0, 0));
+    const QDate day = std::max(line.date, now.date());
+    const QDateTime dayStart(day, QTime(0, 0));
     const QDateTime from = std::max(now, dayStart);
     QDateTime until;
     for (int i = 0; i < line.plotIds.size(); ++i) {
         auto it = closures.find(line.plotIds[i].isEmpty() ? line.plots.value(i) : line.plotIds[i]);
-        if (it == closures.end() || it->sprayed > line.date || it->until <= from)
+        if (it == closures.end() || it->sprayed > day || it->until <= from)
             continue;
         if (!until.isValid() || until < it->until)
             until = it->until;
@@ -143,7 +145,7 @@ std::optional<TodayContent> readToday(const QDateTime &now)
     // Overdue tasks of long ago are only counted: the most recent ones are lines.
     constexpr int OverdueTasksRead = 2000;
     const auto overdue = readTasks(QStringLiteral("jhzt=? and jhdate<?"), {PlanTasks::Planned, today},
-                                   QStringLiteral("jhdate desc, jhxl, jhydName, jhID"), OverdueTasksRead);
+                                   QStringLiteral("jhdate desc, jhID desc"), OverdueTasksRead);
     const auto overdueCount =
         Module1::ExecuteSQL(QStringLiteral("select count(*) from jhb where jhzt=? and jhdate<?"), {PlanTasks::Planned, today});
     if (!overdue || !overdueCount)
