@@ -25,6 +25,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+using namespace MaintenanceTest;
+
 namespace {
 
 const QString East = QStringLiteral("2026010100000001");

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QLineEdit;
 class QTableWidget;
 class QPushButton;
 
@@ -35,6 +36,6 @@ class frmTXSZ : public QDialog {
     Q_OBJECT
 public:
     explicit frmTXSZ(QWidget *parent = nullptr);
-    class QLineEdit *txtBackupDays = nullptr;
+    QLineEdit *txtBackupDays = nullptr;
     bool save();
 };
