@@ -8,8 +8,10 @@
 #include "benchdata.h"
 #include "benchtiming.h"
 #include "data/database.h"
+#include "data/gateway.h"
 #include "fakeui.h"
 #include "plan/planwindows.h"
+#include "plan/reminders.h"
 #include "plan/todaypanel.h"
 #include "shell/appsetup.h"
 #include "shell/clock.h"
@@ -151,6 +153,34 @@ int main(int argc, char *argv[])
     std::optional<Plan::TodayContent> content;
     const double reading = best(5, [&] { content = Plan::readToday(now); });
 
+    // Its parts.
+    const double safeSoon = best(5, [&] { Reminders::safeHarvestSoon(Today); });
+    const double closed = best(5, [&] { SpraySafety::closures(now, Today.addDays(7)); });
+    const double low = best(5, [&] { Reminders::lowStock(); });
+    const double age = best(5, [&] { Reminders::backupAge(now); });
+    const double overdueRead = best(5, [&] {
+        Module1::ExecuteSQL(QStringLiteral("select * from jhb where jhzt=? and jhdate<? order by jhdate desc, jhID desc limit ?"),
+                            {QStringLiteral("计划"), QStringLiteral("2026-06-15"), 1000});
+    });
+    const double overdueCount = best(5, [&] {
+        Module1::ExecuteSQL(QStringLiteral("select count(*) from jhb where jhzt=? and jhdate<?"),
+                            {QStringLiteral("计划"), QStringLiteral("2026-06-15")});
+    });
+    const double week = best(5, [&] {
+        Module1::ExecuteSQL(QStringLiteral("select * from jhb where jhzt=? and jhdate>=? and jhdate<=? order by jhdate, jhydName, jhID"),
+                            {QStringLiteral("计划"), QStringLiteral("2026-06-15"), QStringLiteral("2026-06-22")});
+    });
+    const double leftNy = best(5, [&] {
+        Module1::ExecuteSQL(QStringLiteral("select min(nyName), max(nydw), sum(coalesce(nysl, 0) - coalesce((select sum(sysl) from syb where "
+                             "synyid = nyID), 0)) from nyb where trim(nyName)<>'' and nyName in (select kcName from kcyjb where "
+                             "kcyz is not null) group by nyName"));
+    });
+    const double orphanNy = best(5, [&] {
+        Module1::ExecuteSQL(QStringLiteral("select max(synyName), max(synysl), sum(sysl) from syb where (synyid is null or synyid not in "
+                             "(select nyID from nyb)) and synyName in (select kcName from kcyjb where kcyz is not null) "
+                             "group by synyid"));
+    });
+
     int lines = 0;
     double panel = 1e300;
     for (int round = 0; round < 5; ++round) {
@@ -177,13 +207,25 @@ int main(int argc, char *argv[])
                     qlonglong(content->overdue.size()), content->overdueLeft, qlonglong(content->dueToday.size()),
                     qlonglong(content->coming.size()), qlonglong(content->closedNow.size()), qlonglong(content->lowStock.size()));
     std::printf("read what the panel shows:                      %7.1f ms\n", reading);
+    std::printf("  of which safe harvest %.1f ms, closed plots %.1f ms, low stock %.1f ms, backup age %.1f ms\n", safeSoon,
+                closed, low, age);
+    std::printf("  low stock: pesticides left %.1f ms, sprayings of purchases gone %.1f ms\n", leftNy, orphanNy);
+    std::printf("  tasks: overdue read %.1f ms, counted %.1f ms, the week %.1f ms\n", overdueRead, overdueCount, week);
     std::printf("main window shown → panel filled and painted:   %7.1f ms  (%d lines)  (target < 100 ms)\n", panel, lines);
     std::printf("plan of the week's tasks:\n%s",
                 planOf(path, "select * from jhb where jhzt='计划' and jhdate>='2026-06-15' and jhdate<='2026-06-22' "
                              "order by jhdate, jhydName, jhID").c_str());
     std::printf("plan of the overdue tasks:\n%s",
                 planOf(path, "select * from jhb where jhzt='计划' and jhdate<'2026-06-15' "
-                             "order by jhdate desc, jhID desc limit 2000").c_str());
+                             "order by jhdate desc, jhID desc limit 1000").c_str());
+    std::printf("plan of what is left of the watched pesticides:\n%s",
+                planOf(path, "select min(nyName), max(nydw), sum(coalesce(nysl, 0) - coalesce((select sum(sysl) from syb where "
+                             "synyid = nyID), 0)) from nyb where trim(nyName)<>'' and nyName in (select kcName from kcyjb where "
+                             "kcyz is not null) group by nyName").c_str());
+    std::printf("plan of the sprayings whose purchase is gone:\n%s",
+                planOf(path, "select max(synyName), max(synysl), sum(sysl) from syb where (synyid is null or synyid not in "
+                             "(select nyID from nyb)) and synyName in (select kcName from kcyjb where kcyz is not null) "
+                             "group by synyid").c_str());
     for (const QString &m : ui.messageTexts())
         std::printf("message: %s\n", qPrintable(m));
     const bool ok = panel < 100;

@@ -142,28 +142,42 @@ std::optional<QList<SafeHarvest>> safeHarvestSoon(const QDate &today, int days)
     return soon;
 }
 
-std::optional<QList<Material>> materials()
+namespace {
+
+// Every material name bought or with a threshold; watchedOnly: only the names with a threshold (the panel
+// reads these each time it is filled, on a database of thousands of purchases).
+std::optional<QList<Material>> readMaterials(bool watchedOnly)
 {
     // What is left per name is the stock window's figures summed: bought less applied per purchase, and
     // the applications whose purchase is gone, as that window shows them.
     struct Source {
         Kind kind;
         QString caption;
-        QString sql;
+        QString sql;     // name, unit, what is left of its purchases
+        QString orphans; // name, quantity copied, quantity applied per purchase that is gone
+    };
+    const auto watched = [watchedOnly](const QString &column) {
+        return watchedOnly ? QStringLiteral(" and %1 in (select kcName from kcyjb where kcyz is not null)").arg(column) : QString();
     };
     const Source sources[] = {
         {Kind::FL, QStringLiteral("化肥"),
          QStringLiteral("select min(flName), null, sum(coalesce(flsl, 0) - coalesce((select sum(sfsl) from sfb where sfflid = flID), 0)) "
-                        "from flb where trim(flName)<>'' group by flName")},
+                        "from flb where trim(flName)<>''%1 group by flName").arg(watched(QStringLiteral("flName"))),
+         QStringLiteral("select max(sfflName), max(sfflsl), sum(sfsl) from sfb "
+                        "where (sfflid is null or sfflid not in (select flID from flb))%1 group by sfflid")
+             .arg(watched(QStringLiteral("sfflName")))},
         {Kind::NY, QStringLiteral("农药"),
          QStringLiteral("select min(nyName), max(nydw), sum(coalesce(nysl, 0) - coalesce((select sum(sysl) from syb where synyid = nyID), 0)) "
-                        "from nyb where trim(nyName)<>'' group by nyName")},
+                        "from nyb where trim(nyName)<>''%1 group by nyName").arg(watched(QStringLiteral("nyName"))),
+         QStringLiteral("select max(synyName), max(synysl), sum(sysl), max((select nydw from nyb where nyName = synyName limit 1)) "
+                        "from syb where (synyid is null or synyid not in (select nyID from nyb))%1 group by synyid")
+             .arg(watched(QStringLiteral("synyName")))},
     };
     QMap<QString, Material> byName; // by name in lower case
-    QStringList order;
     for (const Source &source : sources) {
         const auto found = Module1::ExecuteSQL(source.sql);
-        if (!found)
+        const auto orphans = Module1::ExecuteSQL(source.orphans);
+        if (!found || !orphans)
             return std::nullopt;
         for (int r = 0; r < found->RecordCount(); ++r) {
             const QString key = found->text(r, 0).toLower();
@@ -172,16 +186,15 @@ std::optional<QList<Material>> materials()
                                     source.kind == Kind::FL ? Stock::FertilizerUnit : found->text(r, 1), 0, {}, {}});
             byName[key].remaining += found->number(r, 2);
         }
-        const std::optional<Stock::Summary> summary = Stock::loadSummary(source.kind, false);
-        if (!summary)
-            return std::nullopt;
-        for (const Stock::Purchase &p : summary->orphans) {
-            const QString key = p.name.trimmed().toLower();
-            if (key.isEmpty())
+        for (int r = 0; r < orphans->RecordCount(); ++r) {
+            const QString name = orphans->text(r, 0).trimmed();
+            if (name.isEmpty())
                 continue;
+            const QString key = name.toLower();
             if (!byName.contains(key))
-                byName.insert(key, {p.name.trimmed(), source.caption, p.unit, 0, {}, {}});
-            byName[key].remaining += p.remaining();
+                byName.insert(key, {name, source.caption,
+                                    source.kind == Kind::FL ? Stock::FertilizerUnit : orphans->text(r, 3), 0, {}, {}});
+            byName[key].remaining += orphans->number(r, 1) - orphans->number(r, 2);
         }
     }
     const auto thresholds = Module1::ExecuteSQL(QStringLiteral("select kcName, kcyz, kcmemo from kcyjb"));
@@ -202,6 +215,13 @@ std::optional<QList<Material>> materials()
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
     return list;
+}
+
+} // namespace
+
+std::optional<QList<Material>> materials()
+{
+    return readMaterials(false);
 }
 
 bool saveThresholds(const QList<Material> &changed, const QString &user, const QString &window)
@@ -252,7 +272,7 @@ std::optional<QList<LowStock>> lowStock()
     QList<LowStock> low;
     if (watched->value(0, 0).toInt() == 0)
         return low;
-    const std::optional<QList<Material>> all = materials();
+    const std::optional<QList<Material>> all = readMaterials(true);
     if (!all)
         return std::nullopt;
     for (const Material &m : *all)

@@ -144,7 +144,7 @@ std::optional<TodayContent> readToday(const QDateTime &now)
     if (!coming)
         return std::nullopt;
     // Overdue tasks of long ago are only counted: the most recent ones are lines.
-    constexpr int OverdueTasksRead = 2000;
+    constexpr int OverdueTasksRead = 1000;
     const auto overdue = readTasks(QStringLiteral("jhzt=? and jhdate<?"), {PlanTasks::Planned, today},
                                    QStringLiteral("jhdate desc, jhID desc"), OverdueTasksRead);
     const auto overdueCount =
