@@ -242,7 +242,7 @@ private slots:
 
         QCOMPARE(overdue->childCount(), 1);
         QTreeWidgetItem *late = overdue->child(0);
-        QCOMPARE(texts(late), (QStringList{"04-13（逾期1天）", "用药", "", "吡虫啉", "0.5", "东园", "禁止进入至 04-16 00:00"}));
+        QCOMPARE(texts(late), (QStringList{"04-13 逾期1天", "用药", "", "吡虫啉", "0.5", "东园", "禁止进入至 04-16 00:00"}));
         QCOMPARE(late->foreground(0).color(), Plan::lookOf(PlanTasks::Shown::Overdue).text);
         QCOMPARE(panel->taskIdsOf(late), QStringList{"2026041300000001"});
 

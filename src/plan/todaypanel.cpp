@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace Plan {
 namespace {
@@ -128,6 +129,19 @@ QList<TaskLine> linesOf(const QList<PlanTasks::Task> &tasks, const QDate &today)
         line.plots << t.plotName;
         line.plotIds << t.plotId;
         line.taskIds << t.id;
+    }
+    // A line names its plots by name, whatever order its tasks were read in.
+    for (TaskLine &line : lines) {
+        QList<int> order(line.plots.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&line](int a, int b) { return line.plots[a] < line.plots[b]; });
+        TaskLine sorted = line;
+        for (int i = 0; i < order.size(); ++i) {
+            sorted.plots[i] = line.plots[order[i]];
+            sorted.plotIds[i] = line.plotIds[order[i]];
+            sorted.taskIds[i] = line.taskIds[order[i]];
+        }
+        line = sorted;
     }
     return lines;
 }
@@ -392,7 +406,7 @@ void TodayPanel::fillTasks()
         for (const TaskLine &line : lines) {
             QString day = shortDay(line.date);
             if (line.shown == PlanTasks::Shown::Overdue)
-                day += QStringLiteral("（逾期%1天）").arg(line.date.daysTo(m_content.today));
+                day += QStringLiteral(" 逾期%1天").arg(line.date.daysTo(m_content.today));
             auto *item = new QTreeWidgetItem(
                 parent, {day, line.work, line.name, line.material, line.quantity > 0 ? Numbers::toText(line.quantity) : QString(),
                          line.plotsText(),
@@ -427,6 +441,9 @@ void TodayPanel::fillTasks()
     coming->setData(0, Qt::UserRole + 1, QStringLiteral("coming"));
     addLines(coming, m_content.coming);
     treeTasks->expandAll();
+    // Headings span the row: the columns fit their lines.
+    for (int c = 0; c + 1 < treeTasks->columnCount(); ++c)
+        treeTasks->resizeColumnToContents(c);
     treeTasks->setUpdatesEnabled(true);
 
     // The lists change by themselves when a closure shown ends.
@@ -526,7 +543,7 @@ void installTodayPanel(frmMain &main)
         area = Qt::RightDockWidgetArea;
     main.addDockWidget(area, panel);
     if (area != Qt::BottomDockWidgetArea)
-        main.resizeDocks({panel}, {560}, Qt::Horizontal);
+        main.resizeDocks({panel}, {640}, Qt::Horizontal);
     const bool visible = settings.value(VisibleKey, true).toBool();
     panel->setVisible(visible);
     if (visible)
