@@ -74,7 +74,7 @@ bool fill()
                                       plotName(i), i % 2 ? QStringLiteral("吡虫啉") : QStringLiteral("多菌灵"),
                                       QDate(2020, 3, 1).addDays(i % 600).toString(Qt::ISODate)}))
             return false;
-    if (!Module1::ExecuteCommand(QStringLiteral("insert into nyaqb values ('吡虫啉', 14, 3, ''), ('多菌灵', 21, 4, '')"))
+    if (!Module1::ExecuteCommand(QStringLiteral("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values ('吡虫啉', 14, 3, ''), ('多菌灵', 21, 4, '')"))
         || !Module1::ExecuteCommand(QStringLiteral("insert into sczxx values ('东院果品专业合作社', '山东省栖霞市东院头村', "
                                                    "'13805350000', '自我承诺')")))
         return false;

@@ -113,7 +113,7 @@ std::vector<std::string> fillHarvest(const QString &path)
     }
     sqlite3_finalize(certificate);
     sqlite3_finalize(line);
-    sqlite3_exec(db, "insert into nyaqb values ('吡虫啉', 14, 3, '')", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "insert into nyaqb (aqName, aqts, aqcs, aqmemo) values ('吡虫啉', 14, 3, '')", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
     sqlite3_close(db);

@@ -1,6 +1,7 @@
 #include "data/database.h"
 #include "data/gateway.h"
 #include "help/installcheck.h"
+#include "plan/planwindows.h"
 #include "shell/appsetup.h"
 #include "shell/frmmain.h"
 #include "shell/session.h"
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
         // Without a window manager "maximised" means nothing: start at the whole available screen as well.
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             main.setGeometry(screen->availableGeometry());
+        Plan::installTodayPanel(main);
         main.showMaximized();
         code = app.exec();
         for (QWidget *window : QApplication::topLevelWidgets())

@@ -507,10 +507,21 @@ private slots:
         const QVariantList restoreEntry = restored[history].takeLast();
         QCOMPARE(restoreEntry[3].toString(), History::Action::Restore);
         QVERIFY(restoreEntry[9].toString().contains(QFileInfo(fileBackup).fileName()));
+        // The data in use notes the backup made just before the restore as its latest.
+        qsizetype settings = 0;
+        while (Schema::tablesAt()[settings].name != Schema::SettingsTable)
+            ++settings;
+        QCOMPARE(restored[settings].size(), 1);
+        QCOMPARE(restored[settings][0][0].toString(), QStringLiteral("lastBackup"));
+        restored[settings].clear();
         QCOMPARE(restored, changed);
         // The data replaced is in the automatic backup, in the data folder.
         QCOMPARE(intoServer.path, inFolder(BeforeRestoreFile));
-        QCOMPARE(everyRowOfFile(intoServer.path), original);
+        // With the note of the first backup, made after the rows were read.
+        QList<QList<QVariantList>> replaced = everyRowOfFile(intoServer.path);
+        QCOMPARE(replaced[settings].size(), 1);
+        replaced[settings].clear();
+        QCOMPARE(replaced, original);
         QCOMPARE(ui->messages.size(), 0);
     }
 

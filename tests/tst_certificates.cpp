@@ -584,7 +584,7 @@ private slots:
         lot(*db, LotA, PlotEast, QStringLiteral("东坡1号"), QStringLiteral("红富士"), QStringLiteral("东坡1号-20260915-01"),
             Day, 500, reason);
         seedProducer(*db);
-        db->exec(QStringLiteral("insert into nyaqb values (?, ?, ?, '')"), {QStringLiteral("吡虫啉"), 14.0, QVariant()});
+        db->exec(QStringLiteral("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values (?, ?, ?, '')"), {QStringLiteral("吡虫啉"), 14.0, QVariant()});
         spray(*db, QStringLiteral("2026010100000031"), QStringLiteral("东坡1号"), pesticide, sprayed);
         savePreviews();
         frmKJHGZ window({LotA});

@@ -238,7 +238,7 @@ private slots:
         RecordFixture::insert(*db, Kind::NY, "3001", {{"nyName", "吡虫啉"}, {"nyzl", "杀虫剂, 低毒"}});
         RecordFixture::insert(*db, Kind::SY, "y1", {{"syydid", "1001"}, {"syydName", "东园"}, {"synyid", "3001"},
                                                     {"synyName", "吡虫啉"}, {"sysl", 12.5}, {"sydate", "2024-06-01"}});
-        db->exec("insert into nyaqb values (?, ?, ?, '')", {"吡虫啉", 14, 3});
+        db->exec("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values (?, ?, ?, '')", {"吡虫啉", 14, 3});
         frmsyaqjl window;
         window.firstDate()->setDate(QDate(2024, 1, 1));
         window.lastDate()->setDate(QDate(2024, 12, 31));

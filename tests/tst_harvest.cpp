@@ -47,7 +47,7 @@ void seedPlots(TestDatabase &db)
 // A spraying of 多菌灵 on the first plot; 多菌灵 has a 21-day safety interval.
 void sprayFirstPlot(TestDatabase &db, const QString &date)
 {
-    db.exec(QStringLiteral("insert into nyaqb values (?,?,?,'')"), {QStringLiteral("多菌灵"), 21, 3});
+    db.exec(QStringLiteral("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values (?,?,?,'')"), {QStringLiteral("多菌灵"), 21, 3});
     insertRow(db, Kind::SY, {"2026080100000001", PlotId, "东坡 1-号", 2.5, "红富士", 120.0, PesticideId, "多菌灵", 10.0,
                              2.5, 25.0, 300.0, 7.5, date, ""});
 }

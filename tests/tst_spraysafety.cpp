@@ -101,7 +101,7 @@ void spray(TestDatabase &db, const QString &id, const QString &pesticide, const 
 
 void setSafety(TestDatabase &db, const QString &pesticide, const QVariant &days, const QVariant &allowed)
 {
-    db.exec(QStringLiteral("insert into nyaqb values (?,?,?,'')"), {pesticide, days, allowed});
+    db.exec(QStringLiteral("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values (?,?,?,'')"), {pesticide, days, allowed});
 }
 
 } // namespace
@@ -397,7 +397,7 @@ private slots:
         // The other computer's save: the same lock, its whole list written again with 多菌灵 changed.
         const QStringList otherSave{QStringLiteral("BEGIN"), QStringLiteral("LOCK TABLE nyaqb IN SHARE ROW EXCLUSIVE MODE"),
                                     QStringLiteral("delete from nyaqb"),
-                                    QStringLiteral("insert into nyaqb values ('吡虫啉', 7, 2, ''), ('多菌灵', 30, 1, '')")};
+                                    QStringLiteral("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values ('吡虫啉', 7, 2, ''), ('多菌灵', 30, 1, '')")};
         QSemaphore holding;
         std::thread other([&] {
             OtherComputer computer(QStringLiteral("racer"));

@@ -62,8 +62,8 @@ void fillSeason(TestDatabase &db)
     sf("f6", "1002", "尿素", 60, "2026-04-01");      // another plot
     sf("f7", "1001", "磷肥", 10, "2026/1/1");        // new year's day, typed
 
-    db.exec("insert into nyaqb values (?,?,?,'')", {"吡虫啉", 14, QVariant()});
-    db.exec("insert into nyaqb values (?,?,?,'')", {"多菌灵", 21, 3});
+    db.exec("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values (?,?,?,'')", {"吡虫啉", 14, QVariant()});
+    db.exec("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values (?,?,?,'')", {"多菌灵", 21, 3});
     const auto sy = [&db](const char *id, const char *plot, const char *pesticide, double used, const char *date) {
         insert(db, Kind::SY, id, {{"syydid", plot}, {"synyName", pesticide}, {"synysl", 10}, {"sysl", used},
                                   {"sydate", date}});

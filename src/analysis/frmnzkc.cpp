@@ -1,8 +1,13 @@
 #include "analysis/frmnzkc.h"
 
+#include "plan/stockthresholds.h"
+#include "shell/uiservices.h"
+
 #include "analysis/analysiswindow.h"
 #include "analysis/regroupui.h"
 #include "data/recordnotices.h"
+#include "plan/stockthresholds.h"
+#include "shell/uiservices.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -63,9 +68,12 @@ frmNZKC::frmNZKC(QWidget *parent)
     cmdRegroup->setEnabled(false);
     cmdUndoRegroup = Analysis::button(this, QStringLiteral("cmdUndoRegroup"), QStringLiteral("撤销归入(&U)…"));
     cmdUndoRegroup->setToolTip(QStringLiteral("把最近一次归入购买记录的使用记录恢复原样。"));
+    cmdThresholds = Analysis::button(this, QStringLiteral("cmdThresholds"), QStringLiteral("预警设置…"));
+    cmdThresholds->setToolTip(QStringLiteral("设置各种农资的库存预警值：低于它时今日工作中会提醒。"));
     auto *bar = new QHBoxLayout;
     bar->addWidget(chkRemaining);
     bar->addStretch();
+    bar->addWidget(cmdThresholds);
     bar->addWidget(cmdRegroup);
     bar->addWidget(cmdUndoRegroup);
     bar->addWidget(cmdRefresh);
@@ -88,6 +96,10 @@ frmNZKC::frmNZKC(QWidget *parent)
         regroupRow(material, (material == Kind::FL ? grdFL : grdNY)->currentIndex().row());
     });
     connect(cmdUndoRegroup, &QPushButton::clicked, this, [this] { Analysis::undoLatestRegroup(this, false); });
+    connect(cmdThresholds, &QPushButton::clicked, this, [this] {
+        frmKCYJ dialog(this);
+        Ui::services().execDialog(&dialog);
+    });
     connect(tabKinds, &QTabWidget::currentChanged, this, &frmNZKC::updateRegroupButton);
     // Saved, modified or deleted records are counted at once.
     connect(&RecordNotices::instance(), &RecordNotices::recordsChanged, this, [this](Kind kind) {

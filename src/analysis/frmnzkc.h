@@ -45,6 +45,7 @@ public:
 
     QPushButton *cmdRegroup = nullptr;
     QPushButton *cmdUndoRegroup = nullptr;
+    QPushButton *cmdThresholds = nullptr; // 库存预警设置
 
 private:
     Kind currentMaterial() const;

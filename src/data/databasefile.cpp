@@ -404,7 +404,9 @@ QString compareSchema(QSqlDatabase &db, int version, QSqlError *error, bool exac
             found << info.value(1).toString();
         if (found.isEmpty())
             return QStringLiteral("缺少表 %1").arg(table.name);
-        const QStringList expected = Schema::columnNames(table.name);
+        QStringList expected;
+        for (const Schema::Column &column : table.columns)
+            expected << column.name;
         bool same = found.size() >= expected.size();
         for (int i = 0; same && i < expected.size(); ++i)
             same = found[i].compare(expected[i], Qt::CaseInsensitive) == 0;

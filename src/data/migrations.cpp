@@ -15,11 +15,14 @@ QStringList recordIndexes()
     return statements;
 }
 
-QStringList created(std::initializer_list<QString> names)
+// New tables as the current version has them, and the columns this version added to older tables.
+QStringList created(int version, std::initializer_list<QString> names)
 {
     QStringList statements;
     for (const QString &name : names)
-        statements << Schema::createStatements(Schema::table(name));
+        statements << Schema::createStatements(Schema::tableAt(Schema::table(name), version));
+    for (const auto &[table, column] : Schema::columnsAddedIn(version))
+        statements << Schema::addColumnStatement(table, column);
     return statements;
 }
 
@@ -29,16 +32,16 @@ const QList<Step> &steps()
 {
     static const QList<Step> all{
         {2, QStringLiteral("新增“农药安全设置”表（安全间隔期、每季最多喷药次数）"),
-         Schema::createStatements(Schema::table(Schema::SafetyTable))},
+         Schema::createStatements(Schema::tableAt(Schema::table(Schema::SafetyTable), 2))},
         {3, QStringLiteral("为园地收支分析和农资库存增加索引，打开更快"), recordIndexes()},
         {4, QStringLiteral("新增“修改记录”表：每条记录的每次改动（谁、何时、改动前后），以及回收站"),
          Schema::createStatements(Schema::table(Schema::HistoryTable))},
-        {5, QStringLiteral("新增采收批次、承诺达标合格证开具记录和生产者信息"), created({Schema::HarvestTable, Schema::CertificateTable,
+        {5, QStringLiteral("新增采收批次、承诺达标合格证开具记录和生产者信息"), created(5, {Schema::HarvestTable, Schema::CertificateTable,
                                                                           Schema::CertificateLotsTable, Schema::ProducerTable})},
         {6, QStringLiteral("新增工人信息、用工记录、工资支付和结清记录"),
-         created({Schema::WorkerTable, Schema::LabourTable, Schema::PaymentTable, Schema::SettlementTable})},
-        {7, QStringLiteral("新增农事计划、计划模板、库存预警和系统设置"),
-         created({Schema::PlanTable, Schema::PlanTemplateTable, Schema::StockThresholdTable, Schema::SettingsTable})},
+         created(6, {Schema::WorkerTable, Schema::LabourTable, Schema::PaymentTable, Schema::SettlementTable})},
+        {7, QStringLiteral("新增农事计划、计划模板、库存预警和系统设置；农药安全设置增加喷药后再进入间隔"),
+         created(7, {Schema::PlanTable, Schema::PlanTemplateTable, Schema::StockThresholdTable, Schema::SettingsTable})},
     };
     return all;
 }

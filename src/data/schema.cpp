@@ -81,7 +81,11 @@ QList<Table> buildTables()
 QList<Table> buildLaterTables()
 {
     return {
-        {SafetyTable, {text("aqName", 20), number("aqts"), number("aqcs"), memo("aqmemo")}, {}, 2},
+        {SafetyTable,
+         {text("aqName", 20), number("aqts"), number("aqcs"), memo("aqmemo"),
+          {QStringLiteral("aqjrsj"), T::Number, 0, 7}},
+         {},
+         2},
         // Every change made by the program (version 4): its ID orders the entries as they were made; the
         // record before and after, whole, as JSON.
         {HistoryTable,
@@ -217,13 +221,45 @@ const QList<Table> &tables()
     return all;
 }
 
+Table tableAt(const Table &t, int version)
+{
+    Table shaped = t;
+    shaped.columns.clear();
+    for (const Column &c : t.columns)
+        if (c.since <= version)
+            shaped.columns.append(c);
+    return shaped;
+}
+
 QList<Table> tablesAt(int version)
 {
-    QList<Table> all = tables();
+    QList<Table> all;
+    for (const Table &t : tables())
+        all.append(tableAt(t, version));
     for (const Table &t : laterTables())
         if (t.since <= version)
-            all.append(t);
+            all.append(tableAt(t, version));
     return all;
+}
+
+QList<QPair<QString, Column>> columnsAddedIn(int version)
+{
+    QList<QPair<QString, Column>> added;
+    for (const QList<Table> *list : {&tables(), &laterTables()})
+        for (const Table &t : *list)
+            for (const Column &c : t.columns)
+                if (c.since == version && t.since < version)
+                    added.append({t.name, c});
+    return added;
+}
+
+QString addColumnStatement(const QString &tableName, const Column &column, Database::Engine engine)
+{
+    if (engine == Database::Engine::PostgreSQL)
+        return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+            .arg(quoted(serverName(tableName)), quoted(serverName(column.name)),
+                 column.type == T::Number ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("CITEXT COLLATE \"C\""));
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(tableName), quoted(column.name), declaredType(column, false));
 }
 
 const Table &table(const QString &name)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QList>
+#include <QPair>
 
 // The tables of the database, described once: the eight record tables and the tables later versions added. Column order is part of the contract: rows are
 // written with every column in table order, and callers read "select *" results by position.
@@ -24,6 +25,7 @@ struct Column {
     QString name;
     ColumnType type;
     int width = 0; // characters kept for Text and Memo; 0 means not cut
+    int since = 1; // the schema version that added the column (to a table an earlier version made)
 };
 
 struct Table {
@@ -42,12 +44,20 @@ QString yearOf(const QString &dateColumn);
 
 // The eight record tables.
 const QList<Table> &tables();
-// Every table of the given schema version: the record tables and those a later version added.
+// Every table of the given schema version: the record tables and those a later version added, each with
+// the columns it had in that version.
 QList<Table> tablesAt(int version = CurrentVersion);
+// A table with the columns it had in a version.
+Table tableAt(const Table &table, int version);
+// The columns a version added to tables an earlier version made, as (table, column).
+QList<QPair<QString, Column>> columnsAddedIn(int version);
+// SQL that adds a column to its existing table, with the type createStatements gives it.
+QString addColumnStatement(const QString &tableName, const Column &column, Database::Engine engine = Database::Engine::SQLite);
 const Table &table(const QString &name); // case-insensitive; throws nothing, asserts on unknown name
 
 // The pesticide safety settings (version 2): per pesticide name (compared without letter case) the
-// safety interval in days before harvest, the most sprayings allowed per season, a note.
+// safety interval in days before harvest, the most sprayings allowed per season, a note; since version 7
+// the hours after a spraying during which workers keep out of the plot (aqjrsj).
 inline const QString SafetyTable = QStringLiteral("nyaqb");
 
 // The history of changes (version 4): one row per add, modification or deletion (and per restore or

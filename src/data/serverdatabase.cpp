@@ -48,7 +48,9 @@ void dropConnection()
 // The tables of the server database's own schema, with their columns and types, compared with the
 // program's; empty text when they match. Tables a later version added that are not there yet are listed in
 // missing (the database is then upgraded); a database with none of the tables is empty.
-QString compareServerSchema(QSqlDatabase &db, bool *empty, QList<Schema::Table> *missing)
+// Columns a later version added to a table that is there are listed in missingColumns, as (table, column).
+QString compareServerSchema(QSqlDatabase &db, bool *empty, QList<Schema::Table> *missing,
+                            QList<QPair<QString, Schema::Column>> *missingColumns)
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("select table_name from information_schema.tables "
@@ -59,6 +61,7 @@ QString compareServerSchema(QSqlDatabase &db, bool *empty, QList<Schema::Table> 
         found << query.value(0).toString();
     *empty = found.isEmpty();
     missing->clear();
+    missingColumns->clear();
     if (found.isEmpty())
         return {};
     const QList<Schema::Table> expected = Schema::tablesAt();
@@ -85,12 +88,17 @@ QString compareServerSchema(QSqlDatabase &db, bool *empty, QList<Schema::Table> 
         }
         if (have.isEmpty())
             return QStringLiteral("缺少表 %1").arg(table.name);
-        bool same = have.size() == table.columns.size();
+        bool same = have.size() <= table.columns.size();
         for (int i = 0; same && i < have.size(); ++i)
             same = have[i].first == Schema::serverName(table.columns[i].name)
                    && have[i].second == Schema::serverTypeName(table.columns[i]);
+        // Only columns a later version added may be missing, at the end.
+        for (qsizetype i = have.size(); same && i < table.columns.size(); ++i)
+            same = table.columns[i].since > table.since;
         if (!same)
             return QStringLiteral("表 %1 的列与本程序不符").arg(table.name);
+        for (qsizetype i = have.size(); i < table.columns.size(); ++i)
+            missingColumns->append({table.name, table.columns[i]});
     }
     return {};
 }
@@ -107,13 +115,17 @@ QString existingIndexes(QSqlDatabase &db, QStringList *names)
 }
 
 // What upgrading a server database that lacks tables of later versions does, as the user is told.
-QStringList upgradeSummaries(const QList<Schema::Table> &missing)
+QStringList upgradeSummaries(const QList<Schema::Table> &missing, const QList<QPair<QString, Schema::Column>> &missingColumns)
 {
-    QStringList done;
+    QList<int> versions;
     for (const Schema::Table &table : missing)
-        for (const Migrations::Step &step : Migrations::steps())
-            if (step.version == table.since && !done.contains(step.summary))
-                done << step.summary;
+        versions << table.since;
+    for (const auto &added : missingColumns)
+        versions << added.second.since;
+    QStringList done;
+    for (const Migrations::Step &step : Migrations::steps())
+        if (versions.contains(step.version) && !done.contains(step.summary))
+            done << step.summary;
     return done;
 }
 
@@ -141,13 +153,16 @@ QString prepareServerSchema(QSqlDatabase &db, bool *created, QStringList *upgrad
     }
     bool empty = false;
     QList<Schema::Table> missing;
-    error = compareServerSchema(db, &empty, &missing);
+    QList<QPair<QString, Schema::Column>> missingColumns;
+    error = compareServerSchema(db, &empty, &missing, &missingColumns);
     QStringList work;
     if (error.isEmpty() && empty)
         work = Schema::createStatements(Schema::CurrentVersion, Engine::PostgreSQL);
     else if (error.isEmpty()) {
         for (const Schema::Table &table : missing)
             work << Schema::createStatements(table, Engine::PostgreSQL);
+        for (const auto &[table, column] : missingColumns)
+            work << Schema::addColumnStatement(table, column, Engine::PostgreSQL);
         // Indexes a later version added to existing tables. Only those missing are made: CREATE INDEX takes a
         // lock on its table even when the index exists, which would queue this start behind every open save
         // and every other computer's work behind it; and a user without the owner's rights could not.
@@ -167,7 +182,7 @@ QString prepareServerSchema(QSqlDatabase &db, bool *created, QStringList *upgrad
     if (!runAll(db, {QStringLiteral("COMMIT")}, &error))
         return error;
     *created = empty;
-    *upgrades = upgradeSummaries(missing);
+    *upgrades = upgradeSummaries(missing, missingColumns);
     return {};
 }
 

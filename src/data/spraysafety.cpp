@@ -5,7 +5,10 @@
 #include "data/history.h"
 #include "data/schema.h"
 
+#include <QMap>
+
 #include <algorithm>
+#include <cmath>
 
 namespace SpraySafety {
 namespace {
@@ -22,10 +25,22 @@ QVariant orNull(const std::optional<int> &value)
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
 }
 
+QVariant orNull(const std::optional<double> &value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
+}
+
+std::optional<double> anyNumber(const QVariant &value)
+{
+    if (value.isNull() || value.toString().trimmed().isEmpty())
+        return std::nullopt;
+    return value.toDouble();
+}
+
 // A pesticide's stored setting, column → value; empty when none is stored; nothing when the read failed.
 std::optional<QVariantMap> storedSetting(const QString &name)
 {
-    const auto found = Module1::ExecuteSQL(QStringLiteral("select aqName, aqts, aqcs, aqmemo from nyaqb where aqName=?"),
+    const auto found = Module1::ExecuteSQL(QStringLiteral("select aqName, aqts, aqcs, aqmemo, aqjrsj from nyaqb where aqName=?"),
                                            {name});
     if (!found)
         return std::nullopt;
@@ -41,7 +56,7 @@ std::optional<QVariantMap> storedSetting(const QString &name)
 std::optional<QList<Setting>> settings()
 {
     const auto found = Module1::ExecuteSQL(QStringLiteral(
-        "select n.name, s.aqts, s.aqcs, s.aqmemo from "
+        "select n.name, s.aqts, s.aqcs, s.aqmemo, s.aqjrsj from "
         "(select nyName as name from nyb where trim(nyName)<>'' union select aqName from nyaqb) n "
         "left join nyaqb s on s.aqName=n.name order by n.name"));
     if (!found)
@@ -49,7 +64,7 @@ std::optional<QList<Setting>> settings()
     QList<Setting> list;
     for (int r = 0; r < found->RecordCount(); ++r)
         list.append({found->text(r, 0), wholeNumber(found->value(r, 1)), wholeNumber(found->value(r, 2)),
-                     found->text(r, 3)});
+                     found->text(r, 3), anyNumber(found->value(r, 4))});
     return list;
 }
 
@@ -73,10 +88,11 @@ bool saveSettings(const QList<Setting> &settings, const QString &user, const QSt
         const std::optional<QVariantMap> before = storedSetting(name);
         if (!before || !Module1::ExecuteCommand(QStringLiteral("delete from nyaqb where aqName=?"), {name}))
             return false;
-        const bool keep = s.intervalDays || s.allowedPerSeason || !note.isEmpty();
+        const bool keep = s.intervalDays || s.allowedPerSeason || !note.isEmpty() || s.reentryHours;
         if (keep
-            && !Module1::ExecuteCommand(QStringLiteral("insert into nyaqb (aqName, aqts, aqcs, aqmemo) values (?,?,?,?)"),
-                                        {name, orNull(s.intervalDays), orNull(s.allowedPerSeason), note}))
+            && !Module1::ExecuteCommand(
+                QStringLiteral("insert into nyaqb (aqName, aqts, aqcs, aqmemo, aqjrsj) values (?,?,?,?,?)"),
+                {name, orNull(s.intervalDays), orNull(s.allowedPerSeason), note, orNull(s.reentryHours)}))
             return false;
         // The change is kept in the history with the record kinds' own, in the same transaction.
         const std::optional<QVariantMap> after = keep ? storedSetting(name) : std::optional<QVariantMap>(QVariantMap());
@@ -170,6 +186,94 @@ std::optional<QList<Spraying>> unsafeForHarvest(const QString &plotName, const Q
         if (s.firstSafe.isValid() && s.date <= harvest && harvest < s.firstSafe)
             unsafe.append(s);
     return unsafe;
+}
+
+QDateTime closedUntil(const QDate &sprayed, double reentryHours)
+{
+    return QDateTime(sprayed.addDays(1), QTime(0, 0)).addSecs(qint64(std::llround(reentryHours * 3600)));
+}
+
+namespace {
+
+// The sprayings from a first day on (dates are kept yyyy-MM-dd, so the range is one of the date index),
+// optionally of one plot, each with the hours of its pesticide.
+std::optional<QList<Closure>> closingSprayings(const QDate &first, const QString &plotId)
+{
+    QString sql = QStringLiteral("select y.syydid, y.syydName, y.synyName, y.sydate, s.aqjrsj "
+                                 "from syb y left join nyaqb s on s.aqName=y.synyName where y.sydate >= ?");
+    QVariantList parameters{Dates::toText(first)};
+    if (!plotId.isEmpty()) {
+        sql += QStringLiteral(" and y.syydid=?");
+        parameters << plotId;
+    }
+    const auto found = Module1::ExecuteSQL(sql, parameters);
+    if (!found)
+        return std::nullopt;
+    QList<Closure> list;
+    for (int r = 0; r < found->RecordCount(); ++r) {
+        const QDate sprayed = Dates::parse(found->text(r, 3));
+        if (!sprayed.isValid())
+            continue;
+        const double hours = anyNumber(found->value(r, 4)).value_or(DefaultReentryHours);
+        list.append({found->text(r, 0), found->text(r, 1), found->text(r, 2), sprayed, closedUntil(sprayed, hours)});
+    }
+    return list;
+}
+
+// The longest hours any pesticide keeps workers out, to know how far back a spraying can still close a plot.
+std::optional<double> longestHours()
+{
+    const auto found = Module1::ExecuteSQL(QStringLiteral("select max(aqjrsj) from nyaqb"));
+    if (!found)
+        return std::nullopt;
+    const std::optional<double> most = found->RecordCount() ? anyNumber(found->value(0, 0)) : std::nullopt;
+    return std::max(DefaultReentryHours, most.value_or(0));
+}
+
+} // namespace
+
+std::optional<QList<Closure>> closures(const QDateTime &at, const QDate &to)
+{
+    const std::optional<double> hours = longestHours();
+    if (!hours)
+        return std::nullopt;
+    // A spraying closes a plot past a moment only when it was at most that many hours (and a day) before.
+    const QDate first = at.date().addDays(-1 - qint64(std::ceil(*hours / 24)));
+    const auto all = closingSprayings(first, {});
+    if (!all)
+        return std::nullopt;
+    // A plot is closed from the start of its spraying day until the moment found; it counts when that
+    // overlaps the time from at to the end of to (or at alone).
+    const QDateTime end = to.isValid() ? QDateTime(to.addDays(1), QTime(0, 0)) : at.addSecs(1);
+    QMap<QString, Closure> longest; // by plot
+    for (const Closure &c : *all) {
+        if (c.until <= at || QDateTime(c.sprayed, QTime(0, 0)) >= end)
+            continue;
+        const QString key = c.plotId.isEmpty() ? c.plotName : c.plotId;
+        auto it = longest.find(key);
+        if (it == longest.end() || it->until < c.until)
+            longest.insert(key, c);
+    }
+    QList<Closure> list = longest.values();
+    std::sort(list.begin(), list.end(), [](const Closure &a, const Closure &b) {
+        return a.plotName != b.plotName ? a.plotName < b.plotName : a.plotId < b.plotId;
+    });
+    return list;
+}
+
+std::optional<std::optional<Closure>> closureOf(const QString &plotId, const QDateTime &at)
+{
+    const std::optional<double> hours = longestHours();
+    if (!hours)
+        return std::nullopt;
+    const auto all = closingSprayings(at.date().addDays(-1 - qint64(std::ceil(*hours / 24))), plotId);
+    if (!all)
+        return std::nullopt;
+    std::optional<Closure> longest;
+    for (const Closure &c : *all)
+        if (c.until > at && QDateTime(c.sprayed, QTime(0, 0)) <= at && (!longest || longest->until < c.until))
+            longest = c;
+    return longest;
 }
 
 SeasonCheck seasonLimit(const QString &plotName, const QString &pesticide, const QDate &date, const QString &exceptId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -15,7 +16,11 @@ struct Setting {
     std::optional<int> intervalDays;   // days from a spraying to the first safe harvest; none: not set
     std::optional<int> allowedPerSeason;
     QString note;
+    std::optional<double> reentryHours; // hours workers keep out after a spraying; none: DefaultReentryHours
 };
+
+// The hours workers keep out of a sprayed plot when its pesticide has none set.
+constexpr double DefaultReentryHours = 24;
 
 // The pesticide names bought so far and those with a setting, each once (letter case ignored), by name,
 // with their settings.
@@ -61,6 +66,23 @@ struct SeasonCheck {
     bool ok = true; // false: the look-up failed
     std::optional<SeasonCount> over;
 };
+// Keeping workers out of a sprayed plot. A spraying is recorded by day only, so its hours count from the
+// end of that day: the plot is closed until the day after plus the pesticide's hours.
+QDateTime closedUntil(const QDate &sprayed, double reentryHours);
+
+struct Closure {
+    QString plotId;
+    QString plotName;
+    QString pesticide;
+    QDate sprayed;
+    QDateTime until; // the plot may be entered again from this moment
+};
+// The spraying that keeps a plot (by its ID) closed longest after a moment, if any closes it then.
+std::optional<std::optional<Closure>> closureOf(const QString &plotId, const QDateTime &at);
+// Every plot closed at a moment or at any time from it to the end of a later day (to, optional), each
+// with the spraying that keeps it closed longest, by plot name.
+std::optional<QList<Closure>> closures(const QDateTime &at, const QDate &to = {});
+
 SeasonCheck seasonLimit(const QString &plotName, const QString &pesticide, const QDate &date, const QString &exceptId);
 
 } // namespace SpraySafety

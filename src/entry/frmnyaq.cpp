@@ -1,6 +1,7 @@
 #include "entry/frmnyaq.h"
 
 #include "data/spraysafety.h"
+#include "data/numbers.h"
 #include "shell/savebuttons.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
@@ -27,6 +28,11 @@ QString numberText(const std::optional<int> &value)
     return value ? QString::number(*value) : QString();
 }
 
+QString hoursText(const std::optional<double> &value)
+{
+    return value ? Numbers::toText(*value) : QString();
+}
+
 } // namespace
 
 frmnyaq::frmnyaq(QWidget *parent) : QDialog(parent)
@@ -36,18 +42,21 @@ frmnyaq::frmnyaq(QWidget *parent) : QDialog(parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto *hint = new QLabel(QStringLiteral("安全间隔期：最后一次喷药到可以采收的天数（见农药标签）。"
-                                           "每季最多喷药次数：同一园地一年内最多喷用的次数。不填表示未设定。"),
+                                           "每季最多喷药次数：同一园地一年内最多喷用的次数。不填表示未设定。"
+                                           "再进入间隔：喷药当天结束后多少小时内人员不得进入园地，不填按24小时。"),
                             this);
     hint->setWordWrap(true);
 
-    gridSafety = new QTableWidget(0, 4, this);
+    gridSafety = new QTableWidget(0, 5, this);
     gridSafety->setObjectName(QStringLiteral("gridSafety"));
     gridSafety->setHorizontalHeaderLabels({QStringLiteral("农药名称"), QStringLiteral("安全间隔期(天)"),
-                                           QStringLiteral("每季最多喷药次数"), QStringLiteral("备注")});
+                                           QStringLiteral("每季最多喷药次数"), QStringLiteral("再进入间隔(小时)"),
+                                           QStringLiteral("备注")});
     gridSafety->horizontalHeader()->setSectionResizeMode(NoteColumn, QHeaderView::Stretch);
     gridSafety->setColumnWidth(NameColumn, 180);
     gridSafety->setColumnWidth(IntervalColumn, 120);
     gridSafety->setColumnWidth(AllowedColumn, 140);
+    gridSafety->setColumnWidth(ReentryColumn, 130);
     gridSafety->verticalHeader()->setVisible(false);
     gridSafety->setAlternatingRowColors(true);
     gridSafety->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -61,7 +70,7 @@ frmnyaq::frmnyaq(QWidget *parent) : QDialog(parent)
     layout->addWidget(hint);
     layout->addWidget(gridSafety);
     layout->addWidget(buttons);
-    resize(720, 440);
+    resize(850, 440);
     load();
 }
 
@@ -77,8 +86,9 @@ void frmnyaq::load()
         gridSafety->setItem(r, NameColumn, cell(s.name, false));
         gridSafety->setItem(r, IntervalColumn, cell(numberText(s.intervalDays), true));
         gridSafety->setItem(r, AllowedColumn, cell(numberText(s.allowedPerSeason), true));
+        gridSafety->setItem(r, ReentryColumn, cell(hoursText(s.reentryHours), true));
         gridSafety->setItem(r, NoteColumn, cell(s.note, true));
-        for (int c : {IntervalColumn, AllowedColumn})
+        for (int c : {IntervalColumn, AllowedColumn, ReentryColumn})
             gridSafety->item(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     if (gridSafety->rowCount() == 0)
@@ -113,9 +123,22 @@ bool frmnyaq::save()
             }
             (rule.column == IntervalColumn ? s.intervalDays : s.allowedPerSeason) = value;
         }
+        const QString hours = gridSafety->item(r, ReentryColumn) ? gridSafety->item(r, ReentryColumn)->text().trimmed() : QString();
+        if (!hours.isEmpty()) {
+            const std::optional<double> value =
+                Numbers::isNumber(hours) ? std::optional<double>(Numbers::leadingNumber(hours)) : std::nullopt;
+            if (!value || *value < 0 || *value > 99999) {
+                Ui::message(this, QStringLiteral("“%1”的再进入间隔应为不小于0的小时数（不填按24小时）！").arg(s.name),
+                            Ui::Icon::Exclamation);
+                gridSafety->setCurrentCell(r, ReentryColumn);
+                return false;
+            }
+            s.reentryHours = *value;
+        }
         // Only what was changed here is written: another computer may have saved other rows meanwhile.
         const SpraySafety::Setting &was = m_loaded.at(r);
-        if (s.intervalDays != was.intervalDays || s.allowedPerSeason != was.allowedPerSeason || s.note != was.note)
+        if (s.intervalDays != was.intervalDays || s.allowedPerSeason != was.allowedPerSeason || s.note != was.note
+            || s.reentryHours != was.reentryHours)
             settings.append(s);
     }
     return SpraySafety::saveSettings(settings, session().CurrentUserID, objectName());

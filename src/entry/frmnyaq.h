@@ -8,7 +8,7 @@ class QTableWidget;
 class QPushButton;
 
 // 农药安全设置: the pesticide names bought so far, each with its safety interval, the sprayings allowed in a
-// season and a note, edited in place and saved together.
+// season, the hours workers keep out after a spraying and a note, edited in place and saved together.
 class frmnyaq : public QDialog {
     Q_OBJECT
 public:
@@ -20,7 +20,7 @@ public:
     // and nothing is stored.
     bool save();
 
-    enum Column { NameColumn, IntervalColumn, AllowedColumn, NoteColumn };
+    enum Column { NameColumn, IntervalColumn, AllowedColumn, ReentryColumn, NoteColumn };
 
 private:
     void load();

@@ -9,6 +9,7 @@
 #include "data/servercopy.h"
 #include "data/serverlocation.h"
 #include "maintenance/tables.h"
+#include "plan/reminders.h"
 #include "shell/clock.h"
 #include "shell/session.h"
 
@@ -139,6 +140,22 @@ Outcome restoreServer(const RestorePlan &plan)
     });
 }
 
+// Whether a database named by its file or URL is the one the program has open.
+bool inUse(const QString &database)
+{
+    if (onServer(database))
+        return isOpenServer(database);
+    return Database::isOpen() && Database::engine() == Database::Engine::SQLite && sameFile(Database::path(), database);
+}
+
+// The day's panel tells how old the last backup of the data in use is: it is noted in that data, only once
+// the backup is written whole.
+void noteBackupOf(const QString &database, const Outcome &outcome, const QDateTime &when)
+{
+    if (outcome.ok() && !outcome.path.isEmpty() && inUse(database))
+        Reminders::noteBackup(when);
+}
+
 } // namespace
 
 QString backupName(const QString &databaseFile, const QString &label, const QDate &date)
@@ -165,13 +182,19 @@ bool sameFile(const QString &a, const QString &b)
 
 Outcome backup(const QString &databaseFile, const QString &folder)
 {
-    return copyTo(databaseFile, QDir(folder).filePath(backupName(databaseFile)), Database::Placing::Replace);
+    const QDateTime when = Clock::now();
+    const Outcome outcome = copyTo(databaseFile, QDir(folder).filePath(backupName(databaseFile)), Database::Placing::Replace);
+    noteBackupOf(databaseFile, outcome, when);
+    return outcome;
 }
 
 Outcome safetyBackup(const QString &databaseFile, const QString &label)
 {
+    const QDateTime when = Clock::now();
     const QDir folder(automaticFolder(databaseFile));
-    return copyTo(databaseFile, folder.filePath(backupName(databaseFile, label)), Database::Placing::Beside);
+    const Outcome outcome = copyTo(databaseFile, folder.filePath(backupName(databaseFile, label)), Database::Placing::Beside);
+    noteBackupOf(databaseFile, outcome, when);
+    return outcome;
 }
 
 Outcome safetyBackupThen(const QString &database, const QString &label, const QString &noBackup,
@@ -187,6 +210,7 @@ Outcome safetyBackupThen(const QString &database, const QString &label, const QS
         outcome.error = noBackup + QStringLiteral("只能备份本程序正在使用的服务器数据库。");
         return outcome;
     }
+    const QDateTime when = Clock::now();
     const QDir folder(automaticFolder(database));
     const QString target = folder.filePath(backupName(database, label));
     bool backedUp = false;
@@ -199,6 +223,9 @@ Outcome safetyBackupThen(const QString &database, const QString &label, const QS
         outcome.path = QFileInfo(written).absoluteFilePath();
     if (!error.isEmpty())
         outcome.error = backedUp ? error : noBackup + serverCopyFailed(target, error);
+    // Noted after the transaction the backup was read in; a change that failed left the data as backed up.
+    if (backedUp)
+        noteBackupOf(database, {QString(), outcome.path}, when);
     return outcome;
 }
 
@@ -264,11 +291,16 @@ Outcome restoreAny(const RestorePlan &checked);
 
 Outcome restore(const RestorePlan &checked, const QString &window)
 {
+    const QDateTime started = Clock::now();
     const Outcome outcome = restoreAny(checked);
     const bool inUse = onServer(checked.target)
         || (Database::isOpen() && Database::engine() == Database::Engine::SQLite && sameFile(Database::path(), checked.target));
-    if (outcome.ok() && inUse && Database::isOpen())
+    if (outcome.ok() && inUse && Database::isOpen()) {
         recordRestore(checked, outcome, window);
+        // The restored data carries its own, older note: the backup made just before it is the latest.
+        if (!outcome.path.isEmpty())
+            Reminders::noteBackup(started);
+    }
     return outcome;
 }
 

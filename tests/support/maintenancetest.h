@@ -28,13 +28,18 @@ inline QByteArray fileHash(const QString &path)
 }
 
 // Statements that take a database of this version back to an older one: every table a later version
-// added dropped, the version set ("drop table csb; …; PRAGMA user_version=5").
+// added dropped, and every column it added to older tables, the version set ("drop table csb; …;
+// PRAGMA user_version=5").
 inline QByteArray backToVersion(int version)
 {
     QByteArray sql;
     for (const Schema::Table &table : Schema::tablesAt())
         if (table.since > version)
             sql += "drop table " + table.name.toUtf8() + "; ";
+        else
+            for (const Schema::Column &column : table.columns)
+                if (column.since > version)
+                    sql += "alter table " + table.name.toUtf8() + " drop column " + column.name.toUtf8() + "; ";
     return sql + "PRAGMA user_version=" + QByteArray::number(version);
 }
 
