@@ -2,6 +2,7 @@
 #include "data/gateway.h"
 #include "help/installcheck.h"
 #include "plan/planwindows.h"
+#include "plan/reminders.h"
 #include "shell/appsetup.h"
 #include "shell/frmmain.h"
 #include "shell/session.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTextStream>
 
@@ -51,6 +53,9 @@ int main(int argc, char *argv[])
                     QStringLiteral("数据库已升级到新版本：\n%1\n\n升级前的数据已备份到：\n%2")
                         .arg(opened.upgrades.join(QLatin1Char('\n')), QDir::toNativeSeparators(opened.backupPath)),
                     Ui::Icon::Information);
+    // The copy made before the upgrade is a backup like any other: the day's panel counts from it.
+    if (!opened.upgrades.isEmpty() && !opened.backupPath.isEmpty())
+        Reminders::noteBackup(QFileInfo(opened.backupPath).lastModified());
 
     // A database without any account asks for its first administrator.
     const auto users = Module1::ExecuteSQL(QStringLiteral("select count(*) from \"User\""));

@@ -1,6 +1,7 @@
 // The season plan from end to end, as a grower meets it: a rule planned through the dialog, the overdue task
 // in the calendar and on the day's panel, recorded from the panel through the entry form, the spraying that
 // then closes the plot, and the panel's reminders of low stock and an old backup.
+#include "browse/browseform.h"
 #include "data/plantasks.h"
 #include "entry/entryform.h"
 #include "formtest.h"
@@ -168,6 +169,8 @@ private slots:
         const QList<QVariantList> sprayings = db->rows(QStringLiteral("select syID, syydName, synyName, sysl, sydate from syb"));
         QCOMPARE(sprayings.size(), 1);
         QCOMPARE(sprayings[0].mid(1), (QVariantList{"东园", "吡虫啉", 0.5, "2026-04-13"}));
+        // The task list is not pushed in front of the grower: the plan and the panel show the change.
+        QVERIFY(!BrowseForm::loadedForm(Kind::JH));
         planned = tasks();
         QCOMPARE(planned[1][2].toString(), PlanTasks::Done);
         QCOMPARE(planned[1][3].toString(), sprayings[0][0].toString());

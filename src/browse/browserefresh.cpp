@@ -42,7 +42,7 @@ void followRecordChanges()
         [](Kind kind, RecordNotices::Change change, QObject *origin) {
             if (change == RecordNotices::Change::Added)
                 afterAdd(kind, qobject_cast<QWidget *>(origin));
-            else if (change == RecordNotices::Change::Remote) {
+            else if (change == RecordNotices::Change::Remote || change == RecordNotices::Change::Background) {
                 // Another computer's change must not take this one's window or focus from its user.
                 if (BrowseForm *open = BrowseForm::loadedForm(kind))
                     open->readAgain();

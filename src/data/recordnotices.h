@@ -14,7 +14,10 @@ public:
     // that are open read their records again, and nothing else opens.
     // Remote: records of the kind were changed on another computer sharing the database; the lists that are
     // open read their records again where they stand, without coming to the front or opening anything.
-    enum class Change { Added, Modified, Deleted, Replaced, Remote };
+    // Background: records of the kind changed here as a side effect of other work (plan tasks marked done by
+    // the record saved for them, tasks made or skipped in the plan window); the lists that are open read
+    // their records again as after a Remote change.
+    enum class Change { Added, Modified, Deleted, Replaced, Remote, Background };
     Q_ENUM(Change)
 
     // The one instance of the process.

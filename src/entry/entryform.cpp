@@ -833,7 +833,7 @@ void EntryForm::save()
         // The work is recorded: nothing is left for this form to do.
         accept();
         emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Added, this);
-        emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Modified, this);
+        emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Background, this);
         return;
     }
     if (m_modifying) {
@@ -885,7 +885,7 @@ void EntryForm::deleteRecord()
     accept();
     emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Deleted, this);
     if (tasksReopened)
-        emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Modified, this);
+        emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Background, this);
 }
 
 // Deletes the record and keeps its last version in the history (the recycle bin), both or neither.

@@ -305,7 +305,7 @@ bool frmJHXZ::store()
     }
     m_stored = outcome.ids;
     emit RecordNotices::instance().recordsStored(Kind::JH);
-    emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Added, this);
+    emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Background, this);
     return true;
 }
 

@@ -630,7 +630,7 @@ void frmNSJH::copySeason()
         return;
     }
     emit RecordNotices::instance().recordsStored(Kind::JH);
-    emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Added, this);
+    emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Background, this);
     Ui::message(this, QStringLiteral("已把%1年的 %2 项任务复制到%3年。").arg(from).arg(outcome.count).arg(to),
                 Ui::Icon::Information);
 }
@@ -661,7 +661,7 @@ void frmNSJH::skipSelected()
     const PlanStore::Outcome outcome = PlanStore::skip(planned, *reason, session().CurrentUserID, objectName());
     if (outcome.ok) {
         emit RecordNotices::instance().recordsStored(Kind::JH);
-        emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Modified, this);
+        emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Background, this);
     }
 }
 
@@ -678,7 +678,7 @@ void frmNSJH::restoreSelected()
     const PlanStore::Outcome outcome = PlanStore::restore(skipped, session().CurrentUserID, objectName());
     if (outcome.ok) {
         emit RecordNotices::instance().recordsStored(Kind::JH);
-        emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Modified, this);
+        emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Background, this);
     }
 }
 
@@ -732,7 +732,7 @@ void frmNSJH::deleteSelected()
         PlanStore::remove(answer == QMessageBox::YesToAll ? wholeSeries : ids, session().CurrentUserID, objectName());
     if (outcome.ok) {
         emit RecordNotices::instance().recordsStored(Kind::JH);
-        emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Deleted, this);
+        emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Background, this);
     }
 }
 

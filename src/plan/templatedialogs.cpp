@@ -200,7 +200,7 @@ bool frmApplyTemplate::store()
     if (!outcome.ok)
         return false;
     emit RecordNotices::instance().recordsStored(Kind::JH);
-    emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Added, this);
+    emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Background, this);
     return true;
 }
 
