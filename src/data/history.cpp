@@ -49,6 +49,23 @@ std::optional<QVariantMap> rowOf(Kind kind, const QString &id)
     return row;
 }
 
+std::optional<QVariantMap> rowWhere(const QString &table, const QString &keyColumn, const QVariant &key)
+{
+    // Identifiers from the schema only: the table and the key column are checked against it.
+    const QStringList columns = Schema::columnNames(Schema::table(table).name);
+    const QString keyName = Schema::column(table, keyColumn).name;
+    const std::optional<RecordSet> found =
+        Module1::ExecuteSQL(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from ")
+                                + Schema::table(table).name + QStringLiteral(" where ") + keyName + QStringLiteral("=?"),
+                            {key});
+    if (!found)
+        return std::nullopt;
+    QVariantMap row;
+    for (int c = 0; found->RecordCount() > 0 && c < columns.size(); ++c)
+        row.insert(columns[c], found->value(0, c));
+    return row;
+}
+
 QVariantList valuesOf(Kind kind, const QVariantMap &row)
 {
     // Values read back from JSON come as its types: numbers are put back as the table's REAL, nulls as null.

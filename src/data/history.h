@@ -45,6 +45,9 @@ struct Entry {
 // The whole row of a record, column → value, read through the gateway; empty when there is none, nothing
 // when the read failed (the gateway has told why).
 std::optional<QVariantMap> rowOf(Kind kind, const QString &id);
+// The same for a table that is not a record kind's, its row found by a key column (a setting by its name);
+// the first row when several match. Table and column are the schema's own names.
+std::optional<QVariantMap> rowWhere(const QString &table, const QString &keyColumn, const QVariant &key);
 // A row as the table's statements take it: the values in table order.
 QVariantList valuesOf(Kind kind, const QVariantMap &row);
 QVariantMap rowFrom(Kind kind, const QVariantList &values);

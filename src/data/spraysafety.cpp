@@ -40,15 +40,7 @@ std::optional<double> anyNumber(const QVariant &value)
 // A pesticide's stored setting, column → value; empty when none is stored; nothing when the read failed.
 std::optional<QVariantMap> storedSetting(const QString &name)
 {
-    const auto found = Module1::ExecuteSQL(QStringLiteral("select aqName, aqts, aqcs, aqmemo, aqjrsj from nyaqb where aqName=?"),
-                                           {name});
-    if (!found)
-        return std::nullopt;
-    QVariantMap row;
-    const QStringList columns = Schema::columnNames(Schema::SafetyTable);
-    for (int c = 0; found->RecordCount() > 0 && c < columns.size(); ++c)
-        row.insert(columns[c], found->value(0, c));
-    return row;
+    return History::rowWhere(Schema::SafetyTable, QStringLiteral("aqName"), name);
 }
 
 } // namespace

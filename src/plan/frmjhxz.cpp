@@ -2,6 +2,7 @@
 
 #include "data/numbers.h"
 #include "data/recordnotices.h"
+#include "plan/plotchecklist.h"
 #include "plan/taskcolours.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
@@ -48,19 +49,11 @@ frmJHXZ::frmJHXZ(QWidget *parent, const QDate &day) : QDialog(parent)
     txtWorkName->setPlaceholderText(QStringLiteral("如：套袋、清园"));
     txtWorkName->setMaxLength(20);
 
-    lstPlots = new QListWidget(this);
-    lstPlots->setMinimumHeight(140);
-    cmdAllPlots = new QPushButton(QStringLiteral("全选"), this);
-    cmdNoPlots = new QPushButton(QStringLiteral("全不选"), this);
-    if (const auto plots = PlanStore::plots()) {
-        m_plots = *plots;
-        for (const PlanStore::Choice &p : m_plots) {
-            auto *item = new QListWidgetItem(p.name, lstPlots);
-            item->setData(Qt::UserRole, p.id);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-        }
-    }
+    m_plotBox = new PlotChecklist(this);
+    lstPlots = m_plotBox->list;
+    cmdAllPlots = m_plotBox->all;
+    cmdNoPlots = m_plotBox->none;
+    m_plots = m_plotBox->plots();
 
     cboMaterial = new QComboBox(this);
     txtQuantity = new QLineEdit(this);
@@ -102,14 +95,7 @@ frmJHXZ::frmJHXZ(QWidget *parent, const QDate &day) : QDialog(parent)
     work->addRow(QStringLiteral("每园地数量："), txtQuantity);
     work->addRow(QStringLiteral("备注："), txtMemo);
 
-    auto *plotBox = new QGroupBox(QStringLiteral("园地"), this);
-    auto *plotLayout = new QVBoxLayout(plotBox);
-    plotLayout->addWidget(lstPlots);
-    auto *plotButtons = new QHBoxLayout;
-    plotButtons->addWidget(cmdAllPlots);
-    plotButtons->addWidget(cmdNoPlots);
-    plotButtons->addStretch();
-    plotLayout->addLayout(plotButtons);
+    QGroupBox *plotBox = m_plotBox;
 
     auto *ruleBox = new QGroupBox(QStringLiteral("日期规则"), this);
     auto *ruleLayout = new QGridLayout(ruleBox);
@@ -139,14 +125,6 @@ frmJHXZ::frmJHXZ(QWidget *parent, const QDate &day) : QDialog(parent)
     layout->addWidget(buttons);
 
     connect(cboWork, &QComboBox::currentIndexChanged, this, [this] { loadMaterials(); updatePreview(); });
-    connect(cmdAllPlots, &QPushButton::clicked, this, [this] {
-        for (int i = 0; i < lstPlots->count(); ++i)
-            lstPlots->item(i)->setCheckState(Qt::Checked);
-    });
-    connect(cmdNoPlots, &QPushButton::clicked, this, [this] {
-        for (int i = 0; i < lstPlots->count(); ++i)
-            lstPlots->item(i)->setCheckState(Qt::Unchecked);
-    });
     connect(lstPlots, &QListWidget::itemChanged, this, &frmJHXZ::updatePreview);
     for (QRadioButton *b : {optOnce, optEvery, optYearly})
         connect(b, &QRadioButton::toggled, this, [this] { showRuleFields(); updatePreview(); });

@@ -62,5 +62,6 @@ private:
     void showRuleFields();
 
     QList<PlanStore::Choice> m_plots;
+    class PlotChecklist *m_plotBox = nullptr;
     QStringList m_stored;
 };

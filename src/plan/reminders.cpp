@@ -17,15 +17,7 @@ namespace {
 
 std::optional<QVariantMap> settingRow(const QString &name)
 {
-    const auto found = Module1::ExecuteSQL(QStringLiteral("select szName, szValue from xtsz where szName=?"), {name});
-    if (!found)
-        return std::nullopt;
-    QVariantMap row;
-    if (found->RecordCount() > 0) {
-        row.insert(QStringLiteral("szName"), found->value(0, 0));
-        row.insert(QStringLiteral("szValue"), found->value(0, 1));
-    }
-    return row;
+    return History::rowWhere(Schema::SettingsTable, QStringLiteral("szName"), name);
 }
 
 // Replaces a setting inside the caller's transaction (the table locked); the row before and after.
@@ -52,15 +44,7 @@ QString actionOf(const QVariantMap &before, const QVariantMap &after)
 
 std::optional<QVariantMap> thresholdRow(const QString &name)
 {
-    const auto found =
-        Module1::ExecuteSQL(QStringLiteral("select kcName, kcyz, kcmemo from kcyjb where kcName=?"), {name});
-    if (!found)
-        return std::nullopt;
-    QVariantMap row;
-    const QStringList columns = Schema::columnNames(Schema::StockThresholdTable);
-    for (int c = 0; found->RecordCount() > 0 && c < columns.size(); ++c)
-        row.insert(columns[c], found->value(0, c));
-    return row;
+    return History::rowWhere(Schema::StockThresholdTable, QStringLiteral("kcName"), name);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "data/numbers.h"
 #include "data/recordnotices.h"
+#include "plan/plotchecklist.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
 
@@ -89,18 +90,10 @@ frmApplyTemplate::frmApplyTemplate(QWidget *parent, int year) : QDialog(parent)
     for (const PlanTemplates::Template &t : std::as_const(m_templates))
         cboTemplate->addItem(labelOf(t));
     spnYear = yearBox(year, this);
-    lstPlots = new QListWidget(this);
-    if (const auto plots = PlanStore::plots()) {
-        m_plots = *plots;
-        for (const PlanStore::Choice &p : m_plots) {
-            auto *item = new QListWidgetItem(p.name, lstPlots);
-            item->setData(Qt::UserRole, p.id);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-        }
-    }
-    cmdAllPlots = new QPushButton(QStringLiteral("全选"), this);
-    cmdNoPlots = new QPushButton(QStringLiteral("全不选"), this);
+    m_plotBox = new PlotChecklist(this);
+    lstPlots = m_plotBox->list;
+    cmdAllPlots = m_plotBox->all;
+    cmdNoPlots = m_plotBox->none;
     grdLines = linesGrid(this);
     lblPreview = new QLabel(this);
     auto *buttons = new QDialogButtonBox(this);
@@ -112,20 +105,12 @@ frmApplyTemplate::frmApplyTemplate(QWidget *parent, int year) : QDialog(parent)
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("模板："), cboTemplate);
     form->addRow(QStringLiteral("年份："), spnYear);
-    auto *plotBox = new QGroupBox(QStringLiteral("园地"), this);
-    auto *plotLayout = new QVBoxLayout(plotBox);
-    plotLayout->addWidget(lstPlots);
-    auto *plotButtons = new QHBoxLayout;
-    plotButtons->addWidget(cmdAllPlots);
-    plotButtons->addWidget(cmdNoPlots);
-    plotButtons->addStretch();
-    plotLayout->addLayout(plotButtons);
     auto *left = new QVBoxLayout;
     left->addLayout(form);
     left->addWidget(grdLines, 1);
     auto *top = new QHBoxLayout;
     top->addLayout(left, 3);
-    top->addWidget(plotBox, 1);
+    top->addWidget(m_plotBox, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addWidget(lblPreview);
@@ -134,14 +119,6 @@ frmApplyTemplate::frmApplyTemplate(QWidget *parent, int year) : QDialog(parent)
     connect(cboTemplate, &QComboBox::currentIndexChanged, this, [this] { showLines(); updatePreview(); });
     connect(spnYear, &QSpinBox::valueChanged, this, &frmApplyTemplate::updatePreview);
     connect(lstPlots, &QListWidget::itemChanged, this, &frmApplyTemplate::updatePreview);
-    connect(cmdAllPlots, &QPushButton::clicked, this, [this] {
-        for (int i = 0; i < lstPlots->count(); ++i)
-            lstPlots->item(i)->setCheckState(Qt::Checked);
-    });
-    connect(cmdNoPlots, &QPushButton::clicked, this, [this] {
-        for (int i = 0; i < lstPlots->count(); ++i)
-            lstPlots->item(i)->setCheckState(Qt::Unchecked);
-    });
     showLines();
     updatePreview();
 }
@@ -160,10 +137,7 @@ QList<Task> frmApplyTemplate::tasks(QString *refusal) const
         *refusal = QStringLiteral("请选择模板。");
         return {};
     }
-    QList<PlanStore::Choice> plots;
-    for (int r = 0; r < lstPlots->count(); ++r)
-        if (lstPlots->item(r)->checkState() == Qt::Checked)
-            plots << m_plots.value(r);
+    const QList<PlanStore::Choice> plots = m_plotBox->checked();
     if (plots.isEmpty()) {
         *refusal = QStringLiteral("请至少选择一个园地。");
         return {};

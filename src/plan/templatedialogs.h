@@ -40,7 +40,7 @@ private:
     void showLines();
 
     QList<PlanTemplates::Template> m_templates;
-    QList<PlanStore::Choice> m_plots;
+    class PlotChecklist *m_plotBox = nullptr;
 };
 
 // 复制上季计划: which year's tasks go to which year.
