@@ -429,9 +429,26 @@ private slots:
             main.menuEntry(QStringLiteral("jrgz"))->trigger();
             QVERIFY(panel->isVisibleTo(&main));
         }
+        {
+            // Floated beside the main window: floating again next time, where it was left.
+            frmMain main;
+            Plan::installTodayPanel(main);
+            auto *panel = main.findChild<Plan::TodayPanel *>(QStringLiteral("dockToday"));
+            main.show();
+            QVERIFY(panel->isVisibleTo(&main));
+            panel->setFloating(true);
+            panel->setGeometry(120, 90, 520, 610);
+            QTRY_COMPARE(panel->size(), QSize(520, 610));
+        }
         frmMain main;
         Plan::installTodayPanel(main);
-        QVERIFY(main.findChild<Plan::TodayPanel *>(QStringLiteral("dockToday"))->isVisibleTo(&main));
+        auto *panel = main.findChild<Plan::TodayPanel *>(QStringLiteral("dockToday"));
+        main.show();
+        QVERIFY(panel->isVisibleTo(&main));
+        QVERIFY(panel->isFloating());
+        QTRY_COMPARE(panel->size(), QSize(520, 610));
+        panel->setFloating(false);
+        QCOMPARE(main.dockWidgetArea(panel), Qt::BottomDockWidgetArea);
     }
 
     // A version-6 file keeps its spraying settings and gains the re-entry hours (empty: 24).

@@ -41,6 +41,8 @@ QSettings localSettings()
 }
 const QString VisibleKey = QStringLiteral("todayPanel/visible");
 const QString AreaKey = QStringLiteral("todayPanel/area");
+const QString FloatingKey = QStringLiteral("todayPanel/floating");
+const QString GeometryKey = QStringLiteral("todayPanel/geometry");
 
 QString dismissedKey(Reminder reminder)
 {
@@ -225,7 +227,7 @@ TodayPanel::TodayPanel(frmMain &main) : QDockWidget(QStringLiteral("今日工作
 {
     setObjectName(QStringLiteral("dockToday"));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
-    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
 
     auto *body = new QWidget(this);
     auto *layout = new QVBoxLayout(body);
@@ -319,6 +321,11 @@ TodayPanel::TodayPanel(frmMain &main) : QDockWidget(QStringLiteral("今日工作
     connect(this, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) {
         if (area != Qt::NoDockWidgetArea)
             localSettings().setValue(AreaKey, int(area));
+    });
+    connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        localSettings().setValue(FloatingKey, floating);
+        if (floating)
+            localSettings().setValue(GeometryKey, saveGeometry());
     });
 }
 
@@ -517,6 +524,20 @@ void TodayPanel::showPanel()
     refresh();
 }
 
+void TodayPanel::moveEvent(QMoveEvent *event)
+{
+    QDockWidget::moveEvent(event);
+    if (isFloating())
+        localSettings().setValue(GeometryKey, saveGeometry());
+}
+
+void TodayPanel::resizeEvent(QResizeEvent *event)
+{
+    QDockWidget::resizeEvent(event);
+    if (isFloating())
+        localSettings().setValue(GeometryKey, saveGeometry());
+}
+
 void TodayPanel::closeEvent(QCloseEvent *event)
 {
     // Only the user closes the panel this way (closing the main window leaves it as it is).
@@ -544,6 +565,13 @@ void installTodayPanel(frmMain &main)
     main.addDockWidget(area, panel);
     if (area != Qt::BottomDockWidgetArea)
         main.resizeDocks({panel}, {640}, Qt::Horizontal);
+    // A panel left floating beside the main window comes back where it was (moved onto a screen if that
+    // screen is gone).
+    if (settings.value(FloatingKey, false).toBool()) {
+        const QByteArray geometry = settings.value(GeometryKey).toByteArray(); // floating writes it anew
+        panel->setFloating(true);
+        panel->restoreGeometry(geometry);
+    }
     const bool visible = settings.value(VisibleKey, true).toBool();
     panel->setVisible(visible);
     if (visible)
