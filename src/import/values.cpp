@@ -47,26 +47,35 @@ QString halfWidth(const QString &text)
     return result;
 }
 
-QDateTime fromSerial(double serial, DateSystem system)
+bool fromSerial(double serial, DateSystem system, QDate *date, QTime *time)
 {
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466) // beyond 9999-12-31
-        return {};
+        return false;
     qint64 days = qint64(std::floor(serial));
     qint64 seconds = std::llround((serial - double(days)) * 86400.0);
     if (seconds >= 86400) {
         ++days;
         seconds -= 86400;
     }
-    QDate date;
     if (system == DateSystem::From1904) {
-        date = QDate(1904, 1, 1).addDays(days);
+        *date = QDate(1904, 1, 1).addDays(days);
     } else {
         // Lotus took 1900 for a leap year and the 1900 system kept it: day 60 is a 29 February that never was.
         if (days == 60)
-            return {};
-        date = (days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30)).addDays(days);
+            return false;
+        *date = (days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30)).addDays(days);
     }
-    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)));
+    *time = QTime::fromMSecsSinceStartOfDay(int(seconds) * 1000);
+    return true;
+}
+
+QDateTime fromSerial(double serial, DateSystem system)
+{
+    QDate date;
+    QTime time;
+    if (!fromSerial(serial, system, &date, &time))
+        return {};
+    return QDateTime(date, time);
 }
 
 DateResult date(const QString &original)

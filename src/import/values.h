@@ -17,6 +17,9 @@ enum class DateSystem { From1900, From1904 };
 // 1900-02-29 that never was (so no valid date: invalid QDateTime); in the 1904 system 0 is 1904-01-01.
 // The fraction is the time of day, to the nearest second. Invalid for a negative or absurd number.
 QDateTime fromSerial(double serial, DateSystem system);
+// The same day and time of day without a QDateTime (whose local time costs a time zone look-up): false
+// where fromSerial gives an invalid one.
+bool fromSerial(double serial, DateSystem system, QDate *date, QTime *time);
 
 struct DateResult {
     QString text;   // yyyy-MM-dd when the value is a date

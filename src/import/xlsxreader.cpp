@@ -50,10 +50,34 @@ QString unescaped(QString text)
     return result;
 }
 
+// The text of an element without children, such as <v>, as readElementText gives it: one text token as a
+// rule, so it is taken whole rather than appended to an empty string.
+QString elementText(QXmlStreamReader &xml)
+{
+    QString text;
+    bool first = true;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isCharacters() || xml.isEntityReference()) {
+            if (first)
+                text = xml.text().toString();
+            else
+                text += xml.text();
+            first = false;
+        } else if (xml.isEndElement()) {
+            break;
+        } else if (xml.isStartElement()) {
+            xml.raiseError(QStringLiteral("Expected character data."));
+            break;
+        }
+    }
+    return text;
+}
+
 // The text of an <si> or <is>: its <t> and the <t> of its rich text runs, without phonetic guides.
 QString stringItem(QXmlStreamReader &xml)
 {
-    const QString end = xml.name().toString();
+    const bool inlineItem = xml.name() == QLatin1String("is");
     QString text;
     int phonetic = 0;
     while (!xml.atEnd()) {
@@ -61,12 +85,16 @@ QString stringItem(QXmlStreamReader &xml)
         if (xml.isStartElement()) {
             if (xml.name() == QLatin1String("rPh"))
                 ++phonetic;
-            else if (xml.name() == QLatin1String("t") && phonetic == 0)
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            else if (xml.name() == QLatin1String("t") && phonetic == 0) {
+                if (text.isEmpty())
+                    text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                else
+                    text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            }
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("rPh"))
                 --phonetic;
-            else if (xml.name() == end)
+            else if (xml.name() == (inlineItem ? QLatin1String("is") : QLatin1String("si")))
                 break;
         }
     }
@@ -392,43 +420,47 @@ void XlsxReader::numberCell(Cell &cell, double value, int style) const
 {
     cell.number = value;
     cell.type = CellType::Number;
-    cell.text = Numbers::toText(value);
     const CellType kind = style >= 0 && style < m_styleKinds.size() ? m_styleKinds[style] : CellType::Number;
-    if (kind == CellType::Number)
-        return;
-    const QDateTime dt = Values::fromSerial(value, m_dateSystem);
-    if (!dt.isValid()) {
+    QDate date;
+    QTime time;
+    if (kind == CellType::Number || !Values::fromSerial(value, m_dateSystem, &date, &time)) {
+        // Whole numbers, most of a sheet's numbers, are their digits; Numbers::toText gives the same for them.
+        if (value == std::trunc(value) && std::fabs(value) < 1e15)
+            cell.text = QString::number(qint64(value));
+        else
+            cell.text = Numbers::toText(value);
         // 60 in the 1900 system is the 29 February 1900 that spreadsheet programs show; it stays that text
         // so that the date check refuses it rather than taking the day before or after.
-        if (m_dateSystem == Values::DateSystem::From1900 && std::floor(value) == 60) {
+        if (kind != CellType::Number && m_dateSystem == Values::DateSystem::From1900 && std::floor(value) == 60) {
             cell.type = CellType::Text;
             cell.text = QStringLiteral("1900-02-29");
         }
         return;
     }
+    // The serial number keeps its digits in cell.number; the text is the day (years 1899 to 9999 only, so
+    // the ISO form is yyyy-MM-dd).
     const bool noDay = m_dateSystem == Values::DateSystem::From1900 && value < 1;
     if (kind == CellType::Time || noDay) {
         cell.type = CellType::Time;
-        cell.time = dt.time();
-        cell.text = cell.time.toString(QStringLiteral("HH:mm:ss"));
+        cell.time = time;
+        cell.text = time.toString(Qt::ISODate);
     } else if (kind == CellType::Date) {
         cell.type = CellType::Date;
-        cell.date = dt.date();
-        cell.text = cell.date.toString(QStringLiteral("yyyy-MM-dd"));
+        cell.date = date;
+        cell.text = date.toString(Qt::ISODate);
     } else {
         cell.type = CellType::DateTime;
-        cell.date = dt.date();
-        cell.time = dt.time();
-        cell.text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        cell.date = date;
+        cell.time = time;
+        cell.text = date.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(Qt::ISODate);
     }
 }
 
-bool XlsxReader::readCell(Cell &cell)
+bool XlsxReader::readCell(Cell &cell, const QXmlStreamAttributes &attributes)
 {
     // At <c>: its value from <v> or <is>, as its type attribute says. Returns false for an empty cell.
-    const auto a = m_xml.attributes();
-    const QStringView type = a.value(QLatin1String("t"));
-    const int style = a.hasAttribute(QLatin1String("s")) ? a.value(QLatin1String("s")).toInt() : 0;
+    const QStringView type = attributes.value(QLatin1String("t"));
+    const int style = attributes.hasAttribute(QLatin1String("s")) ? attributes.value(QLatin1String("s")).toInt() : 0;
     QString value;
     bool hasValue = false;
     bool inlineText = false;
@@ -436,7 +468,7 @@ bool XlsxReader::readCell(Cell &cell)
         m_xml.readNext();
         if (m_xml.isStartElement()) {
             if (m_xml.name() == QLatin1String("v")) {
-                value = m_xml.readElementText();
+                value = elementText(m_xml);
                 hasValue = true;
             } else if (m_xml.name() == QLatin1String("is")) {
                 value = stringItem(m_xml);
@@ -530,13 +562,14 @@ bool XlsxReader::next(Row &row)
                 m_xml.skipCurrentElement();
                 continue;
             }
+            const QXmlStreamAttributes attributes = m_xml.attributes();
             int column = 0, r = 0;
-            if (!parseCellReference(m_xml.attributes().value(QLatin1String("r")), &column, &r) || column <= lastColumn)
+            if (!parseCellReference(attributes.value(QLatin1String("r")), &column, &r) || column <= lastColumn)
                 column = lastColumn + 1;
             lastColumn = column;
             Cell cell;
             cell.column = column;
-            if (readCell(cell))
+            if (readCell(cell, attributes))
                 row.cells.append(std::move(cell));
             else if (!error().isEmpty())
                 break;

@@ -35,7 +35,7 @@ private:
     bool readSharedStrings(const QString &part);
     bool readStyles(const QString &part);
     bool readMergedRanges(const QString &part);
-    bool readCell(Cell &cell);
+    bool readCell(Cell &cell, const QXmlStreamAttributes &attributes);
     void numberCell(Cell &cell, double value, int style) const;
 
     struct Sheet {
