@@ -91,7 +91,7 @@ QByteArray fileBytes(const QString &path)
 
 // A copy of a zip with one entry's bytes changed, or left out when the change gives nothing.
 bool rewriteZip(const QString &from, const QString &to, const QString &entry,
-                const std::function<QByteArray(QByteArray)> &change)
+                const std::function<QByteArray(QByteArray)> &change, int method = Z_DEFLATED)
 {
     unzFile in = unzOpen64(QFile::encodeName(from).constData());
     zipFile out = zipOpen64(QFile::encodeName(to).constData(), APPEND_STATUS_CREATE);
@@ -109,7 +109,7 @@ bool rewriteZip(const QString &from, const QString &to, const QString &entry,
             if (bytes.isEmpty())
                 continue;
         }
-        ok = ok && zipOpenNewFileInZip64(out, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0) == ZIP_OK
+        ok = ok && zipOpenNewFileInZip64(out, name, nullptr, nullptr, 0, nullptr, 0, nullptr, method, 6, 0) == ZIP_OK
              && zipWriteInFileInZip(out, bytes.constData(), unsigned(bytes.size())) == ZIP_OK
              && zipCloseFileInZip(out) == ZIP_OK;
     }
@@ -623,6 +623,32 @@ book.save(sys.argv[1])
         QVERIFY(rewriteZip(path, copy, entry, [&](QByteArray xml) {
             return to.isEmpty() ? QByteArray() : xml.replace(from, to);
         }));
+        const Read read = readAll(copy);
+        QVERIFY2(read.error.contains("损坏"), qPrintable(read.error));
+    }
+
+    void changedByteUnderChecksum_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("a number among the rows") << QByteArray("<v>12.5</v>") << QByteArray("<v>13.5</v>");
+        QTest::newRow("a merged range after the rows") << QByteArray("A1:D1") << QByteArray("A1:C1");
+    }
+    void changedByteUnderChecksum()
+    {
+        // The sheet stored without compression and a digit changed in the file: the XML stays sound, only
+        // the archive's checksum tells, and it must be heard even when the change is the last thing read.
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        const QString path = file("记录.xlsx"), stored = file("原样.xlsx"), copy = file("改了.xlsx");
+        writeWorkbook(path);
+        QFile::remove(stored);
+        QVERIFY(rewriteZip(path, stored, "xl/worksheets/sheet1.xml", [](QByteArray xml) { return xml; }, 0));
+        QVERIFY(readAll(stored).error.isEmpty());
+        QByteArray bytes = fileBytes(stored);
+        QCOMPARE(bytes.count(from), 1);
+        bytes.replace(from, to);
+        writeFile(copy, bytes);
         const Read read = readAll(copy);
         QVERIFY2(read.error.contains("损坏"), qPrintable(read.error));
     }

@@ -338,11 +338,11 @@ CellType XlsxReader::formatKind(int id, const QString &code)
     return CellType::Number;
 }
 
-bool XlsxReader::readMergedRanges(const QString &part)
+bool XlsxReader::readMergedRanges(ZipArchive &zip, const QString &part, QList<MergedRange> *merged)
 {
-    // The merged cells follow the rows in the sheet's XML. A first pass inflates the sheet and looks at
+    // The merged cells follow the rows in the sheet's XML. A pass of its own inflates the sheet and looks at
     // nothing but the bytes after </sheetData>, so they are known before the first row is read.
-    auto file = m_zip.entry(part);
+    auto file = zip.entry(part);
     if (!file)
         return false;
     static const QByteArray closing = "sheetData>";
@@ -383,10 +383,24 @@ bool XlsxReader::readMergedRanges(const QString &part)
         if (xml.isStartElement() && xml.name() == QLatin1String("mergeCell")) {
             MergedRange range;
             if (parseRange(xml.attributes().value(QLatin1String("ref")), &range))
-                m_merged << range;
+                *merged << range;
         }
     }
     return true;
+}
+
+QList<MergedRange> XlsxReader::mergedRanges() const
+{
+    if (!m_mergedKnown && !m_sheetPart.isEmpty()) {
+        m_mergedKnown = true;
+        // A second handle on the file, so the rows read so far stay where they are. A sheet whose bytes
+        // are damaged gives no merged cells here; reading its rows says it is damaged.
+        ZipArchive zip;
+        QList<MergedRange> found;
+        if (zip.open(path()) && readMergedRanges(zip, m_sheetPart, &found))
+            m_merged = found;
+    }
+    return m_merged;
 }
 
 bool XlsxReader::selectSheet(int index)
@@ -396,22 +410,21 @@ bool XlsxReader::selectSheet(int index)
     m_xml.clear();
     m_sheetFile.reset();
     m_merged.clear();
+    m_mergedKnown = false;
+    m_sheetPart.clear();
     m_lastRow = 0;
     if (index < 0 || index >= m_sheets.size()) {
         fail(Messages::noSuchSheet(index));
         return false;
     }
     const QString part = m_sheets[index].part;
-    if (!readMergedRanges(part)) {
-        fail(damaged());
-        return false;
-    }
     m_sheetFile = m_zip.entry(part);
     if (!m_sheetFile) {
         fail(damaged());
         return false;
     }
     m_xml.setDevice(m_sheetFile.get());
+    m_sheetPart = part;
     m_sheetDone = false;
     return true;
 }
@@ -580,6 +593,13 @@ bool XlsxReader::next(Row &row)
             return true;
     }
     m_sheetDone = true;
+    if (!m_xml.hasError() && error().isEmpty() && m_sheetFile) {
+        // The archive's checksum is checked once the whole part is inflated: the bytes after the rows are
+        // read too, so that a changed byte among the rows is told rather than taken.
+        char rest[16 * 1024];
+        while (m_sheetFile->read(rest, sizeof rest) > 0) {
+        }
+    }
     if (m_xml.hasError() && error().isEmpty())
         fail(damaged());
     else if (error().isEmpty() && m_sheetFile && m_sheetFile->failed())

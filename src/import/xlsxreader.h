@@ -20,7 +20,7 @@ public:
     QStringList sheets() const override;
     bool selectSheet(int index) override;
     bool next(Row &row) override;
-    QList<MergedRange> mergedRanges() const override { return m_merged; }
+    QList<MergedRange> mergedRanges() const override;
 
     Values::DateSystem dateSystem() const { return m_dateSystem; }
 
@@ -34,7 +34,7 @@ private:
     QList<QPair<QString, QString>> relationships(const QString &part, const QString &type);
     bool readSharedStrings(const QString &part);
     bool readStyles(const QString &part);
-    bool readMergedRanges(const QString &part);
+    static bool readMergedRanges(ZipArchive &zip, const QString &part, QList<MergedRange> *merged);
     bool readCell(Cell &cell, const QXmlStreamAttributes &attributes);
     void numberCell(Cell &cell, double value, int style) const;
 
@@ -49,7 +49,10 @@ private:
     Values::DateSystem m_dateSystem = Values::DateSystem::From1900;
     std::unique_ptr<ZipEntry> m_sheetFile;
     QXmlStreamReader m_xml;
-    QList<MergedRange> m_merged;
+    QString m_sheetPart;
+    // Found when first asked for: most readers never ask, and the search inflates the whole sheet.
+    mutable QList<MergedRange> m_merged;
+    mutable bool m_mergedKnown = false;
     int m_lastRow = 0;
     bool m_sheetDone = true;
 };
