@@ -23,6 +23,7 @@
 #include <unzip.h>
 #include <zip.h>
 #include <xlsxwriter.h>
+#include <cmath>
 
 using namespace Import;
 
@@ -347,6 +348,35 @@ private slots:
         QCOMPARE(read.rows[4].cell(1)->time, QTime(18, 0));
         QCOMPARE(read.rows[5].cell(6)->number, 1234567.891);
         compareCells(readAll(path, 1), Expected{{1, 1, CellType::Text, "第二页的字"}});
+    }
+
+    void xlsxNumberTexts()
+    {
+        // Every number's text is Numbers::toText of the value read: awkward ones, whole ones near 15 digits,
+        // and a spread of random ones of every size.
+        QList<double> values{0.1 + 0.2, 2.35, 23.5 * 2.35, 1.0 / 3, -1e-7, 5e-324, 1e15, 1e15 - 1, -1e15 + 1, 1e16,
+                             1e21, 123456789012345.6, 999999999999999.9, 0.000123, -0.0, 1.5e300};
+        QRandomGenerator random(20240315);
+        for (int i = 0; i < 3000; ++i) {
+            const double mantissa = random.generateDouble() * (random.bounded(2) ? 1 : -1);
+            values << mantissa * std::pow(10.0, random.bounded(-12, 18));
+            values << std::round(mantissa * 1e6) / 100.0; // money-like
+        }
+        const QString path = file("数字.xlsx");
+        lxw_workbook *book = workbook_new(path.toUtf8().constData());
+        lxw_worksheet *sheet = workbook_add_worksheet(book, "数字");
+        for (int i = 0; i < values.size(); ++i)
+            worksheet_write_number(sheet, lxw_row_t(i), 0, values[i], nullptr);
+        QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+        const Read read = readAll(path);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.rows.size(), values.size());
+        for (const Row &row : read.rows) {
+            const Cell *cell = row.cell(1);
+            QVERIFY(cell);
+            QCOMPARE(cell->type, CellType::Number);
+            QCOMPARE(cell->text, Numbers::toText(cell->number));
+        }
     }
 
     void xlsx1904()

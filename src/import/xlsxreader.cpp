@@ -52,7 +52,7 @@ QString unescaped(QString text)
 
 // The text of an element without children, such as <v>, as readElementText gives it: one text token as a
 // rule, so it is taken whole rather than appended to an empty string.
-QString elementText(QXmlStreamReader &xml)
+QString elementText(QXmlStreamReader &xml, QXmlStreamReader::ReadElementTextBehaviour behaviour = QXmlStreamReader::ErrorOnUnexpectedElement)
 {
     QString text;
     bool first = true;
@@ -67,8 +67,12 @@ QString elementText(QXmlStreamReader &xml)
         } else if (xml.isEndElement()) {
             break;
         } else if (xml.isStartElement()) {
-            xml.raiseError(QStringLiteral("Expected character data."));
-            break;
+            if (behaviour != QXmlStreamReader::IncludeChildElements) {
+                xml.raiseError(QStringLiteral("Expected character data."));
+                break;
+            }
+            text += xml.readElementText(behaviour);
+            first = false;
         }
     }
     return text;
@@ -87,9 +91,9 @@ QString stringItem(QXmlStreamReader &xml)
                 ++phonetic;
             else if (xml.name() == QLatin1String("t") && phonetic == 0) {
                 if (text.isEmpty())
-                    text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    text = elementText(xml, QXmlStreamReader::IncludeChildElements);
                 else
-                    text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    text += elementText(xml, QXmlStreamReader::IncludeChildElements);
             }
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("rPh"))
@@ -99,6 +103,24 @@ QString stringItem(QXmlStreamReader &xml)
         }
     }
     return unescaped(text);
+}
+
+// Numbers::toText, the shortest text of the number rounded to 15 significant digits, without its round
+// trip through text where that changes nothing: whole numbers are their digits, and a number whose
+// shortest text has at most 15 significant digits is that text already (15 digits always come back).
+QString numberText(double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    if (!std::isfinite(value))
+        return Numbers::toText(value);
+    const QString text = QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
+    int digits = 0;
+    for (const QChar c : text) {
+        if (c.isDigit() && (digits > 0 || c != QLatin1Char('0')))
+            ++digits;
+    }
+    return digits <= 15 ? text : Numbers::toText(value);
 }
 
 bool parseRange(QStringView ref, MergedRange *range)
@@ -437,11 +459,7 @@ void XlsxReader::numberCell(Cell &cell, double value, int style) const
     QDate date;
     QTime time;
     if (kind == CellType::Number || !Values::fromSerial(value, m_dateSystem, &date, &time)) {
-        // Whole numbers, most of a sheet's numbers, are their digits; Numbers::toText gives the same for them.
-        if (value == std::trunc(value) && std::fabs(value) < 1e15)
-            cell.text = QString::number(qint64(value));
-        else
-            cell.text = Numbers::toText(value);
+        cell.text = numberText(value);
         // 60 in the 1900 system is the 29 February 1900 that spreadsheet programs show; it stays that text
         // so that the date check refuses it rather than taking the day before or after.
         if (kind != CellType::Number && m_dateSystem == Values::DateSystem::From1900 && std::floor(value) == 60) {
