@@ -52,7 +52,8 @@ QString unescaped(QString text)
 
 // The text of an element without children, such as <v>, as readElementText gives it: one text token as a
 // rule, so it is taken whole rather than appended to an empty string.
-QString elementText(QXmlStreamReader &xml, QXmlStreamReader::ReadElementTextBehaviour behaviour = QXmlStreamReader::ErrorOnUnexpectedElement)
+QString elementText(QXmlStreamReader &xml,
+                    QXmlStreamReader::ReadElementTextBehaviour behaviour = QXmlStreamReader::ErrorOnUnexpectedElement)
 {
     QString text;
     bool first = true;
