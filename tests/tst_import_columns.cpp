@@ -1,13 +1,18 @@
 // A sheet's headers find their columns: the captions of the program's own exports each land on the column
 // they were written from, common variants land on the one field they mean, a field is never taken twice,
 // and a layout's key and a remembered match survive the small differences of a sheet saved again.
+#include "browse/browseform.h"
 #include "data/browsekinds.h"
 #include "data/kinds.h"
 #include "data/statskinds.h"
 #include "entry/entryform_description.h"
+#include "formtest.h"
 #include "import/columns.h"
+#include "recordfixture.h"
+#include "shell/csvexport.h"
 
 #include <QSet>
+#include <QTableView>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Kind)
@@ -51,10 +56,12 @@ Written statsExport(Kind kind)
 
 } // namespace
 
-class ImportColumnsTest : public QObject {
+class ImportColumnsTest : public FormTest {
     Q_OBJECT
 
 private slots:
+    void browseCsvFindsItsColumns_data();
+    void browseCsvFindsItsColumns();
     void normalisesHeaders_data();
     void normalisesHeaders();
     void fieldsLeaveOutTheIds_data();
@@ -72,6 +79,67 @@ private slots:
     void refusesForeignMappings_data();
     void refusesForeignMappings();
 };
+
+void ImportColumnsTest::browseCsvFindsItsColumns_data()
+{
+    QTest::addColumn<Kind>("kind");
+    for (Kind kind : AllKinds)
+        QTest::newRow(qPrintable(kindCode(kind))) << kind;
+}
+
+// A record with a value of its own in every text and number column, exported by the browse grid's
+// "导出CSV": every header of the file matches, and the column it matches holds the value under it.
+void ImportColumnsTest::browseCsvFindsItsColumns()
+{
+    QFETCH(Kind, kind);
+    const Kinds::KindInfo &info = Kinds::info(kind);
+    const QList<Schema::Column> &columns = Schema::table(info.table).columns;
+    QVariantMap values;
+    for (int c = 1; c < columns.size(); ++c) {
+        if (columns.at(c).type == Schema::ColumnType::Text || columns.at(c).type == Schema::ColumnType::Memo)
+            values[columns.at(c).name] = QStringLiteral("t%1").arg(c);
+        else if (columns.at(c).type == Schema::ColumnType::Number)
+            values[columns.at(c).name] = c + 0.25;
+    }
+    RecordFixture::insert(*db, kind, QStringLiteral("0000000000000001"), values);
+
+    BrowseForm *form = BrowseForm::showForm(kind);
+    const QByteArray bytes = Csv::contents(*form->msgList);
+    form->unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QStringList headers = lines.at(0).split(u',');
+    const QStringList cells = lines.at(1).split(u',');
+    QCOMPARE(cells.size(), headers.size());
+    QVERIFY(headers.size() >= 3);
+
+    const ImportColumns::Proposal p = ImportColumns::propose(kind, headers);
+    QVERIFY(p.duplicates.isEmpty());
+    QVERIFY2(p.unmatched.isEmpty(), qPrintable(headers.join(u' ')));
+    int checked = 0;
+    for (int h = 0; h < headers.size(); ++h) {
+        const QString column = columnOf(kind, p, h);
+        QVERIFY2(!column.isEmpty(), qPrintable(headers.at(h)));
+        const QVariant stored = values.value(column);
+        if (stored.typeId() == QMetaType::QString) {
+            QCOMPARE(cells.at(h), stored.toString());
+            ++checked;
+        } else if (stored.typeId() == QMetaType::Double) {
+            bool ok = false;
+            QCOMPARE(cells.at(h).toDouble(&ok), stored.toDouble());
+            QVERIFY(ok);
+            ++checked;
+        } else {
+            QCOMPARE(cells.at(h), QStringLiteral("2023-12-31")); // the one date the record holds
+        }
+    }
+    QVERIFY(checked >= 2);
+}
 
 void ImportColumnsTest::normalisesHeaders_data()
 {
@@ -327,5 +395,5 @@ void ImportColumnsTest::refusesForeignMappings()
     QVERIFY(!ImportColumns::deserialise(kind, text, headerCount).has_value());
 }
 
-QTEST_GUILESS_MAIN(ImportColumnsTest)
+QTEST_MAIN(ImportColumnsTest)
 #include "tst_import_columns.moc"
