@@ -1,5 +1,6 @@
 #include "labour/attendance.h"
 
+#include "data/batches.h"
 #include "data/dates.h"
 #include "data/gateway.h"
 #include "data/history.h"
@@ -53,44 +54,11 @@ namespace {
 
 const QString Active = QStringLiteral("在职");
 
-// Statements with a list of bound IDs: "in (?, ?, …)" a bounded number at a time.
-constexpr int IdsPerStatement = 200;
-
-QString marks(int count)
-{
-    return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
-}
-
-// Rows of "select … where <column> in (…)" for all the IDs, a chunk at a time; the statement's text has %1
-// where the marks go. Nothing when a read failed.
-std::optional<QList<QVariantList>> rowsOfIds(const QString &sqlWithMarks, const QStringList &ids,
-                                             const QVariantList &leading = {})
-{
-    QList<QVariantList> rows;
-    QStringList written; // the IDs added or modified, read back for their history entries
-    for (qsizetype at = 0; at < ids.size(); at += IdsPerStatement) {
-        const QStringList chunk = ids.mid(at, IdsPerStatement);
-        QVariantList parameters = leading;
-        for (const QString &id : chunk)
-            parameters << id;
-        const auto found = Module1::ExecuteSQL(sqlWithMarks.arg(marks(int(chunk.size()))), parameters);
-        if (!found)
-            return std::nullopt;
-        for (int r = 0; r < found->RecordCount(); ++r) {
-            QVariantList row;
-            for (int c = 0; c < found->columnCount(); ++c)
-                row << found->value(r, c);
-            rows << row;
-        }
-    }
-    return rows;
-}
-
 // Whole labour rows by ID, column name → value as History::rowOf gives them.
 std::optional<QHash<QString, QVariantMap>> labourRows(const QStringList &ids)
 {
     const Kinds::KindInfo &info = Kinds::info(Kind::YG);
-    const auto rows = rowsOfIds(QStringLiteral("select * from ygb where ygID in (%1)"), ids);
+    const auto rows = Batches::rowsWhereIn(QStringLiteral("select * from ygb where ygID in (%1)"), ids);
     if (!rows)
         return std::nullopt;
     QHash<QString, QVariantMap> byId;
@@ -279,9 +247,9 @@ SaveResult save(const QList<Change> &changes, const QString &window)
                 return result;
             }
         }
-    const auto workers = rowsOfIds(QStringLiteral("select grID, grName, grdh, grrgz, grjjdj from grb where grID in (%1)"),
+    const auto workers = Batches::rowsWhereIn(QStringLiteral("select grID, grName, grdh, grrgz, grjjdj from grb where grID in (%1)"),
                                    unique(workerIds));
-    const auto plots = rowsOfIds(QStringLiteral("select ydID, ydName, ydmz, ydpz, ydsl from ydb where ydID in (%1)"),
+    const auto plots = Batches::rowsWhereIn(QStringLiteral("select ydID, ydName, ydmz, ydpz, ydsl from ydb where ydID in (%1)"),
                                  unique(plotIds));
     if (!workers || !plots)
         return result;
@@ -293,7 +261,7 @@ SaveResult save(const QList<Change> &changes, const QString &window)
 
     // Settled periods: checked here, under the lock, against the entries as stored and as they become.
     if (!session().isAdministrator()) {
-        const auto spans = rowsOfIds(QStringLiteral("select jqgrid, jqstart, jqend from jqb where jqgrid in (%1)"),
+        const auto spans = Batches::rowsWhereIn(QStringLiteral("select jqgrid, jqstart, jqend from jqb where jqgrid in (%1)"),
                                      unique(workerIds));
         if (!spans)
             return result;
@@ -418,31 +386,16 @@ SaveResult save(const QList<Change> &changes, const QString &window)
         rows << values;
         history << change;
     }
-    for (qsizetype first = 0; first < gone.size(); first += IdsPerStatement) {
-        const QStringList chunk = gone.mid(first, IdsPerStatement);
-        if (!Module1::ExecuteCommand(QStringLiteral("delete from ygb where ygID in (%1)").arg(marks(int(chunk.size()))),
-                                     QVariantList(chunk.cbegin(), chunk.cend())))
-            return result;
-    }
-    constexpr int RowsPerStatement = 50;
-    const QString rowMarks = QLatin1Char('(') + marks(int(info.columns.size())) + QLatin1Char(')');
-    const QString insert = QStringLiteral("insert into ygb (%1) values ").arg(info.columns.join(QLatin1Char(',')));
-    for (qsizetype first = 0; first < rows.size(); first += RowsPerStatement) {
-        const qsizetype count = std::min<qsizetype>(RowsPerStatement, rows.size() - first);
-        QVariantList values;
-        for (qsizetype r = first; r < first + count; ++r)
-            values << rows[r];
-        int inserted = 0;
-        if (!Module1::ExecuteCommand(insert + QStringList(int(count), rowMarks).join(QLatin1Char(','))
-                                         + QStringLiteral(" on conflict do nothing"),
-                                     values, &inserted))
-            return result;
-        // The IDs were free under the lock: a row not taken is a database refusing rows.
-        if (inserted != count) {
-            result.refusal = QStringLiteral("记录没有保存：数据库不接受新的记录。数据库中可能有别的程序加入的设置，"
-                                            "请用最近的备份恢复。");
-            return result;
-        }
+    if (!Batches::deleteWhereIn(Schema::LabourTable, info.idColumn, gone))
+        return result;
+    qsizetype inserted = 0;
+    if (!Batches::insertRows(Schema::LabourTable, rows, true, &inserted))
+        return result;
+    // The IDs were free under the lock: a row not taken is a database refusing rows.
+    if (inserted != rows.size()) {
+        result.refusal = QStringLiteral("记录没有保存：数据库不接受新的记录。数据库中可能有别的程序加入的设置，"
+                                        "请用最近的备份恢复。");
+        return result;
     }
     // The history holds the rows as the database keeps them (an empty text may be kept as null).
     const auto after = labourRows(written);

@@ -1,5 +1,6 @@
 #include "plan/planstore.h"
 
+#include "data/batches.h"
 #include "data/dates.h"
 #include "data/gateway.h"
 #include "data/history.h"
@@ -17,27 +18,15 @@ namespace PlanStore {
 
 namespace {
 
-// Statements with a list of bound IDs take this many at a time.
-constexpr int IdsPerStatement = 200;
-constexpr int RowsPerStatement = 50;
-
 // Whole task rows by ID, column → value as the history keeps them.
 std::optional<QHash<QString, QVariantMap>> rowsOf(const QStringList &ids)
 {
+    const auto found = Batches::rowsWhereIn(QStringLiteral("select * from jhb where jhID in (%1)"), ids);
+    if (!found)
+        return std::nullopt;
     QHash<QString, QVariantMap> rows;
-    for (qsizetype at = 0; at < ids.size(); at += IdsPerStatement) {
-        const QStringList chunk = ids.mid(at, IdsPerStatement);
-        const auto found = Module1::ExecuteSQL(QStringLiteral("select * from jhb where jhID in (%1)").arg(marks(int(chunk.size()))),
-                                               QVariantList(chunk.cbegin(), chunk.cend()));
-        if (!found)
-            return std::nullopt;
-        for (int r = 0; r < found->RecordCount(); ++r) {
-            QVariantList values;
-            for (int c = 0; c < found->columnCount(); ++c)
-                values << found->value(r, c);
-            rows.insert(found->text(r, 0), History::rowFrom(Kind::JH, values));
-        }
-    }
+    for (const QVariantList &values : *found)
+        rows.insert(values.value(0).toString(), History::rowFrom(Kind::JH, values));
     return rows;
 }
 
@@ -53,7 +42,10 @@ std::optional<QStringList> newIds(const QString &table, const QString &idColumn,
     while (ids.size() < count) {
         const int seconds = (count - int(ids.size()) + PerSecond - 1) / PerSecond + 1;
         const QDateTime earliest = second.addSecs(-(seconds - 1));
-        const auto taken = Module1::ExecuteSQL(QStringLiteral("select %1 from %2 where %1>=? and %1<=?").arg(idColumn, table),
+        const QString id = Schema::column(table, idColumn).name; // the schema's own names only
+        const auto taken = Module1::ExecuteSQL(QStringLiteral("select ") + id + QStringLiteral(" from ")
+                                                   + Schema::table(table).name + QStringLiteral(" where ") + id
+                                                   + QStringLiteral(">=? and ") + id + QStringLiteral("<=?"),
                                                {earliest.toString(format) + QStringLiteral("00"),
                                                 second.toString(format) + QStringLiteral("99")});
         if (!taken)
@@ -135,11 +127,6 @@ Outcome changeState(const QStringList &ids, const QString &from, const QString &
 
 } // namespace
 
-QString marks(int count)
-{
-    return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
-}
-
 Outcome add(QList<Task> tasks, const QString &user, const QString &window)
 {
     Outcome outcome;
@@ -181,17 +168,8 @@ Outcome add(QList<Task> tasks, const QString &user, const QString &window)
         t.rule = cut(t.rule, "jhgz");
         rows << PlanTasks::toRow(t);
     }
-    const QStringList columns = Schema::columnNames(Schema::PlanTable);
-    const QString rowMarks = QLatin1Char('(') + marks(int(columns.size())) + QLatin1Char(')');
-    const QString insert = QStringLiteral("insert into jhb (%1) values ").arg(columns.join(QLatin1Char(',')));
-    for (qsizetype first = 0; first < rows.size(); first += RowsPerStatement) {
-        const qsizetype count = std::min<qsizetype>(RowsPerStatement, rows.size() - first);
-        QVariantList values;
-        for (qsizetype r = first; r < first + count; ++r)
-            values << rows[r];
-        if (!Module1::ExecuteCommand(insert + QStringList(int(count), rowMarks).join(QLatin1Char(',')), values))
-            return outcome;
-    }
+    if (!Batches::insertRows(Schema::PlanTable, rows))
+        return outcome;
     // The history holds the rows as the database keeps them.
     const auto after = rowsOf(*ids);
     if (!after)
@@ -233,12 +211,8 @@ Outcome remove(const QStringList &ids, const QString &user, const QString &windo
     if (!before)
         return outcome;
     const QStringList gone = before->keys();
-    for (qsizetype at = 0; at < gone.size(); at += IdsPerStatement) {
-        const QStringList chunk = gone.mid(at, IdsPerStatement);
-        if (!Module1::ExecuteCommand(QStringLiteral("delete from jhb where jhID in (%1)").arg(marks(int(chunk.size()))),
-                                     QVariantList(chunk.cbegin(), chunk.cend())))
-            return outcome;
-    }
+    if (!Batches::deleteWhereIn(Schema::PlanTable, QStringLiteral("jhID"), gone))
+        return outcome;
     QList<History::Entry> history;
     for (const QString &id : gone) {
         History::Entry e = entryFor(History::Action::Delete, id, user, window);
@@ -254,20 +228,13 @@ Outcome remove(const QStringList &ids, const QString &user, const QString &windo
 
 std::optional<QStringList> plannedOfSeries(const QStringList &series)
 {
+    const auto found = Batches::rowsWhereIn(
+        QStringLiteral("select jhID from jhb where jhzt=? and jhxl in (%1) order by jhdate"), series, {PlanTasks::Planned});
+    if (!found)
+        return std::nullopt;
     QStringList ids;
-    for (qsizetype at = 0; at < series.size(); at += IdsPerStatement) {
-        const QStringList chunk = series.mid(at, IdsPerStatement);
-        QVariantList values{PlanTasks::Planned};
-        for (const QString &s : chunk)
-            values << s;
-        const auto found = Module1::ExecuteSQL(
-            QStringLiteral("select jhID from jhb where jhzt=? and jhxl in (%1) order by jhdate").arg(marks(int(chunk.size()))),
-            values);
-        if (!found)
-            return std::nullopt;
-        for (int r = 0; r < found->RecordCount(); ++r)
-            ids << found->text(r, 0);
-    }
+    for (const QVariantList &row : *found)
+        ids << row.value(0).toString();
     return ids;
 }
 

@@ -57,7 +57,4 @@ std::optional<QList<Choice>> purchases(Kind materialKind);
 // back, skipping those in use. Inside the caller's transaction, under the table's write lock.
 std::optional<QStringList> newIds(const QString &table, const QString &idColumn, int count);
 
-// "?,?,…" for count values.
-QString marks(int count);
-
 } // namespace PlanStore

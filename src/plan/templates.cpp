@@ -1,5 +1,6 @@
 #include "plan/templates.h"
 
+#include "data/batches.h"
 #include "data/dates.h"
 #include "data/gateway.h"
 #include "data/history.h"
@@ -222,15 +223,13 @@ bool save(const Template &t, const QString &user, const QString &window)
     if (!ids)
         return false;
     const QStringList columns = Schema::columnNames(Schema::PlanTemplateTable);
-    const QString insert = QStringLiteral("insert into jhmb (%1) values (%2)")
-                               .arg(columns.join(QLatin1Char(',')), PlanStore::marks(int(columns.size())));
+    QList<QVariantList> rows;
     QList<History::Entry> history;
     for (qsizetype i = 0; i < t.lines.size(); ++i) {
         const Line &l = t.lines[i];
         const QVariantList values{ids->at(i),  t.name.left(20), t.crop.left(10), l.work,     l.workName.left(20),
                                   l.material.left(20), l.quantity, l.start, double(l.interval), l.end, l.memo};
-        if (!Module1::ExecuteCommand(insert, values))
-            return false;
+        rows << values;
         History::Entry e;
         e.user = user;
         e.window = window;
@@ -241,7 +240,7 @@ bool save(const Template &t, const QString &user, const QString &window)
             e.after.insert(columns[c], values[c]);
         history << e;
     }
-    return History::recordAll(history) && transaction.commit();
+    return Batches::insertRows(Schema::PlanTemplateTable, rows) && History::recordAll(history) && transaction.commit();
 }
 
 bool remove(const QString &name, const QString &user, const QString &window)

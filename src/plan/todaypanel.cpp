@@ -331,36 +331,36 @@ TodayPanel::TodayPanel(frmMain &main) : QDockWidget(QStringLiteral("今日工作
 
 void TodayPanel::buildReminders(QVBoxLayout *layout)
 {
-    struct Spec {
+    struct ReminderLook {
         Reminder which;
         const char *objectName;
         const char *title;
         const char *action; // nullptr: none
     };
-    const Spec specs[] = {
+    const ReminderLook looks[] = {
         {Reminder::SafeHarvest, "reminderSafeHarvest", "采收安全间隔期", nullptr},
         {Reminder::Closed, "reminderClosed", "喷药后禁止进入", nullptr},
         {Reminder::LowStock, "reminderLowStock", "农资库存不足", "预警设置…"},
         {Reminder::Backup, "reminderBackup", "数据备份", "立即备份…"},
     };
-    for (const Spec &spec : specs) {
-        ReminderBox &r = reminders[int(spec.which)];
+    for (const ReminderLook &look : looks) {
+        ReminderBox &r = reminders[int(look.which)];
         auto *frame = new QFrame(this);
-        frame->setObjectName(QString::fromLatin1(spec.objectName));
+        frame->setObjectName(QString::fromLatin1(look.objectName));
         frame->setFrameShape(QFrame::StyledPanel);
         frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: #fff8e1; border: 1px solid #e0c070; border-radius: 3px; }")
-                                 .arg(QString::fromLatin1(spec.objectName)));
+                                 .arg(QString::fromLatin1(look.objectName)));
         auto *boxLayout = new QVBoxLayout(frame);
         boxLayout->setContentsMargins(8, 4, 8, 4);
         boxLayout->setSpacing(2);
-        auto *title = new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromUtf8(spec.title)), frame);
+        auto *title = new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromUtf8(look.title)), frame);
         r.text = new QLabel(frame);
         r.text->setWordWrap(true);
         r.text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         auto *row = new QHBoxLayout;
         row->addStretch(1);
-        if (spec.action) {
-            r.action = new QPushButton(QString::fromUtf8(spec.action), frame);
+        if (look.action) {
+            r.action = new QPushButton(QString::fromUtf8(look.action), frame);
             row->addWidget(r.action);
         }
         r.dismiss = new QPushButton(QStringLiteral("今日不再提示"), frame);
@@ -370,7 +370,7 @@ void TodayPanel::buildReminders(QVBoxLayout *layout)
         boxLayout->addLayout(row);
         layout->addWidget(frame);
         r.box = frame;
-        const Reminder which = spec.which;
+        const Reminder which = look.which;
         connect(r.dismiss, &QPushButton::clicked, this, [this, which] {
             dismissForToday(which, m_content.today.isValid() ? m_content.today : Plan::today());
             fillReminders();

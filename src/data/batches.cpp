@@ -1,0 +1,74 @@
+#include "data/batches.h"
+
+#include "data/gateway.h"
+#include "data/schema.h"
+
+#include <algorithm>
+
+namespace Batches {
+namespace {
+
+QString marks(int count)
+{
+    return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
+}
+
+} // namespace
+
+std::optional<QList<QVariantList>> rowsWhereIn(const QString &sqlWithMarks, const QStringList &values,
+                                               const QVariantList &leading)
+{
+    QList<QVariantList> rows;
+    for (qsizetype at = 0; at < values.size(); at += IdsPerStatement) {
+        const QStringList chunk = values.mid(at, IdsPerStatement);
+        QVariantList parameters = leading;
+        for (const QString &value : chunk)
+            parameters << value;
+        const auto found = Module1::ExecuteSQL(sqlWithMarks.arg(marks(int(chunk.size()))), parameters);
+        if (!found)
+            return std::nullopt;
+        for (int r = 0; r < found->RecordCount(); ++r) {
+            QVariantList row;
+            for (int c = 0; c < found->columnCount(); ++c)
+                row << found->value(r, c);
+            rows << row;
+        }
+    }
+    return rows;
+}
+
+bool deleteWhereIn(const QString &table, const QString &column, const QStringList &values)
+{
+    const QString statement = QStringLiteral("delete from ") + Schema::table(table).name + QStringLiteral(" where ")
+                              + Schema::column(table, column).name + QStringLiteral(" in (%1)");
+    for (qsizetype at = 0; at < values.size(); at += IdsPerStatement) {
+        const QStringList chunk = values.mid(at, IdsPerStatement);
+        if (!Module1::ExecuteCommand(statement.arg(marks(int(chunk.size()))), QVariantList(chunk.cbegin(), chunk.cend())))
+            return false;
+    }
+    return true;
+}
+
+bool insertRows(const QString &table, const QList<QVariantList> &rows, bool skipTaken, qsizetype *inserted)
+{
+    const QStringList columns = Schema::columnNames(Schema::table(table).name);
+    const QString rowMarks = QLatin1Char('(') + marks(int(columns.size())) + QLatin1Char(')');
+    const QString insert = QStringLiteral("insert into ") + Schema::table(table).name + QStringLiteral(" (")
+                           + columns.join(QLatin1Char(',')) + QStringLiteral(") values ");
+    for (qsizetype first = 0; first < rows.size(); first += RowsPerStatement) {
+        const qsizetype count = std::min<qsizetype>(RowsPerStatement, rows.size() - first);
+        QVariantList values;
+        for (qsizetype r = first; r < first + count; ++r)
+            values << rows[r];
+        int taken = 0;
+        if (!Module1::ExecuteCommand(insert + QStringList(int(count), rowMarks).join(QLatin1Char(','))
+                                         + (skipTaken ? QStringLiteral(" on conflict do nothing") : QString()),
+                                     values, &taken))
+            return false;
+        if (inserted)
+            *inserted += taken;
+    }
+    return true;
+}
+
+} // namespace Batches
