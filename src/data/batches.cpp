@@ -3,6 +3,9 @@
 #include "data/gateway.h"
 #include "data/schema.h"
 
+#include <QDateTime>
+#include <QSet>
+
 #include <algorithm>
 
 namespace Batches {
@@ -69,6 +72,42 @@ bool insertRows(const QString &table, const QList<QVariantList> &rows, bool skip
             *inserted += taken;
     }
     return true;
+}
+
+std::optional<QStringList> newIds(const QString &table, const QString &idColumn, int count, const QDateTime &now)
+{
+    constexpr int PerSecond = 60;
+    const QString format = QStringLiteral("yyyyMMddHHmmss");
+    QStringList ids;
+    QDateTime second = now;
+    while (ids.size() < count) {
+        const int seconds = (count - int(ids.size()) + PerSecond - 1) / PerSecond + 1;
+        const QDateTime earliest = second.addSecs(-(seconds - 1));
+        const QString id = Schema::column(table, idColumn).name; // the schema's own names only
+        const auto taken = Module1::ExecuteSQL(QStringLiteral("select ") + id + QStringLiteral(" from ")
+                                                   + Schema::table(table).name + QStringLiteral(" where ") + id
+                                                   + QStringLiteral(">=? and ") + id + QStringLiteral("<=?"),
+                                               {earliest.toString(format) + QStringLiteral("00"),
+                                                second.toString(format) + QStringLiteral("99")});
+        if (!taken)
+            return std::nullopt;
+        QSet<QString> used;
+        for (int r = 0; r < taken->RecordCount(); ++r)
+            used.insert(taken->text(r, 0));
+        for (int s = 0; s < seconds && ids.size() < count; ++s) {
+            const QString stem = second.addSecs(-s).toString(format);
+            int given = 0;
+            for (int n = 10; n <= 99 && given < PerSecond && ids.size() < count; ++n) {
+                const QString id = stem + QString::number(n);
+                if (!used.contains(id)) {
+                    ids << id;
+                    ++given;
+                }
+            }
+        }
+        second = earliest.addSecs(-1);
+    }
+    return ids;
 }
 
 } // namespace Batches

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,5 +28,11 @@ bool deleteWhereIn(const QString &table, const QString &column, const QStringLis
 // than failing the statement ("on conflict do nothing"). The rows taken are counted into *inserted.
 bool insertRows(const QString &table, const QList<QVariantList> &rows, bool skipTaken = false,
                 qsizetype *inserted = nullptr);
+
+// count new record IDs for a table, in the form of Module1::NewRecordID (the second and two digits): drawn from
+// now (the program's clock) back, skipping IDs in use, each second giving at most 60 of its 90 so that another save
+// in the same second still finds a free one at once. Inside the caller's transaction, under the table's write
+// lock. Nothing when the read failed.
+std::optional<QStringList> newIds(const QString &table, const QString &idColumn, int count, const QDateTime &now);
 
 } // namespace Batches

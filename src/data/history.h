@@ -24,6 +24,8 @@ inline const QString Purge = QStringLiteral("彻底删除");    // out of the re
 inline const QString Regroup = QStringLiteral("归入");      // copied IDs rewritten to another plot or purchase
 inline const QString Restore = QStringLiteral("恢复数据");  // a backup put in place of the data
 inline const QString Initialise = QStringLiteral("数据初始化");
+inline const QString Import = QStringLiteral("数据导入");      // records written from a spreadsheet
+inline const QString UndoImport = QStringLiteral("撤销导入");  // those records taken out again
 } // namespace Action
 
 struct Entry {

@@ -42,6 +42,7 @@ const QList<Step> &steps()
          created(6, {Schema::WorkerTable, Schema::LabourTable, Schema::PaymentTable, Schema::SettlementTable})},
         {7, QStringLiteral("新增农事计划、计划模板、库存预警和系统设置；农药安全设置增加喷药后再进入间隔"),
          created(7, {Schema::PlanTable, Schema::PlanTemplateTable, Schema::StockThresholdTable, Schema::SettingsTable})},
+        {8, QStringLiteral("新增数据导入记录，可撤销一次导入"), created(8, {Schema::ImportTable, Schema::ImportRowsTable})},
     };
     return all;
 }

@@ -180,6 +180,15 @@ QList<Table> buildLaterTables()
         {QStringLiteral("kcyjb"), {text("kcName", 20), number("kcyz"), memo("kcmemo")}, {}, 7},
         // Settings every computer on the database shares (version 7).
         {QStringLiteral("xtsz"), {text("szName", 40), text("szValue", 200)}, {}, 7},
+        // Imports of spreadsheets (version 8): which file, into which kind, by whom and when, the records it
+        // wrote and the plots, purchases or workers it made (drxj), its state (导入, 已撤销) and the backup made
+        // before it; drmx lists every row it wrote, so that undoing it takes out exactly those.
+        {QStringLiteral("drjl"),
+         {id("drID"), {QStringLiteral("drTime"), T::DateTime, 0}, text("drUser", 20), text("drFile", 255),
+          text("drKind", 4), number("drts"), number("drxj"), text("drzt", 4), text("drBackup", 255), memo("drmemo")},
+         {{"drTime"}},
+         8},
+        {QStringLiteral("drmx"), {text("mxdrid", 16), text("mxTable", 10), text("mxRecord", 16)}, {{"mxdrid", "mxTable"}}, 8},
     };
 }
 

@@ -36,7 +36,7 @@ struct Table {
 };
 
 // The schema version this program writes (SQLite's user_version).
-constexpr int CurrentVersion = 7;
+constexpr int CurrentVersion = 8;
 
 // The year of a date kept as text (its first four characters), written as the indexes that group by it
 // have it: the database uses such an index only for the very same expression.
@@ -85,6 +85,10 @@ inline const QString PlanTable = QStringLiteral("jhb");
 inline const QString PlanTemplateTable = QStringLiteral("jhmb");
 inline const QString StockThresholdTable = QStringLiteral("kcyjb");
 inline const QString SettingsTable = QStringLiteral("xtsz");
+
+// Imports (version 8): one row per import of a spreadsheet, and the rows each import wrote.
+inline const QString ImportTable = QStringLiteral("drjl");
+inline const QString ImportRowsTable = QStringLiteral("drmx");
 
 // SQL that creates the whole schema of a version on an empty database of the engine. On PostgreSQL text
 // columns are citext in the "C" collation: they compare and sort without regard to ASCII letter case, as

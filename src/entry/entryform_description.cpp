@@ -86,6 +86,9 @@ QStringList names(std::initializer_list<const char *> list)
 void lookUps(ChooserDescription &c, Kind source, const QStringList &details, const QStringList &tellApart)
 {
     const Kinds::KindInfo &k = Kinds::info(source);
+    c.source = source;
+    c.details = details;
+    c.tellApart = tellApart;
     QStringList selected{k.idColumn, k.nameColumn};
     for (const Schema::ColumnRef &detail : Schema::columns(k.table, details))
         selected << detail.name;

@@ -98,6 +98,9 @@ struct ChooserDescription {
     // Both made from the description of the kind chosen from (plots, fertilizer or pesticide purchases):
     QString namesQuery;      // every record: id, name and two columns that tell records of one name apart
     QString detailsQuery;    // "select ydID,ydName,ydpz,ydmz,ydsl from ydb where ydID=?": id, name, details 2 to 4
+    Kind source = Kind::YD;  // the kind chosen from
+    QStringList details;     // its columns shown in elements 2 to 4
+    QStringList tellApart;   // its two columns that tell records of one name apart
     QString noRecordsMessage; // shown when namesQuery finds nothing
     QString noDetailsMessage; // shown when detailsQuery finds nothing
 };

@@ -166,40 +166,6 @@ std::optional<Sheet> load(const Period &period)
     return sheet;
 }
 
-std::optional<QStringList> newIds(int count)
-{
-    // Each second gives at most this many of its ninety IDs, so that another save in the same second still
-    // finds a free one at once.
-    constexpr int PerSecond = 60;
-    QStringList ids;
-    QDateTime second = Clock::now();
-    while (ids.size() < count) {
-        const int seconds = (count - int(ids.size()) + PerSecond - 1) / PerSecond + 1;
-        const QDateTime earliest = second.addSecs(-(seconds - 1));
-        const QString from = earliest.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("00");
-        const QString to = second.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("99");
-        const auto taken = Module1::ExecuteSQL(QStringLiteral("select ygID from ygb where ygID>=? and ygID<=?"),
-                                               {from, to});
-        if (!taken)
-            return std::nullopt;
-        QSet<QString> used;
-        for (int r = 0; r < taken->RecordCount(); ++r)
-            used.insert(taken->text(r, 0));
-        for (int s = 0; s < seconds && ids.size() < count; ++s) {
-            const QString stem = second.addSecs(-s).toString(QStringLiteral("yyyyMMddHHmmss"));
-            int given = 0;
-            for (int n = 10; n <= 99 && given < PerSecond && ids.size() < count; ++n) {
-                const QString id = stem + QString::number(n);
-                if (used.contains(id))
-                    continue;
-                ids << id;
-                ++given;
-            }
-        }
-        second = earliest.addSecs(-1);
-    }
-    return ids;
-}
 
 SaveResult save(const QList<Change> &changes, const QString &window)
 {
@@ -294,7 +260,7 @@ SaveResult save(const QList<Change> &changes, const QString &window)
     int adds = 0;
     for (const Change &c : changes)
         adds += c.type == Change::Type::Add ? 1 : 0;
-    std::optional<QStringList> ids = newIds(adds);
+    std::optional<QStringList> ids = Batches::newIds(Schema::LabourTable, QStringLiteral("ygID"), adds, Clock::now());
     if (!ids)
         return result;
 

@@ -118,9 +118,5 @@ std::optional<QStringList> lotsOf(const QString &plotId);
 // The usual works, then every other the entries hold.
 std::optional<QStringList> works();
 
-// New record IDs for count rows of the labour table, in the form of Module1::NewRecordID (time and two
-// digits): drawn from the current second back, skipping IDs in use and leaving each second room for
-// other saves. Inside the caller's transaction, which holds the table's write lock.
-std::optional<QStringList> newIds(int count);
 
 } // namespace Attendance

@@ -53,8 +53,5 @@ std::optional<QList<Choice>> plots();
 // The purchases of a material kind (FL, NY), newest first.
 std::optional<QList<Choice>> purchases(Kind materialKind);
 
-// count new IDs for a table of the plan, in the form of Module1::NewRecordID: drawn from the current second
-// back, skipping those in use. Inside the caller's transaction, under the table's write lock.
-std::optional<QStringList> newIds(const QString &table, const QString &idColumn, int count);
 
 } // namespace PlanStore

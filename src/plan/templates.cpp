@@ -5,6 +5,7 @@
 #include "data/gateway.h"
 #include "data/history.h"
 #include "data/schema.h"
+#include "shell/clock.h"
 #include "plan/recurrence.h"
 
 #include <QFile>
@@ -219,7 +220,7 @@ bool save(const Template &t, const QString &user, const QString &window)
         return false;
     if (!removeLines(t.name, user, window))
         return false;
-    const auto ids = PlanStore::newIds(Schema::PlanTemplateTable, QStringLiteral("mbID"), int(t.lines.size()));
+    const auto ids = Batches::newIds(Schema::PlanTemplateTable, QStringLiteral("mbID"), int(t.lines.size()), Clock::now());
     if (!ids)
         return false;
     const QStringList columns = Schema::columnNames(Schema::PlanTemplateTable);

@@ -1,0 +1,374 @@
+#include "import/importstore.h"
+
+#include "data/batches.h"
+#include "data/database.h"
+#include "data/gateway.h"
+#include "data/history.h"
+#include "data/kinds.h"
+#include "data/lots.h"
+#include "data/dates.h"
+#include "data/recordnotices.h"
+#include "data/schema.h"
+#include "entry/entryform_description.h"
+#include "import/importrows.h"
+#include "maintenance/backup.h"
+#include "shell/clock.h"
+#include "shell/session.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace ImportStore {
+namespace {
+
+constexpr int RowsPerChunk = 1000;
+
+QString sqlTimeNow()
+{
+    return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The columns that name a record of the master kind: every chooser of its kind, and the material a task plans.
+QList<std::pair<QString, QString>> referencesTo(Kind master)
+{
+    QList<std::pair<QString, QString>> list;
+    for (Kind k : AllKinds) {
+        const Entry::EntryDescription &d = Entry::description(k);
+        for (const auto *chooser : {&d.plot, &d.material}) {
+            if (!chooser->has_value() || (*chooser)->source != master)
+                continue;
+            for (const Entry::ColumnSource &s : d.columns)
+                if (s.widget == (*chooser)->arrayName + QStringLiteral("_0"))
+                    list.append({Kinds::info(k).table, s.column.name});
+        }
+    }
+    if (master == Kind::FL || master == Kind::NY)
+        list.append({Schema::PlanTable, Schema::column(Schema::PlanTable, QStringLiteral("jhnzid")).name});
+    return list;
+}
+
+// A lot of a harvest import gets its code as one typed in the form would: plot, day and the next number.
+bool giveLotCodes(Kind kind, QVariantList &row)
+{
+    const Entry::EntryDescription &d = Entry::description(kind);
+    if (!d.lot)
+        return true;
+    const Entry::LotRules &lot = *d.lot;
+    if (!row.at(lot.code.position).toString().trimmed().isEmpty())
+        return true;
+    const std::optional<QString> code = Lots::nextCode(row.at(lot.plotName.position).toString().trimmed(),
+                                                       Dates::parse(row.at(lot.date.position).toString()));
+    if (!code)
+        return false;
+    row[lot.code.position] = *code;
+    return true;
+}
+
+void tellLists(Kind kind, const QSet<Kind> &masters)
+{
+    QList<Kind> kinds{kind};
+    for (Kind m : masters)
+        kinds << m;
+    for (Kind k : kinds) {
+        emit RecordNotices::instance().recordsStored(k);
+        emit RecordNotices::instance().recordsChanged(k, RecordNotices::Change::Replaced, nullptr);
+    }
+}
+
+} // namespace
+
+Outcome run(Import::ImportRows &rows, const QString &fileName, const QString &window, const Progress &progress)
+{
+    Outcome outcome;
+    if (!rows.canImport()) {
+        outcome.error = rows.count(Import::ImportRows::State::Problem) > 0
+                            ? QStringLiteral("还有%1行有问题，请修改或跳过后再导入。").arg(rows.count(Import::ImportRows::State::Problem))
+                            : QStringLiteral("没有可以导入的行。");
+        return outcome;
+    }
+    const Kind kind = rows.kind();
+    const Kinds::KindInfo &info = Kinds::info(kind);
+    const QList<int> ready = rows.readyRows();
+    const QString notDone = QStringLiteral("没有导入任何记录。");
+    QSet<Kind> masterKinds;
+    QString failure; // a row that no longer passes, or the stop
+    const Backup::Outcome backup = Backup::safetyBackupThen(
+        Database::path(), BeforeImportLabel, QStringLiteral("导入前无法备份数据，没有导入任何记录。"),
+        [&](const QString &backupPath) -> QString {
+            outcome.backup = backupPath;
+            HeldFailures held;
+            const bool done = [&] {
+                Transaction transaction;
+                if (!transaction.isActive() || !Module1::lockForWriting(info.table))
+                    return false;
+                Import::RecordCheck &check = rows.check();
+                for (const Import::NewMaster &m : check.newMasters())
+                    if (!Module1::lockForWriting(Kinds::info(m.kind).table))
+                        return false;
+                if (!check.reloadStoredKeys())
+                    return false;
+                const QDateTime now = Clock::now();
+                const std::optional<QStringList> importIds = Batches::newIds(Schema::ImportTable, QStringLiteral("drID"), 1, now);
+                std::optional<QStringList> ids = Batches::newIds(info.table, info.idColumn, int(ready.size()), now);
+                if (!importIds || !ids)
+                    return false;
+                // In the file's order the IDs rise, so rows of one day list as the file had them.
+                std::sort(ids->begin(), ids->end());
+                outcome.importId = importIds->first();
+
+                QHash<int, QString> masterIds; // index into newMasters → the ID it was made with
+                QSet<QString> keys;            // the rows written so far: the file may not repeat one
+                QList<QVariantList> records;
+                QList<QVariantList> listed;
+                const auto flush = [&] {
+                    if (!records.isEmpty() && !Batches::insertRows(info.table, records))
+                        return false;
+                    if (!listed.isEmpty() && !Batches::insertRows(Schema::ImportRowsTable, listed))
+                        return false;
+                    records.clear();
+                    listed.clear();
+                    return true;
+                };
+                for (int i = 0; i < ready.size(); ++i) {
+                    const int row = ready.at(i);
+                    Import::Checked checked = check.check(rows.texts(row));
+                    if (checked.ok() && keys.contains(checked.key))
+                        checked.problems << Import::Problem{-1, QStringLiteral("与文件中前面的一行内容相同")};
+                    if (!checked.ok()) {
+                        failure = QStringLiteral("第%1行：%2。可能是其他电脑刚刚保存了相同的记录；")
+                                      .arg(rows.rowNumber(row))
+                                      .arg(checked.problems.first().reason);
+                        return false;
+                    }
+                    keys.insert(checked.key);
+                    for (int c = 0; c < 2; ++c) {
+                        const int m = checked.newMaster[c];
+                        if (m < 0)
+                            continue;
+                        if (!masterIds.contains(m)) {
+                            const Import::NewMaster &master = check.newMasters().at(m);
+                            const Kinds::KindInfo &mi = Kinds::info(master.kind);
+                            const auto id = Batches::newIds(mi.table, mi.idColumn, 1, now);
+                            if (!id)
+                                return false;
+                            QVariantList values = master.values;
+                            values[0] = id->first();
+                            if (!Batches::insertRows(mi.table, {values}))
+                                return false;
+                            listed.append(QVariantList{outcome.importId, mi.table, id->first()});
+                            masterIds.insert(m, id->first());
+                            masterKinds.insert(master.kind);
+                        }
+                        checked.values[check.idPosition(c)] = masterIds.value(m);
+                    }
+                    checked.values[0] = ids->at(i);
+                    if (Entry::description(kind).lot) {
+                        // A lot's code depends on the lots written before it.
+                        if (!flush() || !giveLotCodes(kind, checked.values))
+                            return false;
+                    }
+                    records.append(checked.values);
+                    listed.append(QVariantList{outcome.importId, info.table, ids->at(i)});
+                    if (records.size() >= RowsPerChunk || i + 1 == ready.size()) {
+                        if (!flush())
+                            return false;
+                        if (progress && !progress(i + 1, int(ready.size()))) {
+                            outcome.cancelled = true;
+                            return false;
+                        }
+                    }
+                }
+                outcome.records = int(ready.size());
+                outcome.masters = int(masterIds.size());
+                const QString user = session().CurrentUserID;
+                const QString file = QFileInfo(fileName).fileName();
+                if (!Module1::ExecuteCommand(
+                        QStringLiteral("insert into drjl (drID, drTime, drUser, drFile, drKind, drts, drxj, drzt, drBackup, "
+                                       "drmemo) values (?,?,?,?,?,?,?,?,?,?)"),
+                        {outcome.importId, sqlTimeNow(), user, file.left(255), info.code, outcome.records,
+                         outcome.masters, Imported, QFileInfo(backupPath).fileName().left(255), QString()}))
+                    return false;
+                History::Entry entry;
+                entry.user = user;
+                entry.window = window;
+                entry.action = History::Action::Import;
+                entry.record = outcome.importId;
+                entry.note = QStringLiteral("从“%1”导入%2条%3").arg(file).arg(outcome.records).arg(info.baseCaption);
+                if (outcome.masters > 0)
+                    entry.note += QStringLiteral("，新建%1条园地、农资或工人信息").arg(outcome.masters);
+                entry.note += QStringLiteral("；导入前的数据已备份为“%1”").arg(QFileInfo(backupPath).fileName());
+                if (!History::record(entry))
+                    return false;
+                return transaction.commit();
+            }();
+            if (done)
+                return QString();
+            if (outcome.cancelled)
+                return QStringLiteral("导入已取消，没有导入任何记录。");
+            if (!failure.isEmpty())
+                return failure + notDone;
+            return held.first().isEmpty() ? notDone : notDone + QStringLiteral("（%1）").arg(held.first());
+        });
+    if (outcome.cancelled) {
+        // The copy of data the import never changed is no use to anyone.
+        if (!outcome.backup.isEmpty())
+            QFile::remove(outcome.backup);
+        outcome.error.clear();
+        outcome.records = 0;
+        outcome.masters = 0;
+        outcome.importId.clear();
+        return outcome;
+    }
+    if (!backup.ok()) {
+        outcome.error = backup.error;
+        outcome.records = 0;
+        outcome.masters = 0;
+        outcome.importId.clear();
+        return outcome;
+    }
+    outcome.backup = backup.path;
+    tellLists(kind, masterKinds);
+    return outcome;
+}
+
+std::optional<QList<Record>> imports()
+{
+    const auto found = Module1::ExecuteSQL(QStringLiteral(
+        "select drID, drTime, drUser, drFile, drKind, drts, drxj, drzt, drBackup from drjl order by drTime desc, drID desc"));
+    if (!found)
+        return std::nullopt;
+    QList<Record> list;
+    for (int r = 0; r < found->RecordCount(); ++r) {
+        Record rec;
+        rec.id = found->text(r, 0);
+        rec.time = QDateTime::fromString(found->text(r, 1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        rec.user = found->text(r, 2);
+        rec.file = found->text(r, 3);
+        rec.kind = Kinds::fromCode(found->text(r, 4)).value_or(Kind::YD);
+        rec.records = found->value(r, 5).toInt();
+        rec.masters = found->value(r, 6).toInt();
+        rec.state = found->text(r, 7);
+        rec.backup = found->text(r, 8);
+        list << rec;
+    }
+    return list;
+}
+
+Outcome undo(const QString &importId, const QString &window)
+{
+    Outcome outcome;
+    outcome.importId = importId;
+    const auto found = Module1::ExecuteSQL(QStringLiteral("select drKind, drzt, drFile from drjl where drID=?"), {importId});
+    if (!found) {
+        outcome.error = QStringLiteral("无法读取导入记录，没有撤销。");
+        return outcome;
+    }
+    if (found->RecordCount() == 0) {
+        outcome.error = QStringLiteral("没有这次导入的记录，没有撤销。");
+        return outcome;
+    }
+    if (found->text(0, 1) == Undone) {
+        outcome.error = QStringLiteral("这次导入已经撤销过了。");
+        return outcome;
+    }
+    const std::optional<Kind> kind = Kinds::fromCode(found->text(0, 0));
+    if (!kind) {
+        outcome.error = QStringLiteral("导入记录已损坏，没有撤销。");
+        return outcome;
+    }
+    const Kinds::KindInfo &info = Kinds::info(*kind);
+    const QString file = found->text(0, 2);
+    const QString notDone = QStringLiteral("没有撤销。");
+    QString refusal;
+    QSet<Kind> masterKinds;
+    const Backup::Outcome backup = Backup::safetyBackupThen(
+        Database::path(), BeforeUndoLabel, QStringLiteral("撤销前无法备份数据，没有撤销。"),
+        [&](const QString &backupPath) -> QString {
+            HeldFailures held;
+            const bool done = [&] {
+                Transaction transaction;
+                if (!transaction.isActive() || !Module1::lockForWriting(info.table))
+                    return false;
+                const auto state = Module1::ExecuteSQL(QStringLiteral("select drzt from drjl where drID=?"), {importId});
+                if (!state)
+                    return false;
+                if (state->RecordCount() == 0 || state->text(0, 0) == Undone) {
+                    refusal = QStringLiteral("这次导入已经撤销过了。");
+                    return false;
+                }
+                // The schema's own names only; the import and the table are bound.
+                const QString listedIn = QStringLiteral(" in (select mxRecord from drmx where mxdrid=? and mxTable=?)");
+                if (info.table == Schema::HarvestTable) {
+                    const auto certified = Module1::ExecuteSQL(
+                        QStringLiteral("select count(*) from hgzcs where hccsid") + listedIn, {importId, info.table});
+                    if (!certified)
+                        return false;
+                    if (certified->value(0, 0).toInt() > 0) {
+                        refusal = QStringLiteral("这次导入的采收批次已开具合格证，不能撤销。");
+                        return false;
+                    }
+                }
+                int removed = 0;
+                if (!Module1::ExecuteCommand(QStringLiteral("delete from ") + Schema::table(info.table).name
+                                                 + QStringLiteral(" where ") + info.idColumn + listedIn,
+                                             {importId, info.table}, &removed))
+                    return false;
+                outcome.records = removed;
+                for (Kind master : {Kind::YD, Kind::FL, Kind::NY, Kind::GR}) {
+                    const Kinds::KindInfo &mi = Kinds::info(master);
+                    const auto listed = Module1::ExecuteSQL(
+                        QStringLiteral("select count(*) from drmx where mxdrid=? and mxTable=?"), {importId, mi.table});
+                    if (!listed)
+                        return false;
+                    const int made = listed->value(0, 0).toInt();
+                    if (made == 0)
+                        continue;
+                    // A master another record names since is kept.
+                    QString sql = QStringLiteral("delete from ") + Schema::table(mi.table).name + QStringLiteral(" where ")
+                                  + mi.idColumn + listedIn;
+                    for (const auto &[table, column] : referencesTo(master))
+                        sql += QStringLiteral(" and ") + mi.idColumn + QStringLiteral(" not in (select ") + column
+                               + QStringLiteral(" from ") + Schema::table(table).name + QStringLiteral(" where ")
+                               + column + QStringLiteral(" is not null)");
+                    int gone = 0;
+                    if (!Module1::ExecuteCommand(sql, {importId, mi.table}, &gone))
+                        return false;
+                    outcome.masters += gone;
+                    outcome.mastersKept += made - gone;
+                    masterKinds.insert(master);
+                }
+                if (!Module1::ExecuteCommand(QStringLiteral("update drjl set drzt=? where drID=?"), {Undone, importId}))
+                    return false;
+                History::Entry entry;
+                entry.user = session().CurrentUserID;
+                entry.window = window;
+                entry.action = History::Action::UndoImport;
+                entry.record = importId;
+                entry.note = QStringLiteral("撤销从“%1”的导入，删除%2条%3").arg(file).arg(outcome.records).arg(info.baseCaption);
+                if (outcome.masters > 0)
+                    entry.note += QStringLiteral("及导入时新建的%1条园地、农资或工人信息").arg(outcome.masters);
+                if (outcome.mastersKept > 0)
+                    entry.note += QStringLiteral("；%1条导入时新建的信息已被其他记录使用，保留").arg(outcome.mastersKept);
+                entry.note += QStringLiteral("；撤销前的数据已备份为“%1”").arg(QFileInfo(backupPath).fileName());
+                if (!History::record(entry))
+                    return false;
+                return transaction.commit();
+            }();
+            if (done)
+                return QString();
+            if (!refusal.isEmpty())
+                return refusal;
+            return held.first().isEmpty() ? notDone : notDone + QStringLiteral("（%1）").arg(held.first());
+        });
+    if (!backup.ok()) {
+        outcome.error = backup.error;
+        outcome.records = outcome.masters = outcome.mastersKept = 0;
+        return outcome;
+    }
+    outcome.backup = backup.path;
+    tellLists(*kind, masterKinds);
+    return outcome;
+}
+
+} // namespace ImportStore

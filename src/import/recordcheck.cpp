@@ -1,0 +1,442 @@
+#include "import/recordcheck.h"
+
+#include "data/dates.h"
+#include "data/gateway.h"
+#include "data/kinds.h"
+#include "data/numbers.h"
+#include "data/schema.h"
+#include "entry/entryform_description.h"
+#include "entry/values.h"
+#include "import/columns.h"
+#include "import/values.h"
+
+#include <cmath>
+
+namespace Import {
+namespace {
+
+// How the database compares texts (NOCASE, citext in the C collation): ASCII letters without their case.
+QString folded(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c.unicode() < 128)
+            c = c.toLower();
+    return out;
+}
+
+QString keyPart(const QVariant &value, Schema::ColumnType type)
+{
+    if (value.isNull())
+        return QStringLiteral("\x02");
+    if (type == Schema::ColumnType::Number)
+        return QString::number(value.toDouble(), 'g', 17);
+    return folded(value.toString());
+}
+
+QString withoutEndMark(QString message)
+{
+    while (!message.isEmpty() && (message.endsWith(u'！') || message.endsWith(u'!') || message.endsWith(u'。')))
+        message.chop(1);
+    return message;
+}
+
+bool sameNumber(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+const Entry::FieldDescription *fieldNamed(const Entry::EntryDescription &d, const QString &widget)
+{
+    for (const Entry::FieldDescription &f : d.fields)
+        if (f.name == widget)
+            return &f;
+    return nullptr;
+}
+
+int positionOf(const Entry::EntryDescription &d, const QString &widget)
+{
+    for (const Entry::ColumnSource &s : d.columns)
+        if (s.widget == widget)
+            return s.column.position;
+    return -1;
+}
+
+// The chooser array and element a widget name stands for ("Combo2_3" → 1, 3); -1 for a plain field.
+std::pair<int, int> chooserElement(const Entry::EntryDescription &d, const QString &widget)
+{
+    const qsizetype underscore = widget.lastIndexOf(u'_');
+    if (underscore < 0)
+        return {-1, -1};
+    const QString array = widget.left(underscore);
+    const int element = widget.mid(underscore + 1).toInt();
+    if (d.plot && d.plot->arrayName == array)
+        return {0, element};
+    if (d.material && d.material->arrayName == array)
+        return {1, element};
+    return {-1, -1};
+}
+
+} // namespace
+
+RecordCheck::RecordCheck(Kind kind, const Options &options) : m_kind(kind), m_options(options) {}
+
+std::unique_ptr<RecordCheck> RecordCheck::prepare(Kind kind, const Options &options)
+{
+    std::unique_ptr<RecordCheck> check(new RecordCheck(kind, options));
+    if (!check->load())
+        return nullptr;
+    return check;
+}
+
+bool RecordCheck::load()
+{
+    const Entry::EntryDescription &d = Entry::description(m_kind);
+    const QList<ImportColumns::Field> &fields = ImportColumns::fields(m_kind);
+    for (int i = 0; i < fields.size(); ++i)
+        m_fieldAt.insert(fields.at(i).column.position, i);
+
+    const std::array<const std::optional<Entry::ChooserDescription> *, 2> described{&d.plot, &d.material};
+    for (int c = 0; c < 2; ++c) {
+        if (!described[c]->has_value())
+            continue;
+        const Entry::ChooserDescription &cd = **described[c];
+        ChooserRule &rule = m_choosers[c];
+        rule.present = true;
+        rule.array = cd.arrayName;
+        rule.word = cd.title.endsWith(QStringLiteral("信息")) ? cd.title.chopped(2) : cd.title;
+        rule.source = cd.source;
+        const Kinds::KindInfo &source = Kinds::info(cd.source);
+        rule.sourcePositions[0] = 0;
+        rule.sourcePositions[1] = Schema::column(source.table, source.nameColumn).position;
+        for (int e = 0; e < 3 && e < cd.details.size(); ++e)
+            rule.sourcePositions[e + 2] = Schema::column(source.table, cd.details.at(e)).position;
+        for (int e = 0; e < 5; ++e)
+            rule.positions[e] = positionOf(d, cd.arrayName + QLatin1Char('_') + QString::number(e));
+        if (!loadChooser(rule))
+            return false;
+    }
+    if (!reloadStoredKeys())
+        return false;
+    const bool needsLots = std::any_of(d.validation.cbegin(), d.validation.cend(),
+                                       [](const Entry::ValidationStep &s) { return s.check == Entry::Check::UnknownLot; });
+    if (needsLots) {
+        const Schema::ColumnRef code = Schema::column(Schema::HarvestTable, QStringLiteral("cscode"));
+        const auto codes = Module1::ExecuteSQL(QStringLiteral("select ") + code.name + QStringLiteral(" from ")
+                                               + Schema::table(Schema::HarvestTable).name);
+        if (!codes)
+            return false;
+        for (int r = 0; r < codes->RecordCount(); ++r)
+            m_lotCodes.insert(folded(codes->text(r, 0).trimmed()));
+    }
+    return true;
+}
+
+bool RecordCheck::loadChooser(ChooserRule &rule)
+{
+    const Entry::EntryDescription &d = Entry::description(m_kind);
+    const Entry::ChooserDescription &cd = rule.array == d.plot->arrayName ? *d.plot : *d.material;
+    const Kinds::KindInfo &source = Kinds::info(rule.source);
+    // The schema's own names only: the ID, the name, the three details and the two that tell names apart.
+    QStringList columns{source.idColumn, source.nameColumn};
+    for (const QString &c : cd.details)
+        columns << Schema::column(source.table, c).name;
+    for (const QString &c : cd.tellApart)
+        columns << Schema::column(source.table, c).name;
+    const auto records = Module1::ExecuteSQL(QStringLiteral("select ") + columns.join(QLatin1Char(','))
+                                             + QStringLiteral(" from ") + Schema::table(source.table).name);
+    if (!records)
+        return false;
+    QHash<QString, int> uses;
+    for (int r = 0; r < records->RecordCount(); ++r)
+        ++uses[Entry::displayText(records->value(r, 1)).trimmed()];
+    for (int r = 0; r < records->RecordCount(); ++r) {
+        Candidate c;
+        c.id = records->text(r, 0).trimmed();
+        c.name = Entry::displayText(records->value(r, 1)).trimmed();
+        for (int e = 0; e < cd.details.size(); ++e)
+            c.details << records->value(r, 2 + e);
+        if (uses.value(c.name) > 1) {
+            const int first = 2 + int(cd.details.size());
+            c.listed = c.name + QStringLiteral("（%1，%2）")
+                                    .arg(Entry::displayText(records->value(r, first)).trimmed(),
+                                         Entry::displayText(records->value(r, first + 1)).trimmed());
+            rule.byListed.insert(c.listed, int(rule.candidates.size()));
+        }
+        rule.byName[c.name] << int(rule.candidates.size());
+        rule.candidates << c;
+    }
+    return true;
+}
+
+bool RecordCheck::reloadStoredKeys()
+{
+    const Entry::EntryDescription &d = Entry::description(m_kind);
+    m_storedKeys.clear();
+    if (d.duplicateColumns.isEmpty())
+        return true;
+    const Kinds::KindInfo &info = Kinds::info(m_kind);
+    QStringList names;
+    for (const Schema::ColumnRef &c : d.duplicateColumns)
+        names << c.name;
+    const auto rows = Module1::ExecuteSQL(QStringLiteral("select ") + names.join(QLatin1Char(','))
+                                          + QStringLiteral(" from ") + Schema::table(info.table).name);
+    if (!rows)
+        return false;
+    const Schema::Table &table = Schema::table(info.table);
+    m_storedKeys.reserve(rows->RecordCount());
+    for (int r = 0; r < rows->RecordCount(); ++r) {
+        QStringList parts;
+        for (int c = 0; c < d.duplicateColumns.size(); ++c)
+            parts << keyPart(rows->value(r, c), table.columns.at(d.duplicateColumns.at(c).position).type);
+        m_storedKeys.insert(parts.join(QChar(0x1f)));
+    }
+    return true;
+}
+
+QString RecordCheck::keyOf(const QVariantList &values) const
+{
+    const Entry::EntryDescription &d = Entry::description(m_kind);
+    const Schema::Table &table = Schema::table(Kinds::info(m_kind).table);
+    QStringList parts;
+    for (const Schema::ColumnRef &c : d.duplicateColumns)
+        parts << keyPart(values.at(c.position), table.columns.at(c.position).type);
+    return parts.join(QChar(0x1f));
+}
+
+void RecordCheck::resolve(int chooser, const QStringList &texts, Checked &out)
+{
+    ChooserRule &rule = m_choosers[chooser];
+    const Kinds::KindInfo &info = Kinds::info(m_kind);
+    const int nameField = fieldAt(rule.positions[1]);
+    const QString name = nameField >= 0 ? texts.value(nameField).trimmed() : QString();
+    if (name.isEmpty())
+        return; // the form's own step tells that nothing is chosen
+    const auto textOf = [&](int element) {
+        const int field = fieldAt(rule.positions[element]);
+        return field >= 0 ? texts.value(field).trimmed() : QString();
+    };
+    const Schema::Table &sourceTable = Schema::table(Kinds::info(rule.source).table);
+
+    int found = rule.byListed.value(name, -1);
+    if (found < 0) {
+        QList<int> named = rule.byName.value(name);
+        if (named.size() > 1) {
+            // Several records of the name: the details the row has tell them apart.
+            QList<int> fitting;
+            for (int index : std::as_const(named)) {
+                const Candidate &c = rule.candidates.at(index);
+                bool fits = true;
+                for (int e = 2; e <= 4 && fits; ++e) {
+                    const QString given = textOf(e);
+                    if (given.isEmpty() || rule.sourcePositions[e] < 0)
+                        continue;
+                    const QVariant stored = c.details.value(e - 2);
+                    if (sourceTable.columns.at(rule.sourcePositions[e]).type == Schema::ColumnType::Number) {
+                        const Values::NumberResult n = Values::number(given);
+                        fits = n.ok() && sameNumber(n.value, stored.toDouble());
+                    } else {
+                        fits = folded(given) == folded(Entry::displayText(stored).trimmed());
+                    }
+                }
+                if (fits)
+                    fitting << index;
+            }
+            named = fitting;
+            if (named.size() != 1) {
+                const Candidate &example = rule.candidates.at(rule.byName.value(name).first());
+                out.problems << Problem{nameField, QStringLiteral("有%1个名为“%2”的%3，无法确定是哪一个；请写成列表中的形式，如“%4”")
+                                                       .arg(rule.byName.value(name).size())
+                                                       .arg(name, rule.word, example.listed)};
+                return;
+            }
+        }
+        if (named.size() == 1)
+            found = named.first();
+    }
+    if (found >= 0) {
+        const Candidate &c = rule.candidates.at(found);
+        if (rule.positions[0] >= 0)
+            out.values[rule.positions[0]] = c.id;
+        if (rule.positions[1] >= 0)
+            out.values[rule.positions[1]] = Entry::columnValue(info.table, rule.positions[1], c.name);
+        for (int e = 2; e <= 4; ++e)
+            if (rule.positions[e] >= 0)
+                out.values[rule.positions[e]] =
+                    Entry::columnValue(info.table, rule.positions[e], Entry::displayText(c.details.value(e - 2)));
+        return;
+    }
+    if (!m_options.createMissing) {
+        out.problems << Problem{nameField, QStringLiteral("%1“%2”不存在").arg(rule.word, name)};
+        return;
+    }
+    // Made from the row: its name and the details the row gives; the same name and details once only.
+    const Kinds::KindInfo &source = Kinds::info(rule.source);
+    QStringList keyParts{folded(name)};
+    QVariantList master;
+    for (int c = 0; c < source.columns.size(); ++c)
+        master << Entry::columnValue(source.table, c, QString());
+    master[0] = QString();
+    master[rule.sourcePositions[1]] = Entry::columnValue(source.table, rule.sourcePositions[1], name);
+    if (rule.positions[1] >= 0)
+        out.values[rule.positions[1]] = Entry::columnValue(info.table, rule.positions[1], name);
+    for (int e = 2; e <= 4; ++e) {
+        QString given = textOf(e);
+        if (rule.sourcePositions[e] < 0)
+            continue;
+        if (!given.isEmpty() && sourceTable.columns.at(rule.sourcePositions[e]).type == Schema::ColumnType::Number) {
+            const Values::NumberResult n = Values::number(given);
+            if (!n.ok()) {
+                out.problems << Problem{fieldAt(rule.positions[e]), n.reason};
+                continue;
+            }
+            given = Numbers::toText(n.value);
+        }
+        keyParts << folded(given);
+        master[rule.sourcePositions[e]] = Entry::columnValue(source.table, rule.sourcePositions[e], given);
+        if (rule.positions[e] >= 0)
+            out.values[rule.positions[e]] = Entry::columnValue(info.table, rule.positions[e], given);
+    }
+    // A master with a date of its own takes the day of the first record that names it.
+    if (!source.dateColumn.isEmpty() && !info.dateColumn.isEmpty()) {
+        const int date = Schema::column(source.table, source.dateColumn).position;
+        const int recordDate = Schema::column(info.table, info.dateColumn).position;
+        if (master.at(date).toString().isEmpty())
+            master[date] = out.values.at(recordDate);
+    }
+    const QString key = keyParts.join(QChar(0x1f));
+    auto known = rule.newByKey.constFind(key);
+    if (known == rule.newByKey.cend()) {
+        known = rule.newByKey.insert(key, int(m_newMasters.size()));
+        m_newMasters << NewMaster{rule.source, master, QStringLiteral("%1“%2”").arg(rule.word, name)};
+    }
+    out.newMaster[chooser] = *known;
+    out.notes << QStringLiteral("将新建%1").arg(m_newMasters.at(*known).label);
+}
+
+Checked RecordCheck::check(const QStringList &texts)
+{
+    const Entry::EntryDescription &d = Entry::description(m_kind);
+    const Kinds::KindInfo &info = Kinds::info(m_kind);
+    const Schema::Table &table = Schema::table(info.table);
+    Checked out;
+    out.values.reserve(info.columns.size());
+    for (int c = 0; c < info.columns.size(); ++c)
+        out.values << Entry::columnValue(info.table, c, QString());
+    out.values[0] = QString();
+
+    QHash<QString, QString> shown; // widget → the text the form would hold
+    QSet<int> judged;              // fields with a problem already
+    const auto refuse = [&](int field, const QString &reason) {
+        if (field >= 0 && judged.contains(field))
+            return;
+        judged.insert(field);
+        out.problems << Problem{field, reason};
+    };
+
+    for (const Entry::ColumnSource &source : d.columns) {
+        if (chooserElement(d, source.widget).first >= 0)
+            continue;
+        const Entry::FieldDescription *f = fieldNamed(d, source.widget);
+        if (!f || f->hidden)
+            continue;
+        const int field = fieldAt(source.column.position);
+        QString text = field >= 0 ? texts.value(field).trimmed() : QString();
+        if (text.isEmpty())
+            text = f->initial;
+        if (!text.isEmpty() && f->type == Entry::FieldType::Date) {
+            const Values::DateResult date = Values::date(text);
+            if (date.ok())
+                text = date.text;
+            else
+                refuse(field, date.reason);
+        } else if (!text.isEmpty() && f->filter != Entry::Filter::None) {
+            const bool integer = f->filter == Entry::Filter::Integer;
+            const Values::NumberResult n = Values::number(text, integer);
+            if (n.ok())
+                text = Numbers::toText(n.value);
+            else
+                refuse(field, n.reason);
+        }
+        const qsizetype limit = f->maxLength > 0 ? f->maxLength : table.columns.at(source.column.position).width;
+        if (limit > 0 && text.size() > limit)
+            refuse(field, QStringLiteral("超过%1个字（这一格有%2个字）").arg(limit).arg(text.size()));
+        shown.insert(source.widget, text);
+        out.values[source.column.position] = Entry::columnValue(info.table, source.column.position, text);
+    }
+
+    for (int c = 0; c < 2; ++c) {
+        if (!m_choosers[c].present)
+            continue;
+        const QString nameWidget = m_choosers[c].array + QStringLiteral("_1");
+        const int field = fieldAt(m_choosers[c].positions[1]);
+        shown.insert(nameWidget, field >= 0 ? texts.value(field).trimmed() : QString());
+        const qsizetype before = out.problems.size();
+        resolve(c, texts, out);
+        for (qsizetype p = before; p < out.problems.size(); ++p)
+            judged.insert(out.problems.at(p).field);
+    }
+
+    const auto fieldOfWidget = [&](const QString &widget) { return fieldAt(positionOf(d, widget)); };
+    for (const Entry::ValidationStep &step : d.validation) {
+        const QString text = shown.value(step.field);
+        const int field = fieldOfWidget(step.field);
+        if (judged.contains(field) && field >= 0)
+            continue;
+        bool failed = false;
+        switch (step.check) {
+        case Entry::Check::Empty:
+            failed = text.isEmpty() && (step.alsoEmpty.isEmpty() || shown.value(step.alsoEmpty).isEmpty());
+            break;
+        case Entry::Check::NotDate: failed = !text.isEmpty() && !Dates::isDate(text); break;
+        case Entry::Check::NotInKindList: failed = !info.kindList.contains(text); break;
+        case Entry::Check::NotInItems: {
+            const Entry::FieldDescription *f = fieldNamed(d, step.field);
+            failed = f && !f->items.contains(text);
+            break;
+        }
+        case Entry::Check::NotPositive:
+            failed = !text.isEmpty() && Numbers::isNumber(text) && Numbers::leadingNumber(text) <= 0;
+            break;
+        case Entry::Check::AboveMaximum:
+            failed = !text.isEmpty() && Numbers::isNumber(text) && Numbers::leadingNumber(text) > step.maximum;
+            break;
+        case Entry::Check::UnknownLot: failed = !text.isEmpty() && !m_lotCodes.contains(folded(text)); break;
+        }
+        if (failed)
+            refuse(field, withoutEndMark(step.message));
+    }
+
+    if (d.amount && out.ok()) {
+        const Entry::AmountRule &rule = *d.amount;
+        const auto value = [&](const QString &widget) {
+            const int at = positionOf(d, widget);
+            return at < 0 ? 0.0 : out.values.at(at).toDouble();
+        };
+        double computed = value(rule.factorA) * value(rule.factorB);
+        if (!rule.factorC.isEmpty())
+            computed += value(rule.factorC) * value(rule.factorD);
+        const int target = positionOf(d, rule.target);
+        const QString given = shown.value(rule.target);
+        if (target >= 0) {
+            const double file = out.values.at(target).toDouble();
+            // Within a cent the file's figure stands: it is what the form showed and stored.
+            const bool differs = !given.isEmpty() && std::fabs(file - computed) > 0.005;
+            if (given.isEmpty() || (differs && (rule.fixed || !m_options.keepFileAmounts)))
+                out.values[target] = computed;
+            if (differs)
+                out.notes << (rule.fixed || !m_options.keepFileAmounts
+                                  ? QStringLiteral("文件中的金额%1与计算所得%2不符，按%2导入")
+                                        .arg(Numbers::toText(file), Numbers::toText(computed))
+                                  : QStringLiteral("文件中的金额%1与计算所得%2不符，保留文件中的金额")
+                                        .arg(Numbers::toText(file), Numbers::toText(computed)));
+        }
+    }
+
+    out.key = keyOf(out.values);
+    if (out.ok() && m_storedKeys.contains(out.key))
+        out.problems << Problem{-1, QStringLiteral("已经存在相同内容的记录")};
+    return out;
+}
+
+} // namespace Import
