@@ -188,7 +188,10 @@ QList<Table> buildLaterTables()
           text("drKind", 4), number("drts"), number("drxj"), text("drzt", 4), text("drBackup", 255), memo("drmemo")},
          {{"drTime"}},
          8},
-        {QStringLiteral("drmx"), {text("mxdrid", 16), text("mxTable", 10), text("mxRecord", 16)}, {{"mxdrid", "mxTable"}}, 8},
+        // mxKey: the import, the table and the record together, one row each.
+        {QStringLiteral("drmx"), {text("mxKey", 44), text("mxdrid", 16), text("mxTable", 10), text("mxRecord", 16)},
+         {{"mxdrid", "mxTable"}},
+         8},
     };
 }
 

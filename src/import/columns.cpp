@@ -119,6 +119,11 @@ QList<Field> build(Kind kind)
             continue;
         if (const std::optional<QString> label = chooserLabel(entry, source.widget)) {
             addCaption(list, info.table, source.column.name, *label, true);
+            // "园地", "肥料", "工人" alone name the chosen record as well as "园地名称" does.
+            const QString bare = shown(*label);
+            for (const QString &word : {QStringLiteral("名称"), QStringLiteral("姓名")})
+                if (bare.endsWith(word) && bare.size() > word.size())
+                    addCaption(list, info.table, source.column.name, bare.chopped(word.size()), true);
             continue;
         }
         for (const Entry::FieldDescription &field : entry.fields) {
