@@ -485,6 +485,13 @@ private slots:
         QCOMPARE(stored[0][2].toString(), QString("13800000000"));
         QFile::remove(paid.backup);
 
+        // A banned pesticide in a spraying is told beside the row, as the form asks about it.
+        insert(*db, Kind::NY, "2026030100000044", {{"nyName", "40%氧乐果乳油"}, {"nyzl", "杀虫剂"}, {"nydate", "2020-03-01"}});
+        auto sprayings = rowsFor(Kind::SY);
+        sprayings->add(2, textsOf(Kind::SY, {{"syydName", "东园"}, {"synyName", "40%氧乐果乳油"}, {"sysl", "1"}, {"sydate", "2026-04-01"}}));
+        QCOMPARE(sprayings->state(0), ImportRows::State::Ready);
+        QVERIFY2(sprayings->notes(0).join("|").contains("禁用农药氧乐果"), qPrintable(sprayings->notes(0).join("|")));
+
         auto plots = rowsFor(Kind::YD);
         plots->add(2, textsOf(Kind::YD, {{"ydName", QString(21, u'园')}, {"ydmz", "1"}, {"yddate", "2020-01-01"}}));
         QVERIFY2(reasons(*plots, 0).join("|").contains("超过20个字"), qPrintable(reasons(*plots, 0).join("|")));

@@ -1,5 +1,6 @@
 #include "import/recordcheck.h"
 
+#include "data/bannedpesticides.h"
 #include "data/dates.h"
 #include "data/gateway.h"
 #include "data/kinds.h"
@@ -431,6 +432,14 @@ Checked RecordCheck::check(const QStringList &texts)
                                   : QStringLiteral("文件中的金额%1与计算所得%2不符，保留文件中的金额")
                                         .arg(Numbers::toText(file), Numbers::toText(computed)));
         }
+    }
+
+    // A banned pesticide is a question the form asks; the preview tells it beside the row.
+    if (d.safety && d.safety->bannedName && out.ok()) {
+        const QString pesticide = out.values.at(d.safety->bannedName->position).toString();
+        const QDate day = Dates::parse(out.values.at(d.safety->date.position).toString());
+        if (const BannedPesticides::Entry *ban = BannedPesticides::find(pesticide, day.isValid() ? day.year() : 0))
+            out.notes << QStringLiteral("“%1”含禁用农药%2（%3年起禁用）").arg(pesticide, ban->name).arg(ban->year);
     }
 
     out.key = keyOf(out.values);
