@@ -408,13 +408,13 @@ private slots:
         w->grdPreview->setFocus();
         QTest::keyClick(w->grdPreview, Qt::Key_Return); // edits, never imports
         QCOMPARE(w->currentId(), int(frmSJDR::PreviewPage));
-        auto *editor = qobject_cast<QLineEdit *>(w->grdPreview->viewport()->focusWidget()
-                                                     ? w->grdPreview->viewport()->focusWidget()
-                                                     : QApplication::focusWidget());
+        auto *editor = w->grdPreview->viewport()->findChild<QLineEdit *>();
         QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("一百元"));
         editor->selectAll();
         QTest::keyClicks(editor, "100");
         QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits from the event loop
         QCOMPARE(cell(*w, text, amount), QStringLiteral("100"));
         QCOMPARE(cell(*w, text, PreviewModel::Verdict), QStringLiteral("可导入"));
         QVERIFY(w->lblSummary->text().startsWith(QStringLiteral("共6行：可导入4行，有问题2行，跳过0行")));
@@ -483,7 +483,6 @@ private slots:
         QCOMPARE(cell(*w, unknown, PreviewModel::Verdict), QStringLiteral("有问题"));
         w->chkCreateMissing->setChecked(true);
         // The two others skipped: the import makes the plot.
-        w->rows(); // the rows the model shows
         model->setSkipped({modelRow(*w, 4), modelRow(*w, 5)}, true);
         QVERIFY(w->button(QWizard::CommitButton)->isEnabled());
         w->next();
