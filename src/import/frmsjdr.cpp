@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -755,10 +756,15 @@ void frmSJDR::skipSelected(bool skipped)
 {
     if (!m_preview)
         return;
+    // By the selection's ranges: a whole sheet selected is a hundred thousand rows times every column.
+    std::vector<char> chosen(size_t(m_preview->rowCount()), 0);
+    for (const QItemSelectionRange &range : grdPreview->selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            chosen[size_t(r)] = 1;
     QList<int> rows;
-    for (const QModelIndex &index : grdPreview->selectionModel()->selectedIndexes())
-        if (!rows.contains(index.row()))
-            rows << index.row();
+    for (int r = 0; r < int(chosen.size()); ++r)
+        if (chosen[size_t(r)])
+            rows << r;
     if (rows.isEmpty()) {
         const QModelIndex current = grdPreview->currentIndex();
         if (!current.isValid()) {
