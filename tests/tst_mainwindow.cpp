@@ -13,7 +13,7 @@
 #include <QtTest>
 
 namespace {
-const QStringList AdminOnlyHidden{"AddUser", "deluser", "DataCancel", "DataReport", "bf", "sdf", "xgjl"};
+const QStringList AdminOnlyHidden{"AddUser", "deluser", "DataCancel", "DataReport", "bf", "sdf", "xgjl", "sjdr"};
 const QStringList AdminOnlyGreyed{"AddTXL", "result", "resultfl", "resultny", "nyaq", "resultsf", "resultsy", "syaqjl",
                                   "resultqt", "resultsr", "ydsz", "nzkc", "sczxx", "resultcs", "hgzjl", "zscx",
                                   "clfx", "addgr", "resultgr", "resultyg", "resultgz", "gzjs", "resultjh"};
@@ -48,7 +48,7 @@ private slots:
                          "resultgz=浏览预支付款", "gzjs=工资结算"}},
             {"srgl", {"addsr=添加收入信息", "resultsr=浏览收入信息"}},
             {"jyfx", {"ydsz=园地收支分析", "nzkc=农资库存", "clfx=产量分析"}},
-            {"xtwh", {"xgjl=修改记录", "hsz=回收站"}},
+            {"xtwh", {"xgjl=修改记录", "hsz=回收站", "sjdr=数据导入"}},
             {"help", {"About=About...", "help1=帮助", "-", "DataCancel=数据初始化", "bf=数据备份与恢复", "sdf-",
                       "bch=果树栽培技术", "nyflzx=肥料农药知识", "nypz=常用农药配制", "-", "jsq=简易计算器"}},
         };

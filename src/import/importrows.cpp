@@ -101,6 +101,13 @@ void ImportRows::setSkipped(int row, bool skipped)
     findRepeats();
 }
 
+void ImportRows::setSkipped(const QList<int> &rows, bool skipped)
+{
+    for (int row : rows)
+        m_lines[row].skipped = skipped;
+    findRepeats();
+}
+
 void ImportRows::findRepeats()
 {
     m_firstOfKey.clear();

@@ -42,6 +42,8 @@ public:
     // A fix made in the preview: the field's text changed, the row judged again.
     void setText(int row, int field, const QString &text);
     void setSkipped(int row, bool skipped);
+    // Many rows at once: the repeats are found again once, not once per row.
+    void setSkipped(const QList<int> &rows, bool skipped);
 
     int count(State state) const;
     // Whether the import can start: no row with a problem left, and something to import.

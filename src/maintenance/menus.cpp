@@ -1,3 +1,4 @@
+#include "import/frmsjdr.h"
 #include "maintenance/frmbf.h"
 #include "maintenance/frmdatacancel.h"
 #include "maintenance/frmxgjl.h"
@@ -13,5 +14,10 @@ void wireMaintenanceMenus(frmMain &main)
     main.setCommand(QStringLiteral("xgjl"), [&main] {
         if (session().isAdministrator())
             openModal<frmXGJL>(main);
+    });
+    // Imports write many records at once: administrators only, like the history.
+    main.setCommand(QStringLiteral("sjdr"), [&main] {
+        if (session().isAdministrator())
+            openModal<frmSJDR>(main);
     });
 }

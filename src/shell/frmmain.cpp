@@ -138,6 +138,7 @@ const MenuRow menuRows[] = {
     {Row::Menu, "xtwh", "系统维护"},
     {Row::Entry, "xgjl", "修改记录", Hidden},
     {Row::Entry, "hsz", "回收站"},
+    {Row::Entry, "sjdr", "数据导入", Hidden},
     {Row::TopEntry, "DataReport", "报表生成器", Hidden},
     {Row::Menu, "help", "帮助"},
     {Row::Entry, "About", "About..."},
