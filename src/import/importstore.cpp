@@ -65,6 +65,12 @@ bool giveLotCodes(Kind kind, QVariantList &row)
     return true;
 }
 
+// A row of drmx: its key (the import, the table and the record), then each of them.
+QVariantList listedRow(const QString &importId, const QString &table, const QString &record)
+{
+    return {importId + QLatin1Char('/') + table + QLatin1Char('/') + record, importId, table, record};
+}
+
 void tellLists(Kind kind, const QSet<Kind> &masters)
 {
     QList<Kind> kinds{kind};
@@ -156,7 +162,7 @@ Outcome run(Import::ImportRows &rows, const QString &fileName, const QString &wi
                             values[0] = id->first();
                             if (!Batches::insertRows(mi.table, {values}))
                                 return false;
-                            listed.append(QVariantList{outcome.importId, mi.table, id->first()});
+                            listed.append(listedRow(outcome.importId, mi.table, id->first()));
                             masterIds.insert(m, id->first());
                             masterKinds.insert(master.kind);
                         }
@@ -169,7 +175,7 @@ Outcome run(Import::ImportRows &rows, const QString &fileName, const QString &wi
                             return false;
                     }
                     records.append(checked.values);
-                    listed.append(QVariantList{outcome.importId, info.table, ids->at(i)});
+                    listed.append(listedRow(outcome.importId, info.table, ids->at(i)));
                     if (records.size() >= RowsPerChunk || i + 1 == ready.size()) {
                         if (!flush())
                             return false;
