@@ -464,11 +464,33 @@ private slots:
         QCOMPARE(b.sheets, a.sheets);
         QCOMPARE(b.merged, a.merged);
         QCOMPARE(b.rows.size(), a.rows.size());
+        // The workbook lists newest first, the record ID breaking ties, and the import gives rising IDs in the
+        // file's order: the records of one day come back in the opposite order. Every other cell is the same.
+        const StatsKinds::Description &d = StatsKinds::describe(kind);
+        const std::optional<QString> dateColumn = StatsKinds::exportDateColumn(d, kind == Kind::QT ? 3 : 4);
+        QVERIFY(dateColumn);
+        int dateAt = -1;
+        for (int c = 0; c < d.exportColumns.size(); ++c)
+            if (d.exportColumns[c].position == Schema::column(d.table, *dateColumn).position)
+                dateAt = c + 1;
+        QVERIFY(dateAt > 0);
+        bool sameDays = false;
         for (int s = 0; s < a.rows.size(); ++s) {
             QCOMPARE(b.rows[s].size(), a.rows[s].size());
             QCOMPARE(a.rows[s].size(), stored + 2); // the title, the captions, the records
+            QList<Row> expected = a.rows[s];
+            for (int r = 2; r < expected.size();) {
+                int end = r + 1;
+                while (end < expected.size() && expected[end].text(dateAt) == expected[r].text(dateAt))
+                    ++end;
+                sameDays = sameDays || end - r > 1;
+                std::reverse(expected.begin() + r, expected.begin() + end);
+                for (int i = r; i < end; ++i)
+                    expected[i].number = a.rows[s][i].number;
+                r = end;
+            }
             for (int r = 0; r < a.rows[s].size(); ++r) {
-                const Row &x = a.rows[s][r], &y = b.rows[s][r];
+                const Row &x = expected[r], &y = b.rows[s][r];
                 bool same = x.number == y.number && x.cells.size() == y.cells.size();
                 for (int c = 0; same && c < x.cells.size(); ++c)
                     same = x.cells[c].column == y.cells[c].column && x.cells[c].type == y.cells[c].type
@@ -476,6 +498,8 @@ private slots:
                 QVERIFY2(same, qPrintable(describeRow(y) + QStringLiteral(" != ") + describeRow(x)));
             }
         }
+        if (kind == Kind::FL)
+            QVERIFY(sameDays); // the fixture has records of one day
     }
 };
 
