@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <xlsxwriter.h>
 
 namespace {
@@ -115,8 +116,18 @@ double seconds(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// The processor time the program used so far (user and system): on a machine others share, the wall clock
+// also counts the time spent waiting for a processor.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct Figures {
     double preview = 0, import = 0, undo = 0;
+    double previewCpu = 0, importCpu = 0, undoCpu = 0;
     int ready = 0, problems = 0, written = 0, removed = 0;
     long peakBefore = 0, peakPreview = 0, peakImport = 0;
     QString error;
@@ -128,6 +139,7 @@ Figures measure(const QString &workbook)
     f.peakBefore = kilobytes("VmHWM:");
     QElapsedTimer timer;
     timer.start();
+    double cpu = cpuSeconds();
     QString error;
     auto reader = Import::SheetReader::open(workbook, &error);
     if (!reader || !reader->selectSheet(0)) {
@@ -161,6 +173,7 @@ Figures measure(const QString &workbook)
     f.ready = rows.count(Import::ImportRows::State::Ready);
     f.problems = rows.count(Import::ImportRows::State::Problem);
     f.preview = seconds(timer);
+    f.previewCpu = cpuSeconds() - cpu;
     reader.reset();
     f.peakPreview = kilobytes("VmHWM:");
     if (f.problems > 0) {
@@ -173,8 +186,10 @@ Figures measure(const QString &workbook)
     }
 
     timer.restart();
+    cpu = cpuSeconds();
     const ImportStore::Outcome imported = ImportStore::run(rows, workbook, QStringLiteral("frmImport"));
     f.import = seconds(timer);
+    f.importCpu = cpuSeconds() - cpu;
     f.peakImport = kilobytes("VmHWM:");
     f.written = imported.records;
     if (!imported.ok()) {
@@ -184,8 +199,10 @@ Figures measure(const QString &workbook)
     QFile::remove(imported.backup);
 
     timer.restart();
+    cpu = cpuSeconds();
     const ImportStore::Outcome undone = ImportStore::undo(imported.importId, QStringLiteral("frmImport"));
     f.undo = seconds(timer);
+    f.undoCpu = cpuSeconds() - cpu;
     f.removed = undone.records;
     if (!undone.ok())
         f.error = undone.error;
@@ -202,12 +219,12 @@ bool met(const Figures &f)
 void print(const Figures &f)
 {
     const auto verdict = [](double value, double target) { return value < target ? "met" : "MISSED"; };
-    std::printf("  preview (open, read, judge %d rows): %7.3f s   target < %.0f s: %s  (%d ready, %d with problems)\n",
-                Rows, f.preview, PreviewTarget, verdict(f.preview, PreviewTarget), f.ready, f.problems);
-    std::printf("  import (backup, judge again, write):  %7.3f s   target < %.0f s: %s  (%d records written)\n", f.import,
-                ImportTarget, verdict(f.import, ImportTarget), f.written);
-    std::printf("  undo (backup, delete):                %7.3f s   target < %.0f s: %s  (%d records taken out)\n", f.undo,
-                UndoTarget, verdict(f.undo, UndoTarget), f.removed);
+    std::printf("  preview (open, read, judge %d rows): %7.3f s (processor %6.3f s)   target < %.0f s: %s  (%d ready, %d with problems)\n",
+                Rows, f.preview, f.previewCpu, PreviewTarget, verdict(f.preview, PreviewTarget), f.ready, f.problems);
+    std::printf("  import (backup, judge again, write):  %7.3f s (processor %6.3f s)   target < %.0f s: %s  (%d records written)\n",
+                f.import, f.importCpu, ImportTarget, verdict(f.import, ImportTarget), f.written);
+    std::printf("  undo (backup, delete):                %7.3f s (processor %6.3f s)   target < %.0f s: %s  (%d records taken out)\n",
+                f.undo, f.undoCpu, UndoTarget, verdict(f.undo, UndoTarget), f.removed);
     std::printf("  peak memory (VmHWM): before %ld KiB, after the preview %ld KiB (%+ld), after the import %ld KiB (%+ld)\n",
                 f.peakBefore, f.peakPreview, f.peakPreview - f.peakBefore, f.peakImport, f.peakImport - f.peakPreview);
     if (!f.error.isEmpty())
