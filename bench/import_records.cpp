@@ -3,7 +3,8 @@
 // exist) into a database holding those plots and purchases. Prints, beside the targets: the preview (open the
 // workbook, find the header, read every row and judge it by the entry form's rules) < 5 s; the import
 // (ImportStore::run: the automatic backup, every row judged again and written in one transaction) < 10 s; its
-// undo; the peak resident memory (VmHWM) before the preview, after it and after the import. Exits 2 when a
+// undo; the peak resident memory (VmHWM) before the preview, after it and after the import. Beside each time
+// the processor time the program used, which a machine busy with other work does not stretch. Exits 2 when a
 // target is missed or a row is lost.
 // With --postgresql [URL] the same figures are measured on that server database too (without a URL, on a
 // throwaway cluster; it must hold no records of the program; the plots and purchases are copied there and
@@ -125,6 +126,14 @@ double cpuSeconds()
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Starts a new peak: the kernel forgets the highest resident size so far.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 struct Figures {
     double preview = 0, import = 0, undo = 0;
     double previewCpu = 0, importCpu = 0, undoCpu = 0;
@@ -136,6 +145,7 @@ struct Figures {
 Figures measure(const QString &workbook)
 {
     Figures f;
+    resetPeak();
     f.peakBefore = kilobytes("VmHWM:");
     QElapsedTimer timer;
     timer.start();

@@ -435,6 +435,7 @@ private slots:
 
         // Into an empty database, the plots, purchases and workers made from the rows.
         freshDatabase();
+        ImportStore::Outcome imported;
         {
             const Preview p = preview(first, kind, Options{true, keepFileAmounts});
             QVERIFY2(p.error.isEmpty(), qPrintable(p.error));
@@ -445,10 +446,26 @@ private slots:
             QVERIFY2(outcome.ok(), qPrintable(outcome.error));
             QCOMPARE(outcome.records, stored);
             QCOMPARE(db->count(Kinds::info(kind).table), stored);
+            imported = outcome;
         }
         exportTo(kind, format, second);
         if (QTest::currentTestFailed())
             return;
+
+        // The import lists every record and master it wrote: its undo takes out all of them, and only them.
+        const QList<Kind> masterKinds{Kind::YD, Kind::FL, Kind::NY, Kind::GR};
+        int masters = 0;
+        for (Kind m : masterKinds)
+            masters += m == kind ? 0 : db->count(Kinds::info(m).table);
+        QCOMPARE(imported.masters, masters);
+        QCOMPARE(db->count(Schema::ImportRowsTable), stored + masters);
+        const ImportStore::Outcome undone = ImportStore::undo(imported.importId, QStringLiteral("frmImport"));
+        QVERIFY2(undone.ok(), qPrintable(undone.error));
+        QCOMPARE(undone.records, stored);
+        QCOMPARE(undone.masters, masters);
+        QCOMPARE(db->count(Kinds::info(kind).table), 0);
+        for (Kind m : masterKinds)
+            QCOMPARE(db->count(Kinds::info(m).table), 0);
 
         if (format == Format::GridCsv) {
             const QByteArray a = fileBytes(first), b = fileBytes(second);
