@@ -379,6 +379,8 @@ private slots:
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<Format>("format");
         QTest::addColumn<bool>("keepFileAmounts");
+        // The fertilizing grid hides the purchase's unit price that its amount is computed from: a purchase
+        // made from such a row has none, so the file's amounts are kept rather than computed as 0.
         for (Kind kind : AllKinds)
             QTest::addRow("%s grid csv", qPrintable(kindCode(kind))) << kind << Format::GridCsv
                                                                      << (kind == Kind::SF);
