@@ -182,7 +182,9 @@ QList<Table> buildLaterTables()
         {QStringLiteral("xtsz"), {text("szName", 40), text("szValue", 200)}, {}, 7},
         // Imports of spreadsheets (version 8): which file, into which kind, by whom and when, the records it
         // wrote and the plots, purchases or workers it made (drxj), its state (导入, 已撤销) and the backup made
-        // before it; drmx lists every row it wrote, so that undoing it takes out exactly those.
+        // before it; drmx lists every row it wrote, so that undoing it takes out exactly those. A table's first
+        // column is its key, and one import lists many rows (a plot and a record may even share an ID): drmx's
+        // key is the import, the table and the record together.
         {QStringLiteral("drjl"),
          {id("drID"), {QStringLiteral("drTime"), T::DateTime, 0}, text("drUser", 20), text("drFile", 255),
           text("drKind", 4), number("drts"), number("drxj"), text("drzt", 4), text("drBackup", 255), memo("drmemo")},

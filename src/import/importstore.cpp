@@ -65,6 +65,34 @@ bool giveLotCodes(Kind kind, QVariantList &row)
     return true;
 }
 
+// A row of drmx: its key (the import, the table and the record), then each of them.
+QVariantList listedRow(const QString &importId, const QString &table, const QString &record)
+{
+    return {importId + QLatin1Char('/') + table + QLatin1Char('/') + record, importId, table, record};
+}
+
+// A hundred thousand rows and their indexes outgrow SQLite's page cache (2 MB) many times over within one
+// transaction: the pages spilled to the log and read back again cost more than writing the rows. An import
+// or its undo has a cache of up to 64 MB while it runs, given back after. A server keeps its own cache.
+class LargerCache {
+public:
+    LargerCache()
+        : m_set(Database::engine() == Database::Engine::SQLite
+                && Module1::ExecuteCommand(QStringLiteral("PRAGMA cache_size=-65536")))
+    {
+    }
+    ~LargerCache()
+    {
+        if (m_set)
+            Module1::ExecuteCommand(QStringLiteral("PRAGMA cache_size=-2000"));
+    }
+    LargerCache(const LargerCache &) = delete;
+    LargerCache &operator=(const LargerCache &) = delete;
+
+private:
+    bool m_set;
+};
+
 void tellLists(Kind kind, const QSet<Kind> &masters)
 {
     QList<Kind> kinds{kind};
@@ -74,11 +102,6 @@ void tellLists(Kind kind, const QSet<Kind> &masters)
         emit RecordNotices::instance().recordsStored(k);
         emit RecordNotices::instance().recordsChanged(k, RecordNotices::Change::Replaced, nullptr);
     }
-}
-
-QVariantList listedRow(const QString &importId, const QString &table, const QString &record)
-{
-    return {importId + QLatin1Char('.') + table + QLatin1Char('.') + record, importId, table, record};
 }
 
 } // namespace
@@ -98,6 +121,7 @@ Outcome run(Import::ImportRows &rows, const QString &fileName, const QString &wi
     const QString notDone = QStringLiteral("没有导入任何记录。");
     QSet<Kind> masterKinds;
     QString failure; // a row that no longer passes, or the stop
+    const LargerCache cache;
     const Backup::Outcome backup = Backup::safetyBackupThen(
         Database::path(), BeforeImportLabel, QStringLiteral("导入前无法备份数据，没有导入任何记录。"),
         [&](const QString &backupPath) -> QString {
@@ -287,6 +311,7 @@ Outcome undo(const QString &importId, const QString &window)
     const QString notDone = QStringLiteral("没有撤销。");
     QString refusal;
     QSet<Kind> masterKinds;
+    const LargerCache cache;
     const Backup::Outcome backup = Backup::safetyBackupThen(
         Database::path(), BeforeUndoLabel, QStringLiteral("撤销前无法备份数据，没有撤销。"),
         [&](const QString &backupPath) -> QString {

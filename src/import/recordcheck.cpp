@@ -93,6 +93,11 @@ std::unique_ptr<RecordCheck> RecordCheck::prepare(Kind kind, const Options &opti
 bool RecordCheck::load()
 {
     const Entry::EntryDescription &d = Entry::description(m_kind);
+    const Kinds::KindInfo &info = Kinds::info(m_kind);
+    // Every row starts from the record as the form opens it: worked out once, not for each of many rows.
+    for (int c = 0; c < info.columns.size(); ++c)
+        m_blank << Entry::columnValue(info.table, c, QString());
+    m_blank[0] = QString();
     const QList<ImportColumns::Field> &fields = ImportColumns::fields(m_kind);
     for (int i = 0; i < fields.size(); ++i)
         m_fieldAt.insert(fields.at(i).column.position, i);
@@ -164,6 +169,13 @@ bool RecordCheck::loadChooser(ChooserRule &rule)
                                          Entry::displayText(records->value(r, first + 1)).trimmed());
             rule.byListed.insert(c.listed, int(rule.candidates.size()));
         }
+        // What a record choosing it copies, as the chooser's fields hold it.
+        const QString table = Kinds::info(m_kind).table;
+        if (rule.positions[1] >= 0)
+            c.copies[1] = Entry::columnValue(table, rule.positions[1], c.name);
+        for (int e = 2; e <= 4; ++e)
+            if (rule.positions[e] >= 0)
+                c.copies[e] = Entry::columnValue(table, rule.positions[e], Entry::displayText(c.details.value(e - 2)));
         rule.byName[c.name] << int(rule.candidates.size());
         rule.candidates << c;
     }
@@ -259,12 +271,9 @@ void RecordCheck::resolve(int chooser, const QStringList &texts, Checked &out)
         const Candidate &c = rule.candidates.at(found);
         if (rule.positions[0] >= 0)
             out.values[rule.positions[0]] = c.id;
-        if (rule.positions[1] >= 0)
-            out.values[rule.positions[1]] = Entry::columnValue(info.table, rule.positions[1], c.name);
-        for (int e = 2; e <= 4; ++e)
+        for (int e = 1; e <= 4; ++e)
             if (rule.positions[e] >= 0)
-                out.values[rule.positions[e]] =
-                    Entry::columnValue(info.table, rule.positions[e], Entry::displayText(c.details.value(e - 2)));
+                out.values[rule.positions[e]] = c.copies[e];
         return;
     }
     if (!m_options.createMissing) {
@@ -321,10 +330,7 @@ Checked RecordCheck::check(const QStringList &texts)
     const Kinds::KindInfo &info = Kinds::info(m_kind);
     const Schema::Table &table = Schema::table(info.table);
     Checked out;
-    out.values.reserve(info.columns.size());
-    for (int c = 0; c < info.columns.size(); ++c)
-        out.values << Entry::columnValue(info.table, c, QString());
-    out.values[0] = QString();
+    out.values = m_blank;
 
     QHash<QString, QString> shown; // widget → the text the form would hold
     QSet<int> judged;              // fields with a problem already

@@ -77,6 +77,7 @@ private:
         QString name;
         QVariantList details; // elements 2 to 4
         QString listed;       // the chooser's entry when another record has the same name: 名称（品种，日期）
+        std::array<QVariant, 5> copies; // what a record copies of it, by element (1 to 4)
     };
     struct ChooserRule {
         bool present = false;
@@ -99,6 +100,7 @@ private:
     Options m_options;
     std::array<ChooserRule, 2> m_choosers;
     QHash<int, int> m_fieldAt; // record column → field index
+    QVariantList m_blank;      // a record with every column as the entry form opens it, the ID empty
     QSet<QString> m_storedKeys;
     QSet<QString> m_lotCodes;
     QList<NewMaster> m_newMasters;
