@@ -659,7 +659,7 @@ QList<qint64> rowCounts(const QString &path, const QStringList &tables)
         }
         QSqlQuery query(reader.db);
         const bool read = reader.error.isEmpty()
-            && query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(name))) && query.next();
+            && query.exec(QStringLiteral("SELECT count(*) FROM ") + quoted(name)) && query.next();
         counts << (read ? query.value(0).toLongLong() : -1);
     }
     return counts;
@@ -913,7 +913,7 @@ bool sameContent(const QString &a, const QString &b)
     if (version < 1 || version != versionOf(second.db, &error))
         return false;
     for (const Schema::Table &table : Schema::tablesAt(version)) {
-        const QString sql = QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(quoted(table.name));
+        const QString sql = QStringLiteral("SELECT * FROM ") + quoted(table.name) + QStringLiteral(" ORDER BY rowid");
         QSqlQuery left(first.db);
         QSqlQuery right(second.db);
         left.setForwardOnly(true);

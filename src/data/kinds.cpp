@@ -68,7 +68,8 @@ KindInfo build(const Row &row)
     QStringList assignments;
     for (int i = 1; i < k.columns.size(); ++i)
         assignments << k.columns[i] + QStringLiteral("=?");
-    k.updateById = QStringLiteral("update %1 set %2 where %3=?").arg(k.table, assignments.join(QStringLiteral(", ")), k.idColumn);
+    k.updateById = QStringLiteral("update ") + k.table + QStringLiteral(" set ") + assignments.join(QStringLiteral(", "))
+                   + QStringLiteral(" where ") + k.idColumn + QStringLiteral("=?");
 
     if (row.kind == Kind::FL) {
         k.kindList = fertilizerKinds();

@@ -68,7 +68,8 @@ QString loadTable(const Schema::Table &table, QSqlDatabase &file)
 {
     QSqlQuery read(file);
     read.setForwardOnly(true);
-    if (!read.exec(QStringLiteral("select %1 from %2 order by rowid").arg(columnList(table, false), quoted(table.name))))
+    if (!read.exec(QStringLiteral("select ") + columnList(table, false) + QStringLiteral(" from ") + quoted(table.name)
+                   + QStringLiteral(" order by rowid")))
         return read.lastError().text();
     const int columns = int(table.columns.size());
     const int rowsPerStatement = std::max(1, ValuesPerStatement / columns);
@@ -188,7 +189,7 @@ QString restoreFrom(const QString &backupFile)
             return notDone;
         // Every table is emptied, also those the backup's older version lacks.
         for (const Schema::Table &table : Schema::tablesAt())
-            if (!Module1::ExecuteCommand(QStringLiteral("delete from %1").arg(quoted(Schema::serverName(table.name)))))
+            if (!Module1::ExecuteCommand(QStringLiteral("delete from ") + quoted(Schema::serverName(table.name))))
                 return notDone;
         const QString error = Database::readDatabase(backupFile, [&](QSqlDatabase &file) {
             for (const Schema::Table &table : Schema::tablesAt(version)) {

@@ -141,7 +141,9 @@ std::optional<QList<Material>> readMaterials(bool watchedOnly)
         QString orphans; // name, quantity copied, quantity applied per purchase that is gone
     };
     const auto watched = [watchedOnly](const QString &column) {
-        return watchedOnly ? QStringLiteral(" and %1 in (select kcName from kcyjb where kcyz is not null)").arg(column) : QString();
+        // column is one of the fixed name columns below, never a value.
+        return watchedOnly ? QStringLiteral(" and ") + column + QStringLiteral(" in (select kcName from kcyjb where kcyz is not null)")
+                           : QString();
     };
     const Source sources[] = {
         {Kind::FL, QStringLiteral("化肥"),
