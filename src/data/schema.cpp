@@ -1,5 +1,7 @@
 #include "data/schema.h"
 
+#include <QHash>
+
 #include <QRegularExpression>
 #include <QtGlobal>
 
@@ -278,10 +280,21 @@ QString addColumnStatement(const QString &tableName, const Column &column, Datab
 
 const Table &table(const QString &name)
 {
-    for (const QList<Table> *list : {&tables(), &laterTables()})
-        for (const Table &t : *list)
-            if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-                return t;
+    // Looked up for every row an import or a list handles: by a hash of the names as the schema spells them
+    // and in lower case, made once.
+    static const QHash<QString, const Table *> byName = [] {
+        QHash<QString, const Table *> names;
+        for (const QList<Table> *list : {&tables(), &laterTables()})
+            for (const Table &t : *list) {
+                names.insert(t.name, &t);
+                names.insert(t.name.toLower(), &t);
+            }
+        return names;
+    }();
+    if (const Table *found = byName.value(name))
+        return *found;
+    if (const Table *found = byName.value(name.toLower()))
+        return *found;
     qFatal("unknown table %s", qPrintable(name));
 }
 
