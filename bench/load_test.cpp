@@ -188,6 +188,9 @@ QVariantList makeRow(Kind kind, int n, int m, const QString &tag)
             text = QDate(2025, 1, 1).addDays(n % 330).toString(QStringLiteral("yyyy-MM-dd"));
         else
             text = QStringLiteral("记录");
+        // An empty field's text is empty, not null, as a form's field gives it.
+        if (text.isNull())
+            text = QStringLiteral("");
         row << (column.type == Schema::ColumnType::Id ? QVariant(QString()) : Entry::columnValue(info.table, c, text));
     }
     return row;

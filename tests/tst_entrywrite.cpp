@@ -419,6 +419,26 @@ private slots:
         QVERIFY2(failures.texts[0].contains(QStringLiteral("zz refused")), qPrintable(failures.texts[0]));
     }
 
+    // An empty text handed over as a null string is stored as an empty text, so that the duplicate check
+    // finds the record again (a NULL equals nothing).
+    void nullTextStoredEmpty()
+    {
+        TestDatabase db;
+        seedMasters(db);
+        EntryWrite writer = writerOf(Kind::YG);
+        QVariantList row = rowOf(Kind::YG);
+        const int code = column(Kind::YG, "ygcode");
+        row[code] = QVariant(QString());
+        const WriteResult added = writer.add(row);
+        QCOMPARE(added.outcome, Outcome::Done);
+        const QList<QVariantList> stored =
+            db.rows(QStringLiteral("select ygcode from ygb where ygID=? and ygcode is not null"), {added.id});
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0][0].toString(), QString());
+        QCOMPARE(writer.add(row).outcome, Outcome::Duplicate);
+        QCOMPARE(db.count(QStringLiteral("ygb")), 1);
+    }
+
     // A database that takes no row whatever the ID ends the save rather than drawing IDs for ever.
     void aDatabaseTakingNoRow()
     {

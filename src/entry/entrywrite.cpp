@@ -24,7 +24,17 @@ EntryWrite::EntryWrite(Kind kind, Writer writer)
 
 WriteResult EntryWrite::add(const QVariantList &row)
 {
-    return store(row, std::nullopt);
+    // An empty text handed over as a null string would be stored as NULL, which no duplicate check finds
+    // equal to anything: it is stored as the empty text the form's fields give.
+    const Schema::Table &table = Schema::table(Kinds::info(m_kind).table);
+    QVariantList values = row;
+    for (int c = 0; c < values.size() && c < table.columns.size(); ++c) {
+        const Schema::ColumnType type = table.columns[c].type;
+        const bool text = type == Schema::ColumnType::Text || type == Schema::ColumnType::Memo;
+        if (text && values[c].typeId() == QMetaType::QString && values[c].toString().isNull())
+            values[c] = QStringLiteral("");
+    }
+    return store(values, std::nullopt);
 }
 
 WriteResult EntryWrite::modify(const QVariantList &row, const QString &id)
