@@ -9,7 +9,9 @@
 // waited past the lock timeout without being told. Prints the save rate and times beside their targets.
 //
 // Options: --clients N (50), --seconds S (60), --pause MS (mean pause between one computer's operations,
-// 500). Without the PostgreSQL server programs it says so and ends with success (as the server tests skip).
+// 500), --stall (one more computer stops answering while it holds a save lock: those waiting on it must be
+// told their save failed once the lock timeout has passed). The save times are of the saves nobody stalled.
+// Without the PostgreSQL server programs it says so and ends with success (as the server tests skip).
 #include "data/database.h"
 #include "data/gateway.h"
 #include "data/history.h"
@@ -359,6 +361,38 @@ int runClient(int client, const QString &url, const QString &logPath, int second
     return 0;
 }
 
+// A computer that stops answering in the middle of a save: it holds the fertilizing records' save lock for
+// longer than anybody waits for it, from StallAfterMs after the start. Those saving fertilizing meanwhile
+// must be told that their save did not go through, and must not have stored anything.
+constexpr qint64 StallAfterMs = 2000;
+constexpr qint64 StallForMs = LockTimeoutMs + 3000;
+const Kind StalledKind = Kind::SF;
+
+int runStall(const QString &url)
+{
+    const Database::OpenResult opened = Database::open(url);
+    if (!opened.ok) {
+        std::fprintf(stderr, "stalled computer: %s\n", qPrintable(opened.error));
+        return 2;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return 2;
+    const qint64 from = std::stoll(line) + StallAfterMs;
+    while (nowMs() < from)
+        QThread::msleep(10);
+    {
+        Transaction transaction;
+        if (!transaction.isActive() || !Module1::lockForWriting(Kinds::info(StalledKind).table))
+            return 2;
+        QThread::msleep(StallForMs);
+    } // rolled back: nothing was written
+    Database::close();
+    return 0;
+}
+
 // ---- The checks ------------------------------------------------------------------------------------------
 
 struct Event {
@@ -451,7 +485,7 @@ bool seedMasters()
     return transaction.commit();
 }
 
-int runParent(int clients, int seconds, int pauseMs)
+int runParent(int clients, int seconds, int pauseMs, bool stall)
 {
     const QString url = TestServer::url();
     if (url.isEmpty()) {
@@ -470,6 +504,9 @@ int runParent(int clients, int seconds, int pauseMs)
     }
     std::printf("load test: %d computers, %d s, mean pause %d ms, a race of ~%d computers every %lld ms; load %s\n",
                 clients, seconds, pauseMs, clients / std::max(1, clients / 8), RaceEveryMs, qPrintable(loadAverage()));
+    if (stall)
+        std::printf("one more computer stalls holding the %s save lock for %lld ms, %lld ms after the start\n",
+                    qPrintable(Kinds::info(StalledKind).table), StallForMs, StallAfterMs);
     std::fflush(stdout);
 
     QTemporaryDir logs;
@@ -481,22 +518,25 @@ int runParent(int clients, int seconds, int pauseMs)
     std::vector<std::unique_ptr<QProcess>> processes;
     QElapsedTimer startup;
     startup.start();
-    for (int c = 0; c < clients; ++c) {
+    const int computers = clients + (stall ? 1 : 0);
+    for (int c = 0; c < computers; ++c) {
         auto process = std::make_unique<QProcess>();
         // Its complaints go to a file: a pipe nobody reads would stop it once full.
         process->setStandardErrorFile(logs.filePath(QStringLiteral("client%1.err").arg(c)));
-        process->start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--client"), QString::number(c), QStringLiteral("--url"), url,
-                        QStringLiteral("--log"), logs.filePath(QStringLiteral("client%1.log").arg(c)),
-                        QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--pause"),
-                        QString::number(pauseMs), QStringLiteral("--clients"), QString::number(clients)});
+        const QStringList arguments =
+            c == clients ? QStringList{QStringLiteral("--stalled-computer"), QStringLiteral("--url"), url}
+                         : QStringList{QStringLiteral("--client"), QString::number(c), QStringLiteral("--url"), url,
+                                       QStringLiteral("--log"), logs.filePath(QStringLiteral("client%1.log").arg(c)),
+                                       QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--pause"),
+                                       QString::number(pauseMs), QStringLiteral("--clients"), QString::number(clients)};
+        process->start(QCoreApplication::applicationFilePath(), arguments);
         processes.push_back(std::move(process));
     }
     // Everybody connected before anybody starts.
     int ready = 0;
-    std::vector<bool> isReady(size_t(clients), false);
-    while (ready < clients && startup.elapsed() < 180000) {
-        for (int c = 0; c < clients; ++c) {
+    std::vector<bool> isReady(size_t(computers), false);
+    while (ready < computers && startup.elapsed() < 180000) {
+        for (int c = 0; c < computers; ++c) {
             QProcess &p = *processes[size_t(c)];
             if (isReady[size_t(c)])
                 continue;
@@ -513,12 +553,12 @@ int runParent(int clients, int seconds, int pauseMs)
             }
         }
     }
-    if (ready < clients) {
-        std::fprintf(stderr, "only %d of %d computers connected within 180 s\n", ready, clients);
+    if (ready < computers) {
+        std::fprintf(stderr, "only %d of %d computers connected within 180 s\n", ready, computers);
         return 2;
     }
     const qint64 start = nowMs() + 300;
-    std::printf("all %d connected in %.1f s; running\n", clients, double(startup.elapsed()) / 1000);
+    std::printf("all %d connected in %.1f s; running\n", computers, double(startup.elapsed()) / 1000);
     std::fflush(stdout);
     for (auto &p : processes) {
         // Written now: nothing else would deliver it before this program waits for the first to end.
@@ -527,8 +567,8 @@ int runParent(int clients, int seconds, int pauseMs)
         p->closeWriteChannel();
     }
     Faults faults;
-    const qint64 deadline = start + qint64(seconds) * 1000 + LockTimeoutMs + 60000;
-    for (int c = 0; c < clients; ++c) {
+    const qint64 deadline = start + qint64(seconds) * 1000 + LockTimeoutMs + StallForMs + 60000;
+    for (int c = 0; c < computers; ++c) {
         QProcess &p = *processes[size_t(c)];
         if (!p.waitForFinished(int(std::max<qint64>(1000, deadline - nowMs())))) {
             faults.add(QStringLiteral("a computer hung"), QString::number(c));
@@ -541,7 +581,6 @@ int runParent(int clients, int seconds, int pauseMs)
                        QString::number(c) + QStringLiteral(": ") + QString::fromLocal8Bit(err.read(2000)));
         }
     }
-    const double ranSeconds = double(nowMs() - start) / 1000;
 
     // The logs.
     QList<Event> events;
@@ -591,15 +630,27 @@ int runParent(int clients, int seconds, int pauseMs)
     QMap<QString, int> outcomes;
     std::vector<double> saveMs, deleteMs;
     QHash<QString, int> raceWinners;
+    int stalled = 0, stalledFailed = 0;
+    double stalledMaxMs = 0;
     for (const Event &e : std::as_const(events)) {
         outcomes[e.op + QLatin1Char(' ') + e.out] += 1;
         const double ms = double(e.us) / 1000;
-        (e.op == QLatin1String("delete") ? deleteMs : saveMs).push_back(ms);
+        const bool heldUp = stall && e.kind == StalledKind && e.start < start + StallAfterMs + StallForMs
+                            && e.start * 1000 + e.us > (start + StallAfterMs) * 1000;
+        if (heldUp) {
+            ++stalled;
+            stalledFailed += e.out == QLatin1String("failed") ? 1 : 0;
+            stalledMaxMs = std::max(stalledMaxMs, ms);
+        } else {
+            (e.op == QLatin1String("delete") ? deleteMs : saveMs).push_back(ms);
+        }
         if (ms > double(LockTimeoutMs + 2000) && e.out != QLatin1String("failed"))
             faults.add(QStringLiteral("waited past the lock timeout without being told"),
                        QStringLiteral("%1 %2 %3 ms").arg(e.op, kindCode(e.kind)).arg(ms));
         if (e.out == QLatin1String("failed") || e.out == QLatin1String("nothing")) {
             ++failures;
+            if (e.out == QLatin1String("failed") && e.told.isEmpty())
+                faults.add(QStringLiteral("a failure nobody was told of"), e.op + QLatin1Char(' ') + kindCode(e.kind));
             if (e.op == QLatin1String("add"))
                 failedTags.insert(kindCode(e.kind) + e.tag);
             continue;
@@ -735,7 +786,7 @@ int runParent(int clients, int seconds, int pauseMs)
     const double p99Delete = percentile(deleteMs, 0.99);
     const double maxSave = saveMs.empty() ? 0 : *std::max_element(saveMs.begin(), saveMs.end());
     std::printf("\n%-44s %10s\n", "figure", "value");
-    std::printf("%-44s %10.1f\n", "saves/s (adds, modifies, races; any outcome)", double(saveMs.size()) / ranSeconds);
+    std::printf("%-44s %10.1f\n", "saves/s (adds, modifies, races; any outcome)", double(saveMs.size()) / seconds);
     std::printf("%-44s %10.1f ms\n", "save time p50", p50);
     std::printf("%-44s %10.1f ms   target < %.0f ms\n", "save time p99", p99, TargetP99Ms);
     std::printf("%-44s %10.1f ms\n", "save time max", maxSave);
@@ -746,6 +797,9 @@ int runParent(int clients, int seconds, int pauseMs)
     std::printf("%-44s %10d\n", "duplicates refused (races)", duplicates);
     std::printf("%-44s %10d\n", "deletes reported done", deletesDone);
     std::printf("%-44s %10d\n", "reported failed (told)", failures);
+    if (stall)
+        std::printf("%-44s %10d (%d told they failed; longest %.1f s)\n", "operations held up by the stalled computer",
+                    stalled, stalledFailed, stalledMaxMs / 1000);
     std::printf("%-44s %10d of %d\n", "records found as last reported", found, expectedLive);
     std::printf("%-44s %10d of %d\n", "records reported deleted and gone", gone, expectedGone);
     std::printf("outcomes:");
@@ -788,8 +842,10 @@ int main(int argc, char **argv)
     const int clients = intOption(arguments, QStringLiteral("--clients"), 50);
     const int seconds = intOption(arguments, QStringLiteral("--seconds"), 60);
     const int pauseMs = intOption(arguments, QStringLiteral("--pause"), 500);
+    if (arguments.contains(QStringLiteral("--stalled-computer")))
+        return runStall(textOption(arguments, QStringLiteral("--url")));
     if (arguments.contains(QStringLiteral("--client")))
         return runClient(intOption(arguments, QStringLiteral("--client"), 0), textOption(arguments, QStringLiteral("--url")),
                          textOption(arguments, QStringLiteral("--log")), seconds, pauseMs, clients);
-    return runParent(clients, seconds, pauseMs);
+    return runParent(clients, seconds, pauseMs, arguments.contains(QStringLiteral("--stall")));
 }

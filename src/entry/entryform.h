@@ -93,7 +93,8 @@ private:
     void refuseDuplicate();
     // The writing half of a save or deletion, as this form's user from this window.
     EntryWrite writer() const;
-    // Tells why a save wrote nothing, once its transaction has ended (a failure the gateway has told).
+    // Tells why a save wrote nothing, once its transaction has ended; a database failure the gateway has
+    // told already.
     void tellUnwritten(const WriteResult &result);
     // The save of planned work: one row per task's plot, checked, confirmed and written with the tasks.
     bool storePlannedWork();
