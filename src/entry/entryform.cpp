@@ -1,8 +1,5 @@
 #include "entry/entryform.h"
 
-#include "data/duplicatecheck.h"
-#include "data/history.h"
-#include "data/lots.h"
 #include "entry/historydialog.h"
 #include "entry/safetychecks.h"
 
@@ -14,8 +11,6 @@
 #include "entry/chooser.h"
 #include "entry/numericfilter.h"
 #include "entry/values.h"
-#include "data/settlement.h"
-#include "data/tasklinks.h"
 #include "shell/frmdate.h"
 #include "shell/module1.h"
 #include "shell/session.h"
@@ -621,79 +616,13 @@ bool EntryForm::numbersAreNumbers()
     return true;
 }
 
-std::optional<bool> EntryForm::isDuplicate(const QVariantList &row)
+EntryWrite EntryForm::writer() const
 {
-    return DuplicateCheck::exists(kind(), row, m_description.duplicateColumns);
-}
-
-// Writes the record with its history entry, both or neither. A new record gets a new ID; a modified one
-// keeps its own, so that the records that copied it keep pointing at it. A modified record another computer
-// deleted meanwhile is stored again under a new ID, as a new record.
-EntryForm::Written EntryForm::replaceRow(QVariantList row, QString *storedId)
-{
-    Transaction transaction;
-    if (!transaction.isActive())
-        return Written::Failed;
-    History::Entry change;
-    change.user = session().CurrentUserID;
-    change.window = objectName();
-    change.table = m_info.table;
-    if (m_modifying) {
-        const QString id = txtID->text().trimmed();
-        const std::optional<QVariantMap> before = History::rowOf(kind(), id);
-        if (!before)
-            return Written::Failed;
-        if (!before->isEmpty()) {
-            row[0] = before->value(m_info.idColumn); // the ID as stored
-            QVariantList values = row.mid(1);
-            values << row[0];
-            if (!Module1::ExecuteCommand(m_info.updateById, values))
-                return Written::Failed;
-            change.action = History::Action::Modify;
-            change.record = row[0].toString();
-            change.before = *before;
-            const std::optional<QVariantMap> after = History::rowOf(kind(), change.record);
-            if (!after)
-                return Written::Failed;
-            change.after = *after;
-            // An unchanged save changes nothing, and nothing is recorded.
-            if (change.before != change.after && !History::record(change))
-                return Written::Failed;
-            if (storedId)
-                *storedId = change.record;
-            return transaction.commit() ? Written::Done : Written::Failed;
-        }
-    }
-    // Two IDs made in the same second can be equal: when the new ID is taken the insert writes nothing,
-    // and a new ID is drawn rather than failing the save. A database that takes no row whatever the ID (a
-    // trigger of another program ignoring inserts) ends the save after a bounded number of tries.
-    constexpr int Tries = 200;
-    for (int attempt = 0;; ++attempt) {
-        if (attempt == Tries)
-            return Written::NothingTaken;
-        row[0] = Module1::NewRecordID();
-        int inserted = 0;
-        if (!Module1::ExecuteCommand(m_info.insertNewRow, row, &inserted))
-            return Written::Failed;
-        if (inserted == 1)
-            break;
-    }
-    change.action = History::Action::Add;
-    change.record = row[0].toString();
-    const std::optional<QVariantMap> after = History::rowOf(kind(), change.record);
-    if (!after)
-        return Written::Failed;
-    change.after = *after;
-    if (!History::record(change))
-        return Written::Failed;
-    if (storedId)
-        *storedId = change.record;
-    return transaction.commit() ? Written::Done : Written::Failed;
+    return EntryWrite(kind(), {session().CurrentUserID, objectName(), session().isAdministrator()});
 }
 
 bool EntryForm::storeRecord()
 {
-    m_refusal.clear();
     m_savedCode.clear();
     m_storedCount = 0;
     if (!m_tasks.isEmpty())
@@ -701,9 +630,10 @@ bool EntryForm::storeRecord()
     if (!validate())
         return false;
     QVariantList row = rowValues();
-    // Found before the safety question, so a duplicate is told at once; checked again below with the write.
+    EntryWrite write = writer();
+    // Found before the safety question, so a duplicate is told at once; checked again with the write.
     if (!m_modifying) {
-        const std::optional<bool> found = isDuplicate(row);
+        const std::optional<bool> found = write.isDuplicate(row);
         if (!found)
             return false;
         if (*found) {
@@ -720,95 +650,34 @@ bool EntryForm::storeRecord()
                 if (source.column.position == reason->position)
                     setFieldText(source.widget, row.at(reason->position).toString());
     }
-    Written written = Written::Unwritten;
-    {
-        // The check and the write are one transaction, and a save of the same kind on another computer
-        // waits for it: two computers cannot both find no duplicate and both write it.
-        Transaction transaction;
-        if (!transaction.isActive() || !Module1::lockForWriting(m_info.table))
-            return false;
-        bool duplicate = false;
-        if (!m_modifying) {
-            const std::optional<bool> found = isDuplicate(row);
-            if (!found)
-                return false;
-            duplicate = *found;
-        }
-        if (!duplicate && Kinds::copiesWorker(kind()))
-            written = applySettledLock(&row);
-        if (!duplicate && written == Written::Unwritten && m_description.lot)
-            written = applyLotRules(row);
-        if (!duplicate && written == Written::Unwritten) {
-            written = replaceRow(row);
-            if (written == Written::Done)
-                return transaction.commit();
-        }
+    const WriteResult result = m_modifying ? write.modify(row, txtID->text().trimmed()) : write.add(row);
+    if (result.outcome == Outcome::Done) {
+        m_savedCode = result.lotCode;
+        return true;
     }
-    // Told after the transaction has ended, so that nobody waits on this computer's message box.
-    if (written == Written::NothingTaken)
-        Ui::message(this, QStringLiteral("记录没有保存：数据库不接受新的记录。数据库中可能有别的程序加入的设置，"
-                                         "请用最近的备份恢复。"),
-                    Ui::Icon::Critical);
-    else if (written == Written::Refused) {
-        Ui::message(this, m_refusal, Ui::Icon::Exclamation);
-        if (m_description.lot)
-            setFocusTo(m_description.lot->quantityField);
-    } else if (written == Written::Unwritten)
-        refuseDuplicate();
+    // The write's transaction has ended: nobody waits on this computer's message box.
+    tellUnwritten(result);
     return false;
 }
 
-// An entry of a settled period, before or after the change, is changed by an administrator only.
-EntryForm::Written EntryForm::applySettledLock(const QVariantList *row)
+void EntryForm::tellUnwritten(const WriteResult &result)
 {
-    if (session().isAdministrator())
-        return Written::Unwritten;
-    QList<QVariantMap> touched;
-    if (row) {
-        QVariantMap after;
-        for (int c = 0; c < m_info.columns.size(); ++c)
-            after.insert(m_info.columns[c], row->at(c));
-        touched << after;
+    switch (result.outcome) {
+    case Outcome::NothingTaken:
+        Ui::message(this, QStringLiteral("记录没有保存：数据库不接受新的记录。数据库中可能有别的程序加入的设置，"
+                                         "请用最近的备份恢复。"),
+                    Ui::Icon::Critical);
+        break;
+    case Outcome::Refused:
+        Ui::message(this, result.message, Ui::Icon::Exclamation);
+        if (m_description.lot)
+            setFocusTo(m_description.lot->quantityField);
+        break;
+    case Outcome::Duplicate: refuseDuplicate(); break;
+    case Outcome::Done:
+    case Outcome::Referenced:
+    case Outcome::Failed: break;
     }
-    if (m_modifying || !row) {
-        const std::optional<QVariantMap> before = History::rowOf(kind(), txtID->text().trimmed());
-        if (!before)
-            return Written::Failed;
-        touched << *before;
-    }
-    for (const QVariantMap &version : std::as_const(touched)) {
-        const std::optional<bool> settled = Settlement::coversRow(kind(), version);
-        if (!settled)
-            return Written::Failed;
-        if (*settled) {
-            m_refusal = Settlement::lockedMessage();
-            return Written::Refused;
-        }
-    }
-    return Written::Unwritten;
-}
-
-EntryForm::Written EntryForm::applyLotRules(QVariantList &row)
-{
-    const LotRules &lot = *m_description.lot;
-    if (row.at(lot.code.position).toString().trimmed().isEmpty()) {
-        const std::optional<QString> code = Lots::nextCode(row.at(lot.plotName.position).toString().trimmed(),
-                                                           Dates::parse(row.at(lot.date.position).toString()));
-        if (!code)
-            return Written::Failed;
-        row[lot.code.position] = *code;
-        m_savedCode = *code;
-    }
-    if (m_modifying) {
-        const std::optional<double> certified = Lots::certified(txtID->text().trimmed());
-        if (!certified)
-            return Written::Failed;
-        if (row.at(lot.quantity.position).toDouble() < *certified - 1e-9) {
-            m_refusal = Lots::tooLightMessage(*certified);
-            return Written::Refused;
-        }
-    }
-    return Written::Unwritten;
 }
 
 void EntryForm::refuseDuplicate()
@@ -868,94 +737,22 @@ void EntryForm::deleteRecord()
         question = question.arg(fieldText(m_description.nameField).trimmed());
     if (Ui::message(this, question, Ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    m_refusal.clear();
-    m_referenced = false;
-    m_reopened = 0;
-    if (!deleteWithHistory()) {
-        if (m_referenced)
+    const WriteResult result = writer().remove(txtID->text().trimmed());
+    if (result.outcome != Outcome::Done) {
+        if (result.outcome == Outcome::Referenced)
             offerInactive();
-        else if (!m_refusal.isEmpty())
-            Ui::message(this, m_refusal, Ui::Icon::Exclamation);
+        else if (result.outcome == Outcome::Refused)
+            Ui::message(this, result.message, Ui::Icon::Exclamation);
         return;
     }
     emit RecordNotices::instance().recordsStored(kind());
-    const bool tasksReopened = m_reopened > 0;
+    const bool tasksReopened = result.reopened > 0;
     if (tasksReopened)
         emit RecordNotices::instance().recordsStored(Kind::JH);
     accept();
     emit RecordNotices::instance().recordsChanged(kind(), RecordNotices::Change::Deleted, this);
     if (tasksReopened)
         emit RecordNotices::instance().recordsChanged(Kind::JH, RecordNotices::Change::Background, this);
-}
-
-// Deletes the record and keeps its last version in the history (the recycle bin), both or neither.
-bool EntryForm::deleteWithHistory()
-{
-    Transaction transaction;
-    if (!transaction.isActive() || !Module1::lockForWriting(m_info.table))
-        return false;
-    const QString id = txtID->text().trimmed();
-    if (Kinds::copiesWorker(kind())) {
-        const Written locked = applySettledLock(nullptr);
-        if (locked != Written::Unwritten)
-            return false;
-    }
-    if (m_description.keptWhenReferenced) {
-        const std::optional<bool> referenced = isReferenced(id);
-        if (!referenced)
-            return false;
-        if (*referenced) {
-            m_referenced = true;
-            return false;
-        }
-    }
-    if (m_description.lot) {
-        const std::optional<double> certified = Lots::certified(id);
-        if (!certified)
-            return false;
-        if (*certified > 0) {
-            m_refusal = Lots::certifiedDeleteMessage(*certified);
-            return false;
-        }
-    }
-    const std::optional<QVariantMap> before = History::rowOf(kind(), id);
-    if (!before)
-        return false;
-    int deleted = 0;
-    if (!Module1::ExecuteCommand(m_info.deleteById, {id}, &deleted))
-        return false;
-    if (deleted > 0 && !before->isEmpty()) {
-        History::Entry change;
-        change.user = session().CurrentUserID;
-        change.window = objectName();
-        change.action = History::Action::Delete;
-        change.table = m_info.table;
-        change.record = before->value(m_info.idColumn).toString();
-        change.before = *before;
-        if (!History::record(change))
-            return false;
-        // The tasks this record did are planned again.
-        const std::optional<int> reopened = TaskLinks::unlink(kind(), change.record, change.user, change.window);
-        if (!reopened)
-            return false;
-        m_reopened = *reopened;
-    }
-    return transaction.commit();
-}
-
-std::optional<bool> EntryForm::isReferenced(const QString &id) const
-{
-    // The tables and columns come from the form's own description, never from input.
-    for (const auto &[table, column] : m_description.keptWhenReferenced->references) {
-        const Schema::ColumnRef ref = Schema::column(table, column);
-        const auto found = Module1::ExecuteSQL(
-            QStringLiteral("select 1 from %1 where %2=? limit 1").arg(Schema::table(table).name, ref.name), {id});
-        if (!found)
-            return std::nullopt;
-        if (found->RecordCount() > 0)
-            return true;
-    }
-    return false;
 }
 
 // A record others copy stays: the user may make it inactive instead, saved as any modification.

@@ -5,6 +5,7 @@
 #include "data/kinds.h"
 #include "data/plantasks.h"
 #include "entry/entryform_description.h"
+#include "entry/entrywrite.h"
 
 #include <QDialog>
 #include <QHash>
@@ -89,26 +90,16 @@ private:
     void loadForModifying();
     bool validate();
     bool numbersAreNumbers();
-    // Whether a record with the same key values is stored; nothing when the look-up failed (reported).
-    std::optional<bool> isDuplicate(const QVariantList &row);
     void refuseDuplicate();
-    // What replaceRow did: wrote the row, failed (the gateway has told why), or found no ID the database
-    // would take; Unwritten before it runs.
-    enum class Written { Unwritten, Done, Failed, NothingTaken, Refused };
-    // storedId: set to the ID the record was written under.
-    Written replaceRow(QVariantList row, QString *storedId = nullptr);
+    // The writing half of a save or deletion, as this form's user from this window.
+    EntryWrite writer() const;
+    // Tells why a save wrote nothing, once its transaction has ended; a database failure the gateway has
+    // told already.
+    void tellUnwritten(const WriteResult &result);
     // The save of planned work: one row per task's plot, checked, confirmed and written with the tasks.
     bool storePlannedWork();
     std::optional<QList<QVariantList>> plannedRows();
     void lockPlot();
-    bool deleteWithHistory();
-    // Harvest lots: the code a new lot gets, the weight its certificates hold it to. Inside the save's
-    // transaction; a refusal is kept in m_refusal and told once the transaction has ended.
-    Written applyLotRules(QVariantList &row);
-    // Refuses (m_refusal) a change to a settled period's entry by anyone but an administrator: the row to
-    // be written, if any, and the stored row being modified or deleted.
-    Written applySettledLock(const QVariantList *row);
-    std::optional<bool> isReferenced(const QString &id) const;
     void offerInactive();
     void showInitialValues();
     bool untouched(const QString &field, const QString &text) const;
@@ -140,8 +131,6 @@ private:
     bool m_materialFound = false;
     bool m_pickerPending = false;
     bool m_emptying = false; // the fields are being emptied after a save
-    QString m_refusal;       // why the last save or deletion was refused, told after its transaction
-    bool m_referenced = false; // the last deletion was refused because other records copy the record
     QString m_savedCode;     // the code the last lot added was given
     QLineEdit *txtID = nullptr;
     QPushButton *CmdDel = nullptr;
@@ -152,7 +141,6 @@ private:
     QList<PlanTasks::Task> m_tasks; // the planned work being recorded, a task per plot
     QLabel *lblPlots = nullptr;
     int m_storedCount = 0;
-    int m_reopened = 0; // the tasks the last deletion set back to planned
 };
 
 } // namespace Entry

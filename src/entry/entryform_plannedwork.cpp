@@ -113,8 +113,9 @@ bool EntryForm::storePlannedWork()
                     Ui::Icon::Exclamation);
         setFocusTo(m_description.duplicateFocus);
     };
+    const EntryWrite write = writer();
     for (int i = 0; i < rows->size(); ++i) {
-        const std::optional<bool> found = isDuplicate(rows->at(i));
+        const std::optional<bool> found = write.isDuplicate(rows->at(i));
         if (!found)
             return false;
         if (*found) {
@@ -134,7 +135,8 @@ bool EntryForm::storePlannedWork()
             if (!confirmSafety(this, *m_description.safety, (*rows)[i], QString(), i == 0))
                 return false;
 
-    Written written = Written::Unwritten;
+    std::optional<Outcome> written;
+    WriteResult result;
     int duplicateOn = -1;
     TaskLinks::Marked marked = TaskLinks::Marked::Failed;
     {
@@ -144,22 +146,21 @@ bool EntryForm::storePlannedWork()
             return false;
         QList<std::pair<QString, QString>> links;
         for (int i = 0; i < rows->size(); ++i) {
-            const std::optional<bool> found = isDuplicate(rows->at(i));
+            const std::optional<bool> found = write.isDuplicate(rows->at(i));
             if (!found)
                 return false;
             if (*found) {
                 duplicateOn = i;
                 break;
             }
-            if (Kinds::copiesWorker(kind()) && (written = applySettledLock(&(*rows)[i])) != Written::Unwritten)
+            if (Kinds::copiesWorker(kind()) && (written = write.settledLock(&(*rows)[i], std::nullopt, &result)))
                 break;
-            QString id;
-            written = replaceRow(rows->at(i), &id);
-            if (written != Written::Done)
+            written = write.replaceRow(rows->at(i), std::nullopt, &result);
+            if (written != Outcome::Done)
                 break;
-            links.append({m_tasks[i].id, id});
+            links.append({m_tasks[i].id, result.id});
         }
-        if (duplicateOn < 0 && written == Written::Done) {
+        if (duplicateOn < 0 && written == Outcome::Done) {
             marked = TaskLinks::markDone(links, session().CurrentUserID, objectName());
             if (marked == TaskLinks::Marked::Done && transaction.commit()) {
                 m_storedCount = int(links.size());
@@ -170,13 +171,13 @@ bool EntryForm::storePlannedWork()
     // Told after the transaction has ended, so that nobody waits on this computer's message box.
     if (duplicateOn >= 0)
         refuseDuplicateOn(duplicateOn);
-    else if (written == Written::NothingTaken)
+    else if (written == Outcome::NothingTaken)
         Ui::message(this, QStringLiteral("记录没有保存：数据库不接受新的记录。数据库中可能有别的程序加入的设置，"
                                          "请用最近的备份恢复。"),
                     Ui::Icon::Critical);
-    else if (written == Written::Refused)
-        Ui::message(this, m_refusal, Ui::Icon::Exclamation);
-    else if (written == Written::Done && marked == TaskLinks::Marked::Changed)
+    else if (written == Outcome::Refused)
+        Ui::message(this, result.message, Ui::Icon::Exclamation);
+    else if (written == Outcome::Done && marked == TaskLinks::Marked::Changed)
         Ui::message(this, QStringLiteral("计划已在别处记录、跳过或删除，没有保存任何记录。"), Ui::Icon::Exclamation);
     return false;
 }
