@@ -112,6 +112,14 @@ private:
             addRecord(kind, r);
     }
 
+    static QString letters(Kind kind, const RecordSet &rows)
+    {
+        const int memo = Schema::position(describe(kind).table, memoColumn(kind));
+        QString found;
+        for (int r = 0; r < rows.RecordCount(); ++r)
+            found += rows.text(r, memo);
+        return found;
+    }
     static QString letters(Kind kind, const StatsGridModel *rows)
     {
         const int memo = Schema::position(describe(kind).table, memoColumn(kind));

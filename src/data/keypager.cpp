@@ -72,15 +72,20 @@ bool KeyPager::count()
     m_segments.clear();
     m_pages.clear();
     m_recent.clear();
-    const QString filtered = s.filter.isEmpty() ? QString() : QStringLiteral("(") + s.filter + QStringLiteral(") and ");
-    const QString all = QStringLiteral("select count(*) from ") + s.table
-                        + (s.filter.isEmpty() ? QString() : QStringLiteral(" where ") + s.filter);
-    const QString nulls = QStringLiteral("select count(*) from ") + s.table + QStringLiteral(" where ") + filtered
-                          + s.orderColumn + QStringLiteral(" is null");
+    // Every row and those without an order value. Without a filter each is a count of its own, which the
+    // engines answer from an index; with one, both come from the one pass the filter needs.
+    QString sql;
+    QVariantList values;
+    if (s.filter.isEmpty()) {
+        sql = QStringLiteral("select (select count(*) from ") + s.table + QStringLiteral("), (select count(*) from ")
+              + s.table + QStringLiteral(" where ") + s.orderColumn + QStringLiteral(" is null)");
+    } else {
+        sql = QStringLiteral("select count(*), count(*) - count(") + s.orderColumn + QStringLiteral(") from ") + s.table
+              + QStringLiteral(" where ") + s.filter;
+        values = s.filterValues;
+    }
     ++m_reads.counts;
-    const std::optional<RecordSet> counted = Module1::ExecuteSQL(
-        QStringLiteral("select (") + all + QStringLiteral("), (") + nulls + QStringLiteral(")"),
-        s.filterValues + s.filterValues);
+    const std::optional<RecordSet> counted = Module1::ExecuteSQL(sql, values);
     if (!counted || counted->RecordCount() != 1)
         return false;
     m_total = counted->value(0, 0).toInt();
