@@ -3,8 +3,9 @@
 // reads and form opens take turns, so that one busy moment of the machine cannot swing the ratio.
 // Prints the times, their ratio, and the memory the program holds at its peak after the form opened and
 // after one reload (查询所有), when the old and the new rows are held at once.
-// Targets: opening (read, grid filled, first paint) within 1.5x of the raw read; the query under 0.3 s;
-// peak after one reload under 180 MB.
+// The list reads a count and its first page, not every row: opening is compared with a raw read of every row.
+// Targets: opening (count, first page, first paint) within 1.5x of the raw read; the query's first paint
+// under 50 ms; peak after one reload under 180 MB.
 // With --postgresql [URL] the same times are measured on that server database too (without a URL, on a
 // throwaway cluster; it must hold no records of the program; the rows are copied there and emptied again at
 // the end), the raw read through libpq, and printed beside the SQLite figures.
@@ -185,14 +186,14 @@ bool onServer(const QString &url, const QString &file)
     std::printf("open frmSFResult (read, fill, paint): %8.1f ms  (%d rows, best %.1f)  ratio %.2f  (target <= 1.5)\n",
                 openTime, turns.shownRows, *std::min_element(turns.open.begin(), turns.open.end()),
                 openTime / rawTime);
-    std::printf("name query 按园地名称 \"甲号\":          %8.1f ms  (%d rows)  (target < 300 ms)\n", queryTime,
+    std::printf("name query 按园地名称 \"甲号\":          %8.1f ms  (%d rows)  (target < 50 ms)\n", queryTime,
                 foundRows);
     std::printf("the same query, raw libpq:            %8.1f ms  (%zu rows)\n", rawQueryTime, rawFound);
     std::printf("the same query, gateway only:         %8.1f ms  (%d rows)\n", gatewayQueryTime, gatewayFound);
     BenchServer::empty({QStringLiteral("sfb")});
     Database::close();
     return turns.rawRows == size_t(Rows) && turns.shownRows == Rows && foundRows == Rows / Every
-           && openTime <= 1.5 * rawTime && queryTime < 300;
+           && openTime <= 1.5 * rawTime && queryTime < 50;
 }
 
 } // namespace
@@ -261,13 +262,16 @@ int main(int argc, char *argv[])
     form->unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    if (loadAverage.open(QIODevice::ReadOnly))
+        std::printf("machine load (1, 5, 15 min):          %s\n", loadAverage.readAll().split(' ').mid(0, 3).join(' ').constData());
     std::printf("rows in sfb:                          %d (dates %s)\n", Rows,
                 scattered ? "scattered over the order of entry" : "rising with the order of entry");
     std::printf("raw SQLite read (every cell), median: %8.1f ms  (%zu rows, best %.1f, %d turns)\n", rawTime,
                 rawRows, *std::min_element(turns.raw.begin(), turns.raw.end()), Rounds);
     std::printf("open frmSFResult (read, fill, paint): %8.1f ms  (%d rows, best %.1f)  ratio %.2f  (target <= 1.5)\n",
                 openTime, shownRows, *std::min_element(turns.open.begin(), turns.open.end()), openTime / rawTime);
-    std::printf("name query 按园地名称 \"甲号\":          %8.1f ms  (%d rows)  (target < 300 ms)\n", queryTime,
+    std::printf("name query 按园地名称 \"甲号\":          %8.1f ms  (%d rows)  (target < 50 ms)\n", queryTime,
                 foundRows);
     std::printf("the same query, raw SQLite:           %8.1f ms  (%zu rows)\n", rawQueryTime, rawFound);
     std::printf("the same query, gateway only:         %8.1f ms  (%d rows)\n", gatewayQueryTime, gatewayFound);
@@ -281,9 +285,9 @@ int main(int argc, char *argv[])
     sqlite3_close(raw);
     Database::close();
     bool ok = rawRows == size_t(Rows) && shownRows == Rows && reloadedRows == Rows && foundRows == Rows / Every
-              && openTime <= 1.5 * rawTime && queryTime < 300 && afterReload < 180;
+              && openTime <= 1.5 * rawTime && queryTime < 50 && afterReload < 180;
     if (server)
         ok = onServer(*server, path) && ok;
-    std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
+    std::printf("targets met: %s\n", ok ? "yes" : "no");
     return ok ? 0 : 2;
 }

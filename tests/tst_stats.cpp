@@ -120,6 +120,14 @@ private:
             found += rows.text(r, memo);
         return found;
     }
+    static QString letters(Kind kind, const StatsGridModel *rows)
+    {
+        const int memo = Schema::position(describe(kind).table, memoColumn(kind));
+        QString found;
+        for (int r = 0; r < rows->rowCount(); ++r)
+            found += rows->value(r, memo).toString();
+        return found;
+    }
 
     static QStringList labelTexts(StatsForm &form)
     {
@@ -184,7 +192,7 @@ private slots:
         const Description &d = form.description();
         QCOMPARE(form.objectName(), d.formName);
         QCOMPARE(form.windowTitle(), d.caption);
-        QCOMPARE(letters(kind, form.gridModel()->records()), QStringLiteral("CBAD"));
+        QCOMPARE(letters(kind, form.gridModel()), QStringLiteral("CBAD"));
         QCOMPARE(form.DTPicker1->date(), Today.addDays(-30));
         QCOMPARE(form.DTPicker2->date(), Today);
         QVERIFY(form.DTPicker1->calendarPopup());
@@ -279,7 +287,7 @@ private slots:
         form.Text1->setText(text);
         form.Command1->click();
 
-        QCOMPARE(letters(kind, form.gridModel()->records()), rows);
+        QCOMPARE(letters(kind, form.gridModel()), rows);
         QStringList expected;
         for (int i = 0; i < d.totals.size(); ++i)
             expected << d.totals[i].caption + (totals.isEmpty() ? QString() : totals[i]);
@@ -296,10 +304,10 @@ private slots:
         form.Command1->click();
         db->exec(QStringLiteral("delete from flb where flmemo = 'B'"));
         emit RecordNotices::instance().recordsChanged(Kind::FL, RecordNotices::Change::Deleted, nullptr);
-        QCOMPARE(letters(Kind::FL, form.gridModel()->records()), QStringLiteral("AD"));
+        QCOMPARE(letters(Kind::FL, form.gridModel()), QStringLiteral("AD"));
         QCOMPARE(form.Label5->text(), QStringLiteral("项目合计:2"));
         emit RecordNotices::instance().recordsChanged(Kind::NY, RecordNotices::Change::Deleted, nullptr);
-        QCOMPARE(letters(Kind::FL, form.gridModel()->records()), QStringLiteral("AD"));
+        QCOMPARE(letters(Kind::FL, form.gridModel()), QStringLiteral("AD"));
     }
 
     void statistics_data()

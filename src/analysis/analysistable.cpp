@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <cmath>
+#include <cstdlib>
 
 namespace Analysis {
 
@@ -76,6 +77,15 @@ const Row &TableModel::row(int index) const
         rows.resize(count);
         for (int p = 0; p * PageSize < count; ++p)
             m_pages.insert(page + p, rows.mid(p * PageSize, PageSize));
+        // A few screens either side are kept, whatever the length of the list: the pages farthest from
+        // this one are given up first.
+        while (m_pages.size() > HeldPages) {
+            int farthest = page;
+            for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it)
+                if (std::abs(it.key() - page) > std::abs(farthest - page))
+                    farthest = it.key();
+            m_pages.remove(farthest);
+        }
     }
     return m_pages[page][index - page * PageSize];
 }

@@ -68,6 +68,7 @@ public:
 private:
     static constexpr int PageSize = 200;
     static constexpr int SequentialPages = 25;
+    static constexpr int HeldPages = 2 * SequentialPages + 10;
 
     QList<Column> m_columns;
     int m_pagedCount = 0;

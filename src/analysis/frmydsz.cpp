@@ -1,5 +1,7 @@
 #include "analysis/frmydsz.h"
 
+#include "data/keypager.h"
+
 #include "analysis/analysiswindow.h"
 #include "analysis/plotchart.h"
 #include "analysis/regroupui.h"
@@ -290,8 +292,11 @@ void frmYDSZ::fillYearly()
                         RowStyle::Total, {}));
     const std::optional<int> year = sum.year;
     model->setColumns(yearlyColumns());
-    model->setRows(sum.plotCount, plotPages([year](int first, int count) { return loadPlots(year, first, count); },
-                                            [](const PlotSums &p) { return yearlyValues(p.amounts, p.plot.area, p.plot.trees); }),
+    // The pager is shared by the reader's copies and lives as long as the rows do.
+    const std::shared_ptr<KeyPager> plots = plotPager(year);
+    model->setRows(plots ? plots->rowCount() : 0,
+                   plotPages([plots](int first, int count) { return std::optional(loadPlots(*plots, first, count)); },
+                             [](const PlotSums &p) { return yearlyValues(p.amounts, p.plot.area, p.plot.trees); }),
                    std::move(tail));
     Analysis::sizeColumns(grdPlots, 14);
     chartRow(-1);
@@ -306,7 +311,10 @@ void frmYDSZ::fillSincePlanting()
     tail.append(plotRow(QStringLiteral("合计"), sum.area, sum.trees, sincePlantingValues({}, payback(sum.periods)),
                         RowStyle::Total, {}));
     model->setColumns(sincePlantingColumns());
-    model->setRows(sum.plotCount, plotPages(&loadPlotYears, [](const PlotSums &p) {
+    const std::shared_ptr<KeyPager> plots = plotYearPager();
+    model->setRows(plots ? plots->rowCount() : 0,
+                   plotPages([plots](int first, int count) { return loadPlotYears(*plots, first, count); },
+                             [](const PlotSums &p) {
                        const QVariant planted = p.plot.plantingYear > 0 ? QVariant(QString::number(p.plot.plantingYear))
                                                                         : QVariant();
                        return sincePlantingValues(planted, payback(p.periods));

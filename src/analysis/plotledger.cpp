@@ -1,6 +1,7 @@
 #include "analysis/plotledger.h"
 
 #include "data/gateway.h"
+#include "data/keypager.h"
 #include "data/numbers.h"
 #include "data/schema.h"
 
@@ -105,17 +106,41 @@ void addPeriods(Periods &periods, const RecordSet &rows, int r, int periodColumn
 }
 
 const QString PlotColumns = QStringLiteral("ydID, ydName, ydmz, ydsl, yddate");
-const QString PlotOrder = QStringLiteral(" from ydb order by ydName, ydID limit ? offset ?");
 
-Plot plotOf(const RecordSet &rows, int r)
+// The plots by name, then ID, as the pager reads them.
+KeyPager::Source plotSource(const QString &columns)
+{
+    KeyPager::Source source;
+    source.table = QStringLiteral("ydb");
+    source.columns = columns;
+    source.orderColumn = QStringLiteral("ydName");
+    source.orderPosition = 1;
+    source.idColumn = QStringLiteral("ydID");
+    source.idPosition = 0;
+    return source;
+}
+
+std::shared_ptr<KeyPager> counted(KeyPager::Source source)
+{
+    auto pager = std::make_shared<KeyPager>(std::move(source));
+    return pager->count() ? pager : nullptr;
+}
+
+Plot plotOf(KeyPager &plots, int r)
 {
     Plot p;
-    p.id = rows.text(r, 0);
-    p.name = rows.text(r, 1);
-    p.area = rows.number(r, 2);
-    p.trees = rows.number(r, 3);
-    p.plantingYear = rows.text(r, 4).left(4).toInt();
+    p.id = plots.value(r, 0).toString();
+    p.name = plots.value(r, 1).toString();
+    p.area = plots.value(r, 2).toDouble();
+    p.trees = plots.value(r, 3).toDouble();
+    p.plantingYear = plots.value(r, 4).toString().left(4).toInt();
     return p;
+}
+
+// The rows from first on that the pager holds, at most count.
+int lastOf(const KeyPager &plots, int first, int count)
+{
+    return std::min(plots.rowCount(), first + std::max(0, count));
 }
 
 } // namespace
@@ -168,75 +193,97 @@ std::optional<Summary> loadSummary(std::optional<int> year)
     return summary;
 }
 
-std::optional<QList<PlotSums>> loadPlots(std::optional<int> year, int first, int count)
+std::shared_ptr<KeyPager> plotPager(std::optional<int> year)
 {
     // Each plot's sums are looked up by its ID in the indexes on (copied ID, date, amount).
-    QVariantList parameters;
+    KeyPager::Source source = plotSource(QString());
     const QVariantList range = year ? yearRange(*year) : QVariantList();
     QString planting = sources()[Planting].amount;
     if (year) {
-        planting = QStringLiteral("case when %1 then %2 end").arg(inYear(sources()[Planting]), planting);
-        parameters << range;
+        planting = QStringLiteral("case when ") + inYear(sources()[Planting]) + QStringLiteral(" then ") + planting
+                   + QStringLiteral(" end");
+        source.columnValues << range;
     }
     QStringList columns{PlotColumns, planting};
     for (const SourceInfo &s : sources()) {
         if (s.source == Planting)
             continue;
-        QString sum = QStringLiteral("(select sum(%1) from %2 where %3 = ydID").arg(s.amount, s.table, s.idColumn);
+        QString sum = QStringLiteral("(select sum(") + s.amount + QStringLiteral(") from ") + s.table
+                      + QStringLiteral(" where ") + s.idColumn + QStringLiteral(" = ydID");
         if (year) {
             sum += QStringLiteral(" and ") + inYear(s);
-            parameters << range;
+            source.columnValues << range;
         }
         columns << sum + QLatin1Char(')');
     }
-    parameters << count << first;
-    const std::optional<RecordSet> rows =
-        Module1::ExecuteSQL(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + PlotOrder, parameters);
-    if (!rows)
-        return std::nullopt;
-    QList<PlotSums> plots;
-    plots.reserve(rows->RecordCount());
-    for (int r = 0; r < rows->RecordCount(); ++r) {
-        PlotSums p;
-        p.plot = plotOf(*rows, r);
-        for (int s = 0; s < SourceCount; ++s)
-            p.amounts[s] = rows->number(r, 5 + s);
-        plots.append(p);
-    }
-    return plots;
+    source.columns = columns.join(QStringLiteral(", "));
+    return counted(std::move(source));
 }
 
-std::optional<QList<PlotSums>> loadPlotYears(int first, int count)
+QList<PlotSums> loadPlots(KeyPager &plots, int first, int count)
 {
-    const std::optional<RecordSet> rows =
-        Module1::ExecuteSQL(QStringLiteral("select ") + PlotColumns + PlotOrder, {count, first});
-    if (!rows)
+    QList<PlotSums> found;
+    const int last = lastOf(plots, first, count);
+    for (int r = std::max(0, first); r < last; ++r) {
+        PlotSums p;
+        p.plot = plotOf(plots, r);
+        for (int s = 0; s < SourceCount; ++s)
+            p.amounts[s] = plots.value(r, 5 + s).toDouble();
+        found.append(p);
+    }
+    return found;
+}
+
+std::optional<QList<PlotSums>> loadPlots(std::optional<int> year, int first, int count)
+{
+    const std::shared_ptr<KeyPager> plots = plotPager(year);
+    if (!plots)
         return std::nullopt;
-    const QString page = QStringLiteral("(select ydID from ydb order by ydName, ydID limit ? offset ?)");
-    const std::optional<RecordSet> sums = perSource([&](const SourceInfo &s, QVariantList &parameters) {
-        parameters << count << first;
-        const QString year = Schema::yearOf(s.dateColumn);
-        return QStringLiteral("%1, %2, sum(%3) from %4 where %1 in %5 group by %1, %2")
-            .arg(s.idColumn, year, s.amount, s.table, page);
-    });
-    if (!sums)
-        return std::nullopt;
-    QList<PlotSums> plots;
-    plots.reserve(rows->RecordCount());
+    return loadPlots(*plots, first, count);
+}
+
+std::shared_ptr<KeyPager> plotYearPager()
+{
+    return counted(plotSource(PlotColumns));
+}
+
+std::optional<QList<PlotSums>> loadPlotYears(KeyPager &plots, int first, int count)
+{
+    QList<PlotSums> found;
     QHash<QString, int> byId;
-    for (int r = 0; r < rows->RecordCount(); ++r) {
-        plots.append(PlotSums());
-        plots.last().plot = plotOf(*rows, r);
-        byId.insert(plots.last().plot.id, r);
+    const int last = lastOf(plots, first, count);
+    for (int r = std::max(0, first); r < last; ++r) {
+        found.append(PlotSums());
+        found.last().plot = plotOf(plots, r);
+        byId.insert(found.last().plot.id, int(found.size()) - 1);
     }
-    for (int r = 0; r < sums->RecordCount(); ++r) {
-        const int found = byId.value(sums->text(r, 1), -1);
-        if (found >= 0)
-            addPeriods(plots[found].periods, *sums, r, 2);
+    // The sums of a page of plots at a time, their IDs bound.
+    constexpr int Chunk = 200;
+    for (qsizetype from = 0; from < found.size(); from += Chunk) {
+        QVariantList ids;
+        for (qsizetype i = from; i < std::min(found.size(), from + Chunk); ++i)
+            ids << found[i].plot.id;
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1; i < ids.size(); ++i)
+            marks += QStringLiteral(", ?");
+        const std::optional<RecordSet> sums = perSource([&](const SourceInfo &s, QVariantList &parameters) {
+            parameters << ids;
+            const QString year = Schema::yearOf(s.dateColumn);
+            return s.idColumn + QStringLiteral(", ") + year + QStringLiteral(", sum(") + s.amount + QStringLiteral(") from ")
+                   + s.table + QStringLiteral(" where ") + s.idColumn + QStringLiteral(" in (") + marks
+                   + QStringLiteral(") group by ") + s.idColumn + QStringLiteral(", ") + year;
+        });
+        if (!sums)
+            return std::nullopt;
+        for (int r = 0; r < sums->RecordCount(); ++r) {
+            const int at = byId.value(sums->text(r, 1), -1);
+            if (at >= 0)
+                addPeriods(found[at].periods, *sums, r, 2);
+        }
     }
-    for (PlotSums &p : plots)
+    for (PlotSums &p : found)
         p.amounts = total(p.periods);
-    return plots;
+    return found;
 }
 
 std::optional<Periods> loadPlotPeriods(std::optional<int> year, const QString &plotId)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 
 // What each plot cost and earned: the sums of the money columns of the plot records and of the work and
@@ -17,6 +18,8 @@
 // An orchard may hold a hundred thousand plots: the window reads what it needs before it shows (the sums
 // of all plots per period, the orphan groups, how many plots there are), and the plots' own rows a page at
 // a time as the grid shows them.
+class KeyPager;
+
 namespace Economics {
 
 // The costs come first. Labour is the wages of the labour entries, as each entry was paid.
@@ -70,10 +73,17 @@ struct PlotSums {
     Amounts amounts{};   // over the year, or all years
     Periods periods;     // loadPlotYears only: per year
 };
-// count plots from the first-th on, by name, each with its sums over the year (or all years).
+// The plots by name, each with its sums over the year (or all years), read a page at a time by key;
+// counted, or nullptr when the count failed (the gateway has reported it).
+std::shared_ptr<KeyPager> plotPager(std::optional<int> year);
+// count plots of such a pager from the first-th on.
+QList<PlotSums> loadPlots(KeyPager &plots, int first, int count);
+// The same without a pager of the caller's (one look at a few plots).
 std::optional<QList<PlotSums>> loadPlots(std::optional<int> year, int first, int count);
-// The same plots with their sums per year, for the since-planting view.
-std::optional<QList<PlotSums>> loadPlotYears(int first, int count);
+// The plots alone, for the since-planting view; and count of them from the first-th on with their sums
+// per year.
+std::shared_ptr<KeyPager> plotYearPager();
+std::optional<QList<PlotSums>> loadPlotYears(KeyPager &plots, int first, int count);
 // One plot's sums per period.
 std::optional<Periods> loadPlotPeriods(std::optional<int> year, const QString &plotId);
 

@@ -379,26 +379,42 @@ void BrowseForm::SetGridHeader()
     makeFirstRowCurrent();
 }
 
+std::unique_ptr<KeyPager> BrowseForm::counted(const Query &query) const
+{
+    KeyPager::Source source;
+    source.table = m_description.table;
+    source.filter = query.filter;
+    source.filterValues = query.parameters;
+    source.orderColumn = m_description.orderColumn;
+    source.orderPosition = m_description.orderPosition;
+    source.idColumn = m_description.idColumn;
+    source.idPosition = 0;
+    auto pager = std::make_unique<KeyPager>(source);
+    if (!pager->count())
+        return nullptr;
+    return pager;
+}
+
 bool BrowseForm::LoadAllRecords()
 {
-    m_listed = {m_description.loadQuery, {}};
-    std::optional<RecordSet> records = Module1::ExecuteSQL(m_description.loadQuery);
+    m_listed = {m_description.loadQuery, {}, {}};
+    std::unique_ptr<KeyPager> records = counted(m_listed);
     if (!records) {
         failed(QStringLiteral("无法列出记录：查询没有执行。"));
         return false;
     }
-    if (records->isEmpty()) {
+    if (records->rowCount() == 0) {
         // An empty table leaves the grid's rows as they are; the grid stays disabled until the form closes.
         msgList->setEnabled(false);
         return true;
     }
-    FillGrid(std::move(*records));
+    FillGrid(std::move(records));
     return true;
 }
 
-void BrowseForm::FillGrid(RecordSet records)
+void BrowseForm::FillGrid(std::unique_ptr<KeyPager> records)
 {
-    m_model->setRecords(std::move(records));
+    m_model->setPager(std::move(records));
     makeFirstRowCurrent();
 }
 
@@ -538,43 +554,46 @@ void BrowseForm::runQuery(const QueryOption &option)
 
     const Query query = buildQuery(m_description, option, content);
     session().browseSQL(m_kind) = query.sql;
-    std::optional<RecordSet> found = Module1::ExecuteSQL(query.sql, query.parameters);
+    std::unique_ptr<KeyPager> found = counted(query);
     if (!found) {
         failed(QStringLiteral("查询没有执行，列表保持不变。"));
         return;
     }
     m_listed = query;
-    if (found->isEmpty()) {
+    if (found->rowCount() == 0) {
         Ui::message(this, NoRecordsFound, Ui::Icon::Exclamation);
         if (m_description.focusContentOnNoRows)
             Text1->setFocus(Qt::OtherFocusReason);
         return;
     }
-    FillGrid(std::move(*found));
+    FillGrid(std::move(found));
 }
 
 void BrowseForm::readAgain()
 {
     if (m_unloaded)
         return;
-    std::optional<RecordSet> records = Module1::ExecuteSQL(m_listed.sql, m_listed.parameters);
+    std::unique_ptr<KeyPager> records = counted(m_listed);
     if (!records)
         return; // reported by the gateway; the list stays as it was
-    if (!m_model->holdsRecords() && records->isEmpty())
+    if (!m_model->holdsRecords() && records->rowCount() == 0)
         return; // still nothing to list
     const QModelIndex current = msgList->currentIndex();
-    // The grid leaves out columns, never rows: a grid row is the record model's row.
-    const QString currentId = current.isValid() ? m_model->cellText(current.row(), 0) : QString();
+    // The grid leaves out columns, never rows: a grid row is the record model's row. The current record
+    // is found again by its key: its place is the count of the rows before it.
+    KeyPager *old = m_model->pager();
+    QVariant currentId, currentOrder;
+    if (current.isValid() && old) {
+        currentId = old->value(current.row(), 0);
+        currentOrder = old->value(current.row(), m_description.orderPosition);
+    }
     const int column = current.isValid() ? current.column() : 0;
     const int scrolled = msgList->verticalScrollBar()->value();
-    m_model->setRecords(std::move(*records));
+    int row = currentId.isNull() ? 0 : std::max(0, records->positionOf(currentOrder, currentId));
+    m_model->setPager(std::move(records));
     msgList->setEnabled(true);
-    int row = 0;
-    for (int r = 0; !currentId.isEmpty() && r < m_model->rowCount(); ++r)
-        if (m_model->cellText(r, 0) == currentId) {
-            row = r;
-            break;
-        }
+    // The record gone (deleted elsewhere), the row that took its place is current.
+    row = std::min(row, m_model->rowCount() - 1);
     if (m_shown->rowCount() > 0 && m_shown->columnCount() > 0)
         msgList->setCurrentIndex(m_shown->index(row, std::min(column, m_shown->columnCount() - 1)));
     msgList->verticalScrollBar()->setValue(scrolled);

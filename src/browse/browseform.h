@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -14,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+class KeyPager;
 class RecordGridModel;
 class ShownColumns;
 
@@ -89,7 +91,7 @@ public:
     // The grid procedures.
     void SetGridHeader();
     bool LoadAllRecords();
-    void FillGrid(RecordSet records);
+    void FillGrid(std::unique_ptr<KeyPager> records);
 
     // The buttons and the grid's double-click.
     void CmdCheck_Click();
@@ -119,6 +121,8 @@ private:
     bool currentRowIsRecord() const;
     void makeFirstRowCurrent();
     void failed(const QString &description);
+    // A pager over the query's records, counted; nullptr when the count failed (reported by the gateway).
+    std::unique_ptr<KeyPager> counted(const BrowseKinds::Query &query) const;
 
     Kind m_kind;
     const BrowseKinds::Description &m_description;

@@ -15,32 +15,28 @@ void RecordGridModel::setColumns(const QList<BrowseKinds::GridColumn> &columns)
     endResetModel();
 }
 
-void RecordGridModel::setRecords(RecordSet records)
+void RecordGridModel::setPager(std::unique_ptr<KeyPager> pager)
 {
     beginResetModel();
-    m_records = std::move(records);
+    m_pager = std::move(pager);
     m_holdsRecords = true;
     endResetModel();
 }
 
 QString RecordGridModel::cellText(int row, int column) const
 {
-    if (!m_holdsRecords || row < 0 || row >= m_records.RecordCount() || column < 0 || column >= m_columns.size())
+    if (!m_holdsRecords || row < 0 || row >= m_pager->rowCount() || column < 0 || column >= m_columns.size())
         return {};
     const BrowseKinds::GridColumn &c = m_columns[column];
-    if (c.tableColumn >= m_records.columnCount())
-        return {};
-    return BrowseKinds::cellText(c, m_records.value(row, c.tableColumn));
+    return BrowseKinds::cellText(c, m_pager->value(row, c.tableColumn));
 }
 
 QVariant RecordGridModel::exportValue(int row, int column) const
 {
-    if (!m_holdsRecords || row < 0 || row >= m_records.RecordCount() || column < 0 || column >= m_columns.size())
+    if (!m_holdsRecords || row < 0 || row >= m_pager->rowCount() || column < 0 || column >= m_columns.size())
         return QString();
     const BrowseKinds::GridColumn &c = m_columns[column];
-    if (c.tableColumn >= m_records.columnCount())
-        return QString();
-    const QVariant &value = m_records.value(row, c.tableColumn);
+    const QVariant value = m_pager->value(row, c.tableColumn);
     if (value.isNull())
         return QString();
     if (c.isNumber)
@@ -57,7 +53,7 @@ int RecordGridModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_holdsRecords ? m_records.RecordCount() : 1;
+    return m_holdsRecords ? m_pager->rowCount() : 1;
 }
 
 int RecordGridModel::columnCount(const QModelIndex &parent) const

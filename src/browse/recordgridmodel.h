@@ -2,13 +2,15 @@
 
 #include "data/browsekinds.h"
 #include "data/gateway.h"
+#include "data/keypager.h"
 
 #include <QAbstractTableModel>
 #include <QIdentityProxyModel>
+#include <memory>
 
-// The rows of a browse grid: the records of one query, shown through the kind's grid columns. The
-// record set is kept as it came from the gateway and each cell's text is made when the view asks for
-// it, so a hundred thousand records cost one read and no per-cell objects.
+// The rows of a browse grid: the records of one query, shown through the kind's grid columns. The rows
+// are read a page at a time as the view asks for them (KeyPager), and each cell's text is made when the
+// view asks for it, so a million records open with one count and one page.
 //
 // Before any records are given the grid has one empty row under its header, as a new grid has.
 class RecordGridModel : public QAbstractTableModel {
@@ -18,8 +20,9 @@ public:
 
     // The columns (SetGridHeader). The rows stay as they are.
     void setColumns(const QList<BrowseKinds::GridColumn> &columns);
-    // Replaces every row with the records (at least one record: the callers test for emptiness first).
-    void setRecords(RecordSet records);
+    // Replaces every row with the pager's (counted, at least one row: the callers test for emptiness first).
+    void setPager(std::unique_ptr<KeyPager> pager);
+    KeyPager *pager() const { return m_pager.get(); }
 
     // Whether a column is hidden from the grid (it still holds its value).
     bool isHiddenColumn(int column) const { return m_columns.value(column).width == 0; }
@@ -40,7 +43,7 @@ private:
     QVariant exportValue(int row, int column) const;
 
     QList<BrowseKinds::GridColumn> m_columns;
-    RecordSet m_records;
+    std::unique_ptr<KeyPager> m_pager;
     bool m_holdsRecords = false;
 };
 

@@ -234,8 +234,12 @@ Description build(const FormRow &row)
     d.loadQuery = info.browseLoad;
     d.queryPrefix = info.selectAll + QStringLiteral(" where ");
     d.queryOrder = info.browseLoad.mid(info.browseLoad.indexOf(QStringLiteral(" order by ")));
-    // Names compare without regard to letter case, which an expression would lose: plots keep the column.
-    d.scanOrder = Kinds::listedByName(row.kind) ? d.queryOrder : d.queryOrder + QStringLiteral(" || ''");
+    d.table = info.table;
+    const Schema::ColumnRef order =
+        Schema::column(info.table, Kinds::listedByName(row.kind) ? info.nameColumn : info.dateColumn);
+    d.orderColumn = order.name;
+    d.orderPosition = order.position;
+    d.idColumn = info.idColumn;
     for (const ColumnRow &c : row.columns) {
         const Schema::ColumnRef column = Schema::column(info.table, QString::fromLatin1(c.column));
         const Schema::ColumnType type = tableColumns.at(column.position).type;
@@ -277,27 +281,27 @@ Query buildQuery(const Description &kind, const QueryOption &option, const QStri
     Query q;
     switch (option.match) {
     case Match::Contains:
-        q.sql = kind.queryPrefix + option.column + QStringLiteral(" like ?") + Module1::LikeEscape + kind.scanOrder;
+        q.filter = option.column + QStringLiteral(" like ?") + Module1::LikeEscape;
         q.parameters << Module1::likeContains(content);
         break;
     case Match::Equals:
-        q.sql = kind.queryPrefix + option.column + QStringLiteral(" = ?") + kind.scanOrder;
+        q.filter = option.column + QStringLiteral(" = ?");
         q.parameters << content;
         break;
     case Match::Date: {
         if (const auto range = dateRange(content)) {
-            q.sql = kind.queryPrefix + option.column + QStringLiteral(" >= ? and ") + option.column
-                    + QStringLiteral(" <= ?") + kind.queryOrder;
+            q.filter = option.column + QStringLiteral(" >= ? and ") + option.column + QStringLiteral(" <= ?");
             q.parameters << Dates::toText(range->first) << Dates::toText(range->second);
             break;
         }
-        q.sql = kind.queryPrefix + option.column + QStringLiteral(" = ?") + kind.queryOrder;
+        q.filter = option.column + QStringLiteral(" = ?");
         // Dates and date texts are stored in one form: the date the text names is compared in that form.
         const QDate date = Dates::parse(content);
         q.parameters << (date.isValid() ? Dates::toText(date) : content);
         break;
     }
     }
+    q.sql = kind.queryPrefix + q.filter + kind.queryOrder;
     return q;
 }
 

@@ -66,11 +66,13 @@ struct Description {
     int designHeight;
     QString loadQuery;     // lists every record, in the form's order
     QString queryPrefix;   // "select * from flb where ": the start of every query of the query bar
-    QString queryOrder;    // " order by fldate": the end of every query of the query bar
-    // The end of the queries that test a column without an index ("like", kinds): the same order, given as
-    // an expression so that the database filters the table in one pass and sorts what matched, instead of
-    // walking the date index and fetching every row to test it. Dates sort the same as texts.
-    QString scanOrder;     // " order by fldate || ''" (plots keep their name order)
+    QString queryOrder;    // " order by fldate, flID": the end of every query of the query bar
+    // The list's order, as the form pages through it: the column (a date, or the name for plots and
+    // workers) and the ID that breaks ties, with their positions in the table.
+    QString table;
+    QString orderColumn;
+    int orderPosition;
+    QString idColumn;
     QList<GridColumn> columns;
 
     CheckOrder checkOrder;
@@ -84,10 +86,12 @@ struct Description {
 const Description &describe(Kind kind);
 
 // The statement and the bound value of a query by one option with the given content (already trimmed as
-// the form wants it). The content is never part of the statement text.
+// the form wants it). The content is never part of the statement text. The condition alone is kept
+// beside the whole statement, for the list that pages through the rows it selects.
 struct Query {
     QString sql;
     QVariantList parameters;
+    QString filter; // the condition, without "where"; empty for every record
 };
 Query buildQuery(const Description &kind, const QueryOption &option, const QString &content);
 

@@ -26,6 +26,16 @@ QStringList created(int version, std::initializer_list<QString> names)
     return statements;
 }
 
+// The indexes of every table of a version that are not there yet.
+QStringList indexesOf(int version)
+{
+    QStringList statements;
+    for (const Schema::Table &table : Schema::tablesAt(version))
+        for (const Schema::Index &index : Schema::indexStatements(table))
+            statements << index.sql;
+    return statements;
+}
+
 } // namespace
 
 const QList<Step> &steps()
@@ -43,6 +53,7 @@ const QList<Step> &steps()
         {7, QStringLiteral("新增农事计划、计划模板、库存预警和系统设置；农药安全设置增加喷药后再进入间隔"),
          created(7, {Schema::PlanTable, Schema::PlanTemplateTable, Schema::StockThresholdTable, Schema::SettingsTable})},
         {8, QStringLiteral("新增数据导入记录，可撤销一次导入"), created(8, {Schema::ImportTable, Schema::ImportRowsTable})},
+        {9, QStringLiteral("为各浏览列表增加按日期（或名称）排序的索引，记录很多时打开和翻页更快"), indexesOf(9)},
     };
     return all;
 }

@@ -37,19 +37,21 @@ QList<Table> buildTables()
           {"ydName", "ydID", "ydmz", "ydsl"},
           // Planting costs per year, grouped in index order.
           {yearOf(QStringLiteral("yddate")), "ydje", "ydfy"}}},
+        // Every list's order, its date (or name) and then the ID, is an index of its own: the lists read a
+        // page after or before a known row by that pair.
         {QStringLiteral("flb"),
          {id("flID"), text("flName", 20), text("flzl", 20), text("flcd", 50), number("flsl"), number("fldj"),
           number("flje"), text("fldd", 50), date("fldate"), memo("flmemo")},
-         {{"fldate"}, {"flName"}, {"flName", "fldate"}, {"fldate", "flName", "flID"}}},
+         {{"fldate"}, {"flName"}, {"flName", "fldate"}, {"fldate", "flName", "flID"}, {"fldate", "flID"}}},
         {QStringLiteral("nyb"),
          {id("nyID"), text("nyName", 20), text("nyzl", 50), text("nycd", 50), text("nydw", 5), number("nysl"),
           number("nydj"), number("nyje"), text("nydd", 50), date("nydate"), memo("nymemo")},
-         {{"nydate"}, {"nyName"}, {"nyName", "nydate"}, {"nydate", "nyName", "nyID"}}},
+         {{"nydate"}, {"nyName"}, {"nyName", "nydate"}, {"nydate", "nyName", "nyID"}, {"nydate", "nyID"}}},
         {QStringLiteral("sfb"),
          {id("sfID"), text("sfydid"), text("sfydName", 20), number("sfydmz"), text("sfydpz"), number("sfydsl"),
           text("sfflid"), text("sfflName", 20), number("sfflsl"), number("sffldj"), number("sfflje"),
           number("sfsl"), number("sfje"), dateText("sfdate"), memo("sfmemo")},
-         {{"sfdate"}, {"sfydName"}, {"sfydName", "sfdate"},
+         {{"sfdate"}, {"sfydName"}, {"sfydName", "sfdate"}, {"sfdate", "sfID"},
           // What is left of each purchase: grouped in index order, read from the index alone.
           {"sfflid", "sfflName", "sfflsl", "sffldj", "sfsl"},
           // What each plot cost: one plot's sums over any date range from the index alone; every plot's
@@ -59,18 +61,18 @@ QList<Table> buildTables()
          {id("syID"), text("syydid"), text("syydName", 20), number("syydmz"), text("syydpz"), number("syydsl"),
           text("synyid"), text("synyName", 20), number("synysl"), number("synydj"), number("synyje"),
           number("sysl"), number("syje"), dateText("sydate"), memo("symemo")},
-         {{"sydate"}, {"syydName"}, {"syydName", "sydate"}, {"synyid", "synyName", "synysl", "synydj", "sysl"},
+         {{"sydate"}, {"syydName"}, {"syydName", "sydate"}, {"sydate", "syID"}, {"synyid", "synyName", "synysl", "synydj", "sysl"},
           {"syydid", "sydate", "syje"}, {yearOf(QStringLiteral("sydate")), "syje"}}},
         {QStringLiteral("qtb"),
          {id("qtid"), text("qtydid"), text("qtydName", 20), text("qtydpz"), number("qtydmz"), number("qtydsl"),
           text("qtname", 20), text("qtny", 100), number("qtts"), number("qtfy"), date("qtstartdate"),
           date("qtenddate"), memo("qtmemo")},
-         {{"qtstartdate"}, {"qtydName"}, {"qtydName", "qtstartdate"},
+         {{"qtstartdate"}, {"qtydName"}, {"qtydName", "qtstartdate"}, {"qtstartdate", "qtid"},
           {"qtydid", "qtstartdate", "qtfy"}, {yearOf(QStringLiteral("qtstartdate")), "qtfy"}}},
         {QStringLiteral("srb"),
          {id("srid"), text("srydid"), text("srydName", 20), number("srydmz"), text("srydpz"), number("srydsl"),
           text("srname", 20), number("srje"), date("srdate"), memo("srmemo")},
-         {{"srdate"}, {"srydName"}, {"srydName", "srdate"},
+         {{"srdate"}, {"srydName"}, {"srydName", "srdate"}, {"srdate", "srid"},
           {"srydid", "srdate", "srje"}, {yearOf(QStringLiteral("srdate")), "srje"}}},
         {QStringLiteral("User"),
          {text("User_ID"), text("User_Password"), text("User_Right"),
@@ -102,7 +104,7 @@ QList<Table> buildLaterTables()
          {id("csID"), text("csydid"), text("csydName", 20), number("csydmz"), text("cspz", 20), number("csydsl"),
           text("cscode", 40), date("csdate"), number("cssl"), text("csdj", 10), text("csry", 50),
           text("csreason", 200), memo("csmemo")},
-         {{"csdate"}, {"csydName"}, {"csydName", "csdate"}, {"cscode"}, {"cspz", "csdate"},
+         {{"csdate"}, {"csydName"}, {"csydName", "csdate"}, {"csdate", "csID"}, {"cscode"}, {"cspz", "csdate"},
           {"csydid", "csdate", "cssl"},
           // The yield of a range of seasons per plot and variety, grouped in index order from the index
           // alone; the kilograms of every season for the plot economics too.
@@ -133,7 +135,7 @@ QList<Table> buildLaterTables()
         {QStringLiteral("grb"),
          {id("grID"), text("grName", 20), text("grdh", 20), number("grrgz"), number("grjjdj"), text("grjjdw", 4),
           text("grbz", 20), text("grzt", 4), date("grdate"), memo("grmemo")},
-         {{"grdate"}, {"grName"}, {"grName", "grdate"}, {"grzt", "grName", "grdh"}},
+         {{"grdate"}, {"grName"}, {"grName", "grdate"}, {"grName", "grID"}, {"grzt", "grName", "grdh"}},
          6},
         // Labour entries (version 6): one worker, one day, one plot and one work; days and pieces kept apart,
         // each with the rate it was paid at, and the amount they make. Picking may name its harvest lot.
@@ -141,7 +143,7 @@ QList<Table> buildLaterTables()
          {id("ygID"), text("yggrid"), text("yggrName", 20), text("yggrdh", 20), text("ygydid"), text("ygydName", 20),
           number("ygydmz"), text("ygydpz"), number("ygydsl"), text("ygname", 20), date("ygdate"), number("ygts"),
           number("ygrgz"), number("ygjs"), number("ygjjdj"), number("ygje"), text("ygcode", 40), memo("ygmemo")},
-         {{"ygdate"}, {"yggrName"}, {"yggrName", "ygdate"}, {"yggrid", "ygdate"}, {"ygcode", "ygjs"},
+         {{"ygdate"}, {"yggrName"}, {"yggrName", "ygdate"}, {"ygdate", "ygID"}, {"yggrid", "ygdate"}, {"ygcode", "ygjs"},
           // What each plot's labour cost, as the other plot records: one plot over a range, all plots per year.
           {"ygydid", "ygdate", "ygje"}, {yearOf(QStringLiteral("ygdate")), "ygje"},
           // A period's wages per worker from the index alone.
@@ -151,7 +153,7 @@ QList<Table> buildLaterTables()
         {QStringLiteral("gzb"),
          {id("gzID"), text("gzgrid"), text("gzgrName", 20), text("gzgrdh", 20), text("gzlb", 4), number("gzje"),
           date("gzdate"), memo("gzmemo")},
-         {{"gzdate"}, {"gzgrName"}, {"gzgrName", "gzdate"}, {"gzgrid", "gzdate", "gzje"}},
+         {{"gzdate"}, {"gzgrName"}, {"gzgrName", "gzdate"}, {"gzdate", "gzID"}, {"gzgrid", "gzdate", "gzje"}},
          6},
         // Settled periods (version 6): a worker's entries and payments from jqstart to jqend no longer
         // change but by an administrator.
@@ -168,7 +170,7 @@ QList<Table> buildLaterTables()
          {id("jhID"), text("jhydid"), text("jhydName", 20), text("jhlx", 4), text("jhname", 20), date("jhdate"),
           text("jhnzid"), text("jhnzName", 20), number("jhsl"), text("jhzt", 4), text("jhyy", 50), text("jhjlid"),
           text("jhxl"), text("jhgz", 50), memo("jhmemo")},
-         {{"jhdate"}, {"jhydName"}, {"jhydName", "jhdate"}, {"jhzt", "jhdate"}, {"jhydid", "jhdate"}, {"jhxl"},
+         {{"jhdate"}, {"jhydName"}, {"jhydName", "jhdate"}, {"jhdate", "jhID"}, {"jhzt", "jhdate"}, {"jhydid", "jhdate"}, {"jhxl"},
           {"jhjlid"}},
          7},
         // Season templates (version 7): each line a work with its material and quantity per plot, from a

@@ -227,7 +227,9 @@ Query gridQuery(const Description &d, const Option &option, const QString &text,
                 const QString &to)
 {
     Query q = condition(option, text, from, to);
-    q.sql = QStringLiteral("select * from ") + d.table + q.sql + orderBy(d, option.isDate ? option.column : d.orderColumn);
+    q.orderColumn = option.isDate ? option.column : d.orderColumn;
+    q.filter = q.sql.mid(QStringLiteral(" where ").size());
+    q.sql = QStringLiteral("select * from ") + d.table + q.sql + orderBy(d, q.orderColumn);
     return q;
 }
 
@@ -241,7 +243,7 @@ Query totalsQuery(const Description &d, const Option &option, const QString &tex
 
 Query loadQuery(const Description &d)
 {
-    return {QStringLiteral("select * from ") + d.table + orderBy(d, d.orderColumn), {}};
+    return {QStringLiteral("select * from ") + d.table + orderBy(d, d.orderColumn), {}, {}, d.orderColumn};
 }
 
 Query reportQuery(const Description &d, const Option &option, const QString &text)

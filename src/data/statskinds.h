@@ -86,6 +86,10 @@ const Description *describeForm(const QString &formName);
 struct Query {
     QString sql;
     QVariantList values;
+    // The grid's queries also give their condition (without "where") and the column they order by, before
+    // the ID, for the grid that pages through their rows.
+    QString filter;
+    QString orderColumn;
 };
 
 // Browse: the grid's rows and the totals row of one option. A text option tests whether its column

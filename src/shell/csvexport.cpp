@@ -5,6 +5,7 @@
 #include "shell/uiservices.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -59,7 +60,7 @@ QString quoted(const QString &field)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QByteArray contents(const QTableView &view)
+bool write(const QTableView &view, QIODevice &device)
 {
     const QAbstractItemModel *model = view.model();
     const QHeaderView *header = view.horizontalHeader();
@@ -69,18 +70,25 @@ QByteArray contents(const QTableView &view)
         if (!view.isColumnHidden(logical))
             columns << logical;
     }
-    QString text;
-    const auto line = [&text](const QStringList &fields) {
-        QStringList out;
-        out.reserve(fields.size());
-        for (const QString &f : fields)
-            out << quoted(f);
-        text += out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    // Written a line at a time: a list read page by page is never held whole, neither its rows nor its text.
+    const auto line = [&device](const QStringList &fields) {
+        QString text;
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                text += QLatin1Char(',');
+            text += quoted(fields[i]);
+        }
+        text += QStringLiteral("\r\n");
+        const QByteArray bytes = text.toUtf8();
+        return device.write(bytes) == bytes.size();
     };
+    if (device.write("\xEF\xBB\xBF") != 3)
+        return false;
     QStringList fields;
     for (int c : columns)
         fields << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    line(fields);
+    if (!line(fields))
+        return false;
     for (int row = 0; model && row < model->rowCount(); ++row) {
         if (view.isRowHidden(row))
             continue;
@@ -90,9 +98,19 @@ QByteArray contents(const QTableView &view)
             const QVariant value = model->data(index, ValueRole);
             fields << fieldText(value.isValid() ? value : model->data(index, Qt::DisplayRole));
         }
-        line(fields);
+        if (!line(fields))
+            return false;
     }
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return true;
+}
+
+QByteArray contents(const QTableView &view)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    write(view, buffer);
+    return bytes;
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)
@@ -120,7 +138,15 @@ bool exportView(QTableView &view, const QString &suggestedName)
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
-    const QString error = writeFile(path, contents(view));
+    QString error;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        error = file.errorString();
+    else if (!write(view, file)) {
+        error = file.errorString();
+        file.cancelWriting();
+    } else if (!file.commit())
+        error = file.errorString();
     if (!error.isEmpty()) {
         Ui::message(window, QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), error),
                     Ui::Icon::Critical);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <Qt>
 
+class QIODevice;
 class QTableView;
 class QVariant;
 
@@ -29,6 +30,8 @@ QString fieldText(const QVariant &value);
 QString quoted(const QString &field);
 // The whole file for what the view shows: byte-order mark, header line, one line per visible row, CRLF.
 QByteArray contents(const QTableView &view);
+// The same written to the device line by line, as the rows are read; false when a write failed.
+bool write(const QTableView &view, QIODevice &device);
 
 // Writes the bytes to the path beside the target and renames them into place, so that a failure leaves
 // any earlier file untouched and no half-written one. Returns an empty text or the failure.

@@ -267,11 +267,19 @@ void StatsForm::followRecordChanges()
 
 bool StatsForm::listRows(const Query &grid)
 {
-    std::optional<RecordSet> rows = Module1::ExecuteSQL(grid.sql, grid.values);
-    if (!rows)
+    KeyPager::Source source;
+    source.table = m_d.table;
+    source.filter = grid.filter;
+    source.filterValues = grid.values;
+    source.orderColumn = grid.orderColumn;
+    source.orderPosition = Schema::position(m_d.table, grid.orderColumn);
+    source.idColumn = Schema::columnNames(m_d.table).first();
+    source.idPosition = 0;
+    auto rows = std::make_unique<KeyPager>(source);
+    if (!rows->count())
         return false; // the gateway has told the user; the grid keeps its rows
     m_gridQuery = grid;
-    m_model->setRecords(std::move(*rows));
+    m_model->setPager(std::move(rows));
     return true;
 }
 

@@ -9,16 +9,21 @@ StatsGridModel::StatsGridModel(QList<StatsKinds::GridColumn> columns, QObject *p
 {
 }
 
-void StatsGridModel::setRecords(RecordSet records)
+void StatsGridModel::setPager(std::unique_ptr<KeyPager> pager)
 {
     beginResetModel();
-    m_records = std::move(records);
+    m_pager = std::move(pager);
     endResetModel();
+}
+
+QVariant StatsGridModel::value(int row, int position) const
+{
+    return m_pager && row >= 0 && row < m_pager->rowCount() ? m_pager->value(row, position) : QVariant();
 }
 
 int StatsGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_records.RecordCount();
+    return parent.isValid() || !m_pager ? 0 : m_pager->rowCount();
 }
 
 int StatsGridModel::columnCount(const QModelIndex &parent) const
@@ -35,7 +40,7 @@ QVariant StatsGridModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(column.isNumber ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Csv::ValueRole)
         return {};
-    const QVariant &value = m_records.value(index.row(), column.position);
+    const QVariant value = this->value(index.row(), column.position);
     if (value.isNull())
         return role == Csv::ValueRole ? QVariant(QString()) : QVariant();
     // The export takes the stored number, not the text with its decimals.

@@ -1,19 +1,22 @@
 #pragma once
 
-#include "data/gateway.h"
+#include "data/keypager.h"
 #include "data/statskinds.h"
 
 #include <QAbstractTableModel>
+#include <memory>
 
-// The rows of a statistics form's grid: the record set as the gateway returned it, shown through the
-// form's fixed columns. Each cell's text is made when the view asks for it.
+// The rows of a statistics form's grid, read a page at a time as the view asks for them (KeyPager), shown
+// through the form's fixed columns. Each cell's text is made when the view asks for it.
 class StatsGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     StatsGridModel(QList<StatsKinds::GridColumn> columns, QObject *parent = nullptr);
 
-    void setRecords(RecordSet records);
-    const RecordSet &records() const { return m_records; }
+    // Replaces the rows with the pager's (counted); none without a pager.
+    void setPager(std::unique_ptr<KeyPager> pager);
+    // A stored value of a row, by its position in the table.
+    QVariant value(int row, int position) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -22,5 +25,5 @@ public:
 
 private:
     QList<StatsKinds::GridColumn> m_columns;
-    RecordSet m_records;
+    std::unique_ptr<KeyPager> m_pager;
 };
