@@ -377,7 +377,11 @@ int main(int argc, char *argv[])
                             {FertilizerId, QStringLiteral("尿素"), QStringLiteral("无机肥料"), QStringLiteral("山东"), 500.0,
                              2.4, 1200.0, QStringLiteral("农资店"), QStringLiteral("2025-04-02"), QString()});
 
-    std::printf("server_network: %d fertilizing records on PostgreSQL at %s\n", Rows, qPrintable(Database::displayName()));
+    std::printf("server_network: %d fertilizing records on PostgreSQL at %s, the delay made by %s\n", Rows,
+                qPrintable(Database::displayName()),
+                network.delayMethod() == QLatin1String("netem")
+                    ? "netem on both ends of the link"
+                    : "the benchmark's relay on its end of the link (this kernel has no netem)");
     int saved = 0;
     int others = 0;
     network.setDelay(0);

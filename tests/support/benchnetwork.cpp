@@ -11,9 +11,181 @@
 #include <QUrl>
 #include <QVersionNumber>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <thread>
+#include <vector>
+
+// Passes TCP connections from a loopback port on to the server, each piece of data held back by the delay
+// in each direction, in the order it came. One thread serves every connection.
+class DelayRelay {
+public:
+    DelayRelay(const QString &host, int port)
+    {
+        m_target.sin_family = AF_INET;
+        m_target.sin_port = htons(quint16(port));
+        inet_pton(AF_INET, host.toLatin1().constData(), &m_target.sin_addr);
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof local;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+            || ::listen(m_listener, 16) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&local), &length) != 0
+            || ::pipe2(m_wake, O_CLOEXEC) != 0)
+            return;
+        m_port = ntohs(local.sin_port);
+        m_thread = std::thread([this] { loop(); });
+    }
+    ~DelayRelay()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            const char byte = 0;
+            (void)!::write(m_wake[1], &byte, 1);
+            m_thread.join();
+        }
+        for (int fd : {m_listener, m_wake[0], m_wake[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int port() const { return m_port; }
+    void setDelay(double delayMs) { m_delayNs = qint64(delayMs * 1e6); }
+
+private:
+    struct Piece {
+        qint64 due;
+        QByteArray data;
+    };
+    struct Direction {
+        int from;
+        int to;
+        std::deque<Piece> pieces;
+        bool ended = false;
+    };
+    struct Link {
+        Direction up;
+        Direction down;
+        bool over() const { return (up.ended && up.pieces.empty()) || (down.ended && down.pieces.empty()); }
+    };
+
+    sockaddr_in m_target{};
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_delayNs{0};
+    std::thread m_thread;
+
+    static qint64 now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
+    static void sendAll(int fd, const QByteArray &data)
+    {
+        qsizetype sent = 0;
+        while (sent < data.size()) {
+            const ssize_t n = ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += n;
+        }
+    }
+
+    void accept(std::vector<std::unique_ptr<Link>> &links)
+    {
+        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr *>(&m_target), sizeof m_target) != 0) {
+            ::close(client);
+            if (server >= 0)
+                ::close(server);
+            return;
+        }
+        const int on = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        auto link = std::make_unique<Link>();
+        link->up.from = link->down.to = client;
+        link->up.to = link->down.from = server;
+        links.push_back(std::move(link));
+    }
+
+    void loop()
+    {
+        std::vector<std::unique_ptr<Link>> links;
+        while (!m_stop) {
+            std::vector<pollfd> waits{{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            qint64 next = -1;
+            for (const auto &link : links)
+                for (const Direction *d : {&link->up, &link->down}) {
+                    if (!d->ended)
+                        waits.push_back({d->from, POLLIN, 0});
+                    if (!d->pieces.empty() && (next < 0 || d->pieces.front().due < next))
+                        next = d->pieces.front().due;
+                }
+            timespec timeout{};
+            if (next >= 0) {
+                const qint64 wait = std::max<qint64>(0, next - now());
+                timeout = {time_t(wait / 1000000000), long(wait % 1000000000)};
+            }
+            if (::ppoll(waits.data(), waits.size(), next >= 0 ? &timeout : nullptr, nullptr) < 0 && errno != EINTR)
+                break;
+            if (waits[0].revents & POLLIN)
+                accept(links);
+            for (size_t w = 2; w < waits.size(); ++w) {
+                if (!waits[w].revents)
+                    continue;
+                for (const auto &link : links)
+                    for (Direction *d : {&link->up, &link->down})
+                        if (d->from == waits[w].fd && !d->ended) {
+                            char buffer[65536];
+                            const ssize_t n = ::recv(d->from, buffer, sizeof buffer, 0);
+                            if (n <= 0)
+                                d->ended = true;
+                            else
+                                d->pieces.push_back({now() + m_delayNs, QByteArray(buffer, n)});
+                        }
+            }
+            const qint64 at = now();
+            for (const auto &link : links)
+                for (Direction *d : {&link->up, &link->down})
+                    while (!d->pieces.empty() && d->pieces.front().due <= at) {
+                        sendAll(d->to, d->pieces.front().data);
+                        d->pieces.pop_front();
+                    }
+            for (auto it = links.begin(); it != links.end();) {
+                if ((*it)->over()) {
+                    ::close((*it)->up.from);
+                    ::close((*it)->up.to);
+                    it = links.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const auto &link : links) {
+            ::close(link->up.from);
+            ::close(link->up.to);
+        }
+    }
+};
 
 namespace {
 
@@ -86,7 +258,24 @@ BenchNetwork::BenchNetwork(double delayMs)
     m_hostAddress = prefix + QString::number((block % 64) * 4 + 1);
     m_serverAddress = prefix + QString::number((block % 64) * 4 + 2);
     watchForAbort();
-    if (!makeNetwork() || !setDelay(delayMs) || !startServer())
+    if (!makeNetwork() || !startServer()) {
+        tearDown();
+        return;
+    }
+    // Without netem in the kernel the relay holds the data back instead.
+    QString netem;
+    if (!run(findProgram(QStringLiteral("tc")), {QStringLiteral("qdisc"), QStringLiteral("replace"), QStringLiteral("dev"),
+                                                m_hostLink, QStringLiteral("root"), QStringLiteral("netem"),
+                                                QStringLiteral("delay"), QStringLiteral("0us")},
+             &netem)) {
+        m_relay = std::make_unique<DelayRelay>(m_serverAddress, Port);
+        if (m_relay->port() == 0) {
+            m_error = QStringLiteral("no netem in the kernel (%1), and the relay could not listen").arg(netem);
+            tearDown();
+            return;
+        }
+    }
+    if (!setDelay(delayMs))
         tearDown();
 }
 
@@ -99,7 +288,14 @@ QString BenchNetwork::url() const
 {
     if (!m_error.isEmpty())
         return {};
+    if (m_relay)
+        return QStringLiteral("postgresql://postgres@127.0.0.1:%1/%2").arg(m_relay->port()).arg(DatabaseName);
     return QStringLiteral("postgresql://postgres@%1:%2/%3").arg(m_serverAddress).arg(Port).arg(DatabaseName);
+}
+
+QString BenchNetwork::delayMethod() const
+{
+    return m_relay ? QStringLiteral("relay") : QStringLiteral("netem");
 }
 
 bool BenchNetwork::run(const QString &program, const QStringList &arguments, QString *output) const
@@ -160,6 +356,11 @@ bool BenchNetwork::makeNetwork()
 
 bool BenchNetwork::setDelay(double delayMs)
 {
+    if (m_relay) {
+        m_relay->setDelay(delayMs);
+        m_delay = delayMs;
+        return true;
+    }
     const QString tc = findProgram(QStringLiteral("tc"));
     for (const bool inside : {false, true}) {
         const QString link = inside ? m_serverLink : m_hostLink;
@@ -261,6 +462,7 @@ void BenchNetwork::watchForAbort()
 
 void BenchNetwork::tearDown()
 {
+    m_relay.reset();
     if (QSqlDatabase::contains(AdminConnection)) {
         QSqlDatabase::database(AdminConnection, false).close();
         QSqlDatabase::removeDatabase(AdminConnection);
