@@ -18,6 +18,7 @@
 #include "data/database.h"
 #include "data/gateway.h"
 #include "data/kinds.h"
+#include "data/recordnotices.h"
 #include "data/servernotices.h"
 #include "entry/entryform.h"
 #include "fakeui.h"
@@ -51,6 +52,11 @@ constexpr int Every = 10;
 constexpr int Saves = 20;
 const QString PlotId = QStringLiteral("2024010100000011");
 const QString FertilizerId = QStringLiteral("2024010100000022");
+
+// When the last notice of another computer's fertilizing record reached the program, on runClock: stamped
+// before the open list reads its records again.
+QElapsedTimer runClock;
+qint64 remoteHeardNs = -1;
 
 double ms(const QElapsedTimer &t)
 {
@@ -207,6 +213,7 @@ private:
 
 struct Pass {
     double roundTrip = -1;
+    double heard = -1; // of the notice's time: until the program had the notice
     Figure save, list, query, backup, notice;
     bool correct = true;
 };
@@ -272,6 +279,7 @@ Pass measurePass(BenchNetwork &network, FakeUi &ui, int *saved, int *othersWritt
 
     // Another computer's record, from its commit until the open list holds it.
     OtherComputer other(network.url());
+    std::vector<double> heard;
     pass.notice = measure(wire, 5, [&](QElapsedTimer &t, std::vector<double> *times) {
         const int before = form->gridModel()->rowCount();
         if (!other.ok() || !other.write((*othersWritten)++)) {
@@ -279,7 +287,9 @@ Pass measurePass(BenchNetwork &network, FakeUi &ui, int *saved, int *othersWritt
             return false;
         }
         QCoreApplication::processEvents();
+        remoteHeardNs = -1;
         t.restart();
+        const qint64 committing = runClock.nsecsElapsed();
         other.commit();
         // Woken every millisecond at least, so that the wait is seen to its end.
         QTimer tick;
@@ -290,10 +300,13 @@ Pass measurePass(BenchNetwork &network, FakeUi &ui, int *saved, int *othersWritt
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         form->grab();
         times->push_back(ms(t));
+        if (remoteHeardNs >= 0)
+            heard.push_back(double(remoteHeardNs - committing) / 1e6);
         if (form->gridModel()->rowCount() == before)
             pass.correct = false;
         return true;
     });
+    pass.heard = median(heard);
     form->unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -318,7 +331,9 @@ Pass measurePass(BenchNetwork &network, FakeUi &ui, int *saved, int *othersWritt
 
 void printFigure(const char *name, const Figure &f, const char *target)
 {
-    std::printf("  %-44s %9.1f ms  %6.1f requests  %6.1f round trips  %s\n", name, f.ms, f.requests, f.trips, target);
+    const QByteArray shown = QString::fromUtf8(name).leftJustified(46).toUtf8();
+    std::printf("  %s %9.1f ms  %6.1f requests  %6.1f round trips  %s\n", shown.constData(), f.ms, f.requests, f.trips,
+                target);
 }
 
 void printPass(const char *title, const Pass &p, bool withTargets)
@@ -328,6 +343,8 @@ void printPass(const char *title, const Pass &p, bool withTargets)
     printFigure("open the list of 100,000 (first paint):", p.list, withTargets ? "(target < 500 ms)" : "");
     printFigure("name query 按园地名称 \"甲号\":", p.query, "");
     printFigure("another computer's record shown in the list:", p.notice, withTargets ? "(target < 200 ms)" : "");
+    std::printf("    of which until the program had the notice: %.1f ms (the rest: the list reading its records)\n",
+                p.heard);
     printFigure("a restore's automatic backup:", p.backup, "");
     if (!p.correct)
         std::printf("  SOMETHING WENT WRONG in this pass (see the messages above)\n");
@@ -344,6 +361,13 @@ int main(int argc, char *argv[])
     FakeUi ui;
     session().CurrentUserRight = AdministratorRight;
     session().CurrentUserID = QStringLiteral("admin");
+    // Connected before the lists follow the notices, so that the stamp comes before their reading.
+    runClock.start();
+    QObject::connect(&RecordNotices::instance(), &RecordNotices::recordsChanged, &app,
+                     [](Kind kind, RecordNotices::Change change) {
+                         if (kind == Kind::SF && change == RecordNotices::Change::Remote && remoteHeardNs < 0)
+                             remoteHeardNs = runClock.nsecsElapsed();
+                     });
     BrowseRefresh::followRecordChanges();
     qint64 tick = 0;
     Clock::setSource([&tick] { return QDateTime(QDate(2030, 1, 1), QTime(0, 0)).addSecs(tick++); });

@@ -200,6 +200,46 @@ private slots:
         QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messageTexts().join('\n')));
     }
 
+    // Values go in as they are and come back as they went: a null text as NULL, an empty one as empty text,
+    // numbers as numbers, whatever the statement was kept from before.
+    void valuesKeepWhatTheyAre_data()
+    {
+        QTest::addColumn<QVariant>("name");
+        QTest::addColumn<QVariant>("area");
+        QTest::addColumn<bool>("nameNull");
+        QTest::addColumn<QString>("nameText");
+        QTest::addColumn<double>("areaNumber");
+        QTest::newRow("text and real") << QVariant(QStringLiteral("南坡 'x'")) << QVariant(2.75) << false << "南坡 'x'" << 2.75;
+        QTest::newRow("empty text, integer") << QVariant(QStringLiteral("")) << QVariant(3) << false << "" << 3.0;
+        QTest::newRow("null text, long integer") << QVariant(QString()) << QVariant(qlonglong(1) << 40) << true << ""
+                                                << double(qlonglong(1) << 40);
+        QTest::newRow("null value, null number") << QVariant() << QVariant() << true << "" << 0.0;
+        QTest::newRow("text past the basic plane") << QVariant(QStringLiteral("𠀀地")) << QVariant(-0.5) << false << "𠀀地" << -0.5;
+    }
+    void valuesKeepWhatTheyAre()
+    {
+        QFETCH(QVariant, name);
+        QFETCH(QVariant, area);
+        QFETCH(bool, nameNull);
+        QFETCH(QString, nameText);
+        QFETCH(double, areaNumber);
+        QVERIFY(Module1::ExecuteCommand(QStringLiteral("insert into ydb (ydID, ydName, ydmz) values (?, ?, ?)"),
+                                        {"2008030509070399", name, area}));
+        const auto rows = Module1::ExecuteSQL(QStringLiteral("select ydName, ydmz, ydName is null from ydb where ydID = ?"),
+                                              {"2008030509070399"});
+        QVERIFY(rows);
+        QCOMPARE(rows->RecordCount(), 1);
+        QCOMPARE(rows->value(0, 0).isNull(), nameNull);
+        QCOMPARE(rows->text(0, 0), nameText);
+        QCOMPARE(rows->value(0, 1).isNull(), !area.isValid());
+        if (area.isValid()) {
+            QCOMPARE(rows->value(0, 1).typeId(), QMetaType::Double);
+            QCOMPARE(rows->number(0, 1), areaNumber);
+        }
+        QCOMPARE(rows->value(0, 2).toBool(), nameNull);
+        QVERIFY(ui->messages.isEmpty());
+    }
+
     // A statement that failed is not kept broken: once the cause is gone the same text runs.
     void failedStatementIsNotKeptBroken_data()
     {
