@@ -339,11 +339,11 @@ private slots:
         QCOMPARE(otherHeard, QStringList{QStringLiteral("FL")}); // once, not again with the local notice
     }
 
-    // A save on the server, once its statements are kept: the check for a duplicate before the question, then
-    // in one transaction the lock, the check again, the write, the row read back, its history entry with the
-    // notice to the other computers, and the commit: seven requests, BEGIN going with the lock and the notice
-    // with the entry. Each is still done: the record and its entry are stored, the others hear of it once.
-    void saveTakesSevenRequests()
+    // A save on the server, once its statements are kept: in one transaction the lock, the check for a
+    // duplicate, the write giving the stored row back, its history entry with the notice to the other
+    // computers, and the commit: five requests, BEGIN going with the lock and the notice with the entry. Each
+    // is still done: the record and its entry are stored, the others hear of it once.
+    void saveTakesFiveRequests()
     {
         SERVER_ONLY();
         FakeUi ui;
@@ -363,7 +363,7 @@ private slots:
         form.save();
         const qint64 used = Module1::requestCount() - before;
         QCOMPARE(ui.messageTexts(), (QStringList{QStringLiteral("保存成功！"), QStringLiteral("保存成功！")}));
-        QVERIFY2(used <= 7, qPrintable(QString::number(used)));
+        QVERIFY2(used <= 5, qPrintable(QString::number(used)));
         QCOMPARE(other.column(QStringLiteral("select flName from flb order by flName")),
                  (QStringList{QStringLiteral("复合肥"), QStringLiteral("尿素")}));
         QCOMPARE(other.column(QStringLiteral("select hAction from xgjl where hTable = 'flb'")),

@@ -667,23 +667,23 @@ EntryForm::Written EntryForm::replaceRow(QVariantList row, QString *storedId)
     // Two IDs made in the same second can be equal: when the new ID is taken the insert writes nothing,
     // and a new ID is drawn rather than failing the save. A database that takes no row whatever the ID (a
     // trigger of another program ignoring inserts) ends the save after a bounded number of tries.
+    // The insert gives the row back as stored, for the history entry, without a read of its own.
     constexpr int Tries = 200;
     for (int attempt = 0;; ++attempt) {
         if (attempt == Tries)
             return Written::NothingTaken;
         row[0] = Module1::NewRecordID();
-        int inserted = 0;
-        if (!Module1::ExecuteCommand(m_info.insertNewRow, row, &inserted))
+        const std::optional<RecordSet> stored = Module1::ExecuteReturning(m_info.insertNewRowReturning, row);
+        if (!stored)
             return Written::Failed;
-        if (inserted == 1)
+        if (stored->RecordCount() == 1) {
+            for (int c = 0; c < m_info.columns.size(); ++c)
+                change.after.insert(m_info.columns[c], stored->value(0, c));
             break;
+        }
     }
     change.action = History::Action::Add;
     change.record = row[0].toString();
-    const std::optional<QVariantMap> after = History::rowOf(kind(), change.record);
-    if (!after)
-        return Written::Failed;
-    change.after = *after;
     if (!History::record(change))
         return Written::Failed;
     if (storedId)
@@ -702,7 +702,8 @@ bool EntryForm::storeRecord()
         return false;
     QVariantList row = rowValues();
     // Found before the safety question, so a duplicate is told at once; checked again below with the write.
-    if (!m_modifying) {
+    // Without a question the check with the write tells it as soon.
+    if (!m_modifying && m_description.safety) {
         const std::optional<bool> found = isDuplicate(row);
         if (!found)
             return false;
