@@ -285,6 +285,7 @@ QString describe(const QSqlError &error)
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return text.isEmpty() ? QStringLiteral("未知错误") : text;
 }
+
 // What has been asked of the database, and the transactions' numbers.
 struct Counters {
     qint64 requests = 0;
@@ -338,7 +339,7 @@ StatementCache &cache()
 
 constexpr int CacheLimit = 200;
 
-// The cache for the connection db, emptied when it held another connection's statements.
+// The cache for the connection, emptied when it held another connection's statements (or too many).
 StatementCache &cacheFor(const void *connection)
 {
     StatementCache &c = cache();
@@ -346,8 +347,10 @@ StatementCache &cacheFor(const void *connection)
         c.clear();
         c.connection = connection;
     }
-    if (c.size() > CacheLimit)
-        c.clear(), c.connection = connection;
+    if (c.size() > CacheLimit) {
+        c.clear();
+        c.connection = connection;
+    }
     return c;
 }
 
