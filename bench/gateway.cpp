@@ -1,12 +1,13 @@
 // Gateway against the raw SQLite C API, in one run on one file:
 //   10,000 single-row look-ups by ID, and one read of 100,000 rows.
-// Prints both times and their ratio. Targets: look-ups within 3×, the full read within 2×.
+// Prints both times and their ratio. Targets: look-ups within 1.5×, the full read within 2×.
 #include "data/database.h"
 #include "data/gateway.h"
 #include "shell/uiservices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -144,11 +145,16 @@ int main(int argc, char *argv[])
     });
     sqlite3_close(raw);
 
-    std::printf("gateway benchmark on %d plot rows\n", Rows);
-    std::printf("  %d look-ups by ID: gateway %.1f ms, raw C API %.1f ms, ratio %.2f (target <= 3) [%ld/%ld found]\n",
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().trimmed() : QByteArray("?");
+    std::printf("gateway benchmark on %d plot rows (load %s)\n", Rows, load.constData());
+    std::printf("  %d look-ups by ID: gateway %.1f ms, raw C API %.1f ms, ratio %.2f (target <= 1.5) [%ld/%ld found]\n",
                 Lookups, gatewayLookups, rawLookups, gatewayLookups / rawLookups, found, rawFound);
     std::printf("  read of %d rows:   gateway %.1f ms, raw C API %.1f ms, ratio %.2f (target <= 2) [%d/%ld rows]\n",
                 Rows, gatewayRead, rawRead, gatewayRead / rawRead, gatewayRows, rawRows);
+    const bool met = found == rawFound && gatewayRows == rawRows && gatewayLookups <= 1.5 * rawLookups
+                     && gatewayRead <= 2 * rawRead;
+    std::printf("targets met: %s\n", met ? "yes" : "no");
     Database::close();
     return 0;
 }

@@ -2,6 +2,7 @@
 // refusal of foreign ones. The server cases run in the tst_server_pg variant, on a throwaway cluster.
 #include "data/database.h"
 #include "data/gateway.h"
+#include "data/history.h"
 #include "data/schema.h"
 #include "data/serverlocation.h"
 #include "fakeui.h"
@@ -336,6 +337,52 @@ private slots:
         QCOMPARE(heardWhenTold, QStringList{QStringLiteral("FL")});
         QTest::qWait(200);
         QCOMPARE(otherHeard, QStringList{QStringLiteral("FL")}); // once, not again with the local notice
+    }
+
+    // A save on the server, once its statements are kept: in one transaction the lock, the check for a
+    // duplicate, the write giving the stored row back, its history entry with the notice to the other
+    // computers, and the commit: five requests, BEGIN going with the lock and the notice with the entry. Each
+    // is still done: the record and its entry are stored, the others hear of it once.
+    void saveTakesFiveRequests()
+    {
+        SERVER_ONLY();
+        FakeUi ui;
+        TestDatabase db;
+        OtherComputer other;
+        QVERIFY(other.db().driver()->subscribeToNotification(ServerNotices::Channel));
+        QStringList otherHeard;
+        connect(other.db().driver(), &QSqlDriver::notification, this,
+                [&](const QString &, QSqlDriver::NotificationSource, const QVariant &payload) {
+                    otherHeard << payload.toString();
+                });
+        Entry::EntryForm form(Kind::FL);
+        fillFertilizerPurchase(form, QStringLiteral("尿素"));
+        form.save();
+        fillFertilizerPurchase(form, QStringLiteral("复合肥"));
+        const qint64 before = Module1::requestCount();
+        form.save();
+        const qint64 used = Module1::requestCount() - before;
+        QCOMPARE(ui.messageTexts(), (QStringList{QStringLiteral("保存成功！"), QStringLiteral("保存成功！")}));
+        QVERIFY2(used <= 5, qPrintable(QString::number(used)));
+        QCOMPARE(other.column(QStringLiteral("select flName from flb order by flName")),
+                 (QStringList{QStringLiteral("复合肥"), QStringLiteral("尿素")}));
+        QCOMPARE(other.column(QStringLiteral("select hAction from xgjl where hTable = 'flb'")),
+                 (QStringList{History::Action::Add, History::Action::Add}));
+        QTRY_COMPARE(otherHeard, (QStringList{QStringLiteral("FL"), QStringLiteral("FL")}));
+        QTest::qWait(100);
+        QCOMPARE(otherHeard.size(), 2);
+
+        // A duplicate found inside the transaction writes nothing and announces nothing.
+        otherHeard.clear();
+        ui.clear();
+        QVERIFY(other.exec(Kinds::info(Kind::FL).insertRow, {"2025010100000077", "磷肥", "混合肥料", "河北", 1.0, 2.0, 2.0,
+                                                             "供销社", "2025-04-02", ""}));
+        fillFertilizerPurchase(form, QStringLiteral("磷肥"));
+        form.save();
+        QCOMPARE(ui.messageTexts(), QStringList{QStringLiteral("已经存在相同内容的记录！")});
+        QCOMPARE(other.column(QStringLiteral("select count(*) from xgjl where hTable = 'flb'")), QStringList{"2"});
+        QTest::qWait(100);
+        QVERIFY(otherHeard.isEmpty());
     }
 
     // The connection is lost between two saves. Found by the save: told once, nothing stored, and the next

@@ -21,6 +21,11 @@ public:
 
     // Adds the next cell, row after row.
     void append(const QVariant &value);
+    // The same for a cell whose type is known, without a QVariant on the way.
+    void appendNull();
+    void appendInteger(qint64 value);
+    void appendReal(double value);
+    void appendText(QStringView text);
 
     int RecordCount() const { return m_columns.isEmpty() ? 0 : int(m_kinds.size() / m_columns.size()); }
     int columnCount() const { return int(m_columns.size()); }
@@ -68,6 +73,8 @@ bool ExecuteCommand(const QString &sql, const QVariantList &parameters = {}, int
 // that a check and the write it allows cannot interleave with another's (PostgreSQL; a SQLite file has one
 // writer at a time already). Readers do not wait. tableName is the program's own table name.
 bool lockForWriting(const QString &tableName);
+// The same for several tables at once, in their order, in one request.
+bool lockForWriting(const QStringList &tableNames);
 
 // Whether ExecuteSQL treats the statement as a query.
 bool isQuery(const QString &sql);
@@ -80,8 +87,24 @@ QString likeLiteral(const QString &text);
 inline QString likeContains(const QString &text) { return QLatin1Char('%') + likeLiteral(text) + QLatin1Char('%'); }
 inline QString likeBeginsWith(const QString &text) { return likeLiteral(text) + QLatin1Char('%'); }
 
+// Runs a command that gives rows back (an insert or update with RETURNING) and returns them, as ExecuteSQL
+// returns a query's; nothing on failure. rowsAffected as for ExecuteCommand.
+std::optional<RecordSet> ExecuteReturning(const QString &sql, const QVariantList &parameters = {});
+
 // Drops the prepared statements kept for the open connection; the connection calls this before it closes.
 void clearStatementCache();
+// How many statements are kept prepared for the open connection.
+int cachedStatementCount();
+
+// What the gateway has asked of the database since the program started: every statement run and every
+// statement compiled before its first run is one request, which on a server is one round trip. For the
+// tests and benchmarks that count what an action costs.
+qint64 requestCount();
+
+// The outermost transactions are numbered as they begin; lastCommittedTransaction() is the number of the
+// last one that was committed, and equals transactionNumber() only until the next one begins.
+quint64 transactionNumber();
+quint64 lastCommittedTransaction();
 
 } // namespace Module1
 

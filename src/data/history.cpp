@@ -3,6 +3,7 @@
 #include "data/gateway.h"
 #include "data/kinds.h"
 #include "data/schema.h"
+#include "data/servernotices.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,11 +117,18 @@ bool record(Entry entry)
     const QDateTime now = QDateTime::currentDateTime();
     entry.time = now;
     entry.id = newEntryId(now);
-    return Module1::ExecuteCommand(
-        QStringLiteral("insert into xgjl (hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote) "
-                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {entry.id, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entry.user, entry.action, entry.table,
-         entry.record, entry.window, toJson(entry.before), toJson(entry.after), entry.note});
+    QString sql = QStringLiteral("insert into xgjl (hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, "
+                                 "hAfter, hNote) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    QVariantList values{entry.id, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entry.user, entry.action,
+                        entry.table, entry.record, entry.window, toJson(entry.before), toJson(entry.after), entry.note};
+    // On a server the other computers' notice of a record's change rides on its entry: no request of its
+    // own, and it reaches them with the commit.
+    const std::optional<Kind> kind = entry.table.isEmpty() ? std::nullopt : Kinds::fromCode(entry.table);
+    if (kind && ServerNotices::announceWithTransaction(*kind)) {
+        sql += QStringLiteral(" returning pg_notify(?, ?)");
+        values << ServerNotices::Channel << kindCode(*kind);
+    }
+    return Module1::ExecuteCommand(sql, values);
 }
 
 bool recordAll(QList<Entry> entries)

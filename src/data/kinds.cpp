@@ -65,6 +65,7 @@ KindInfo build(const Row &row)
     k.insertRow = QStringLiteral("insert into %1 (%2) values (%3)")
                       .arg(k.table, k.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     k.insertNewRow = k.insertRow + QStringLiteral(" on conflict do nothing");
+    k.insertNewRowReturning = k.insertNewRow + QStringLiteral(" returning ") + k.columns.join(QStringLiteral(", "));
     QStringList assignments;
     for (int i = 1; i < k.columns.size(); ++i)
         assignments << k.columns[i] + QStringLiteral("=?");

@@ -37,6 +37,7 @@ struct KindInfo {
     QString deleteById;    // "delete from flb where flID=?": one record, its ID bound
     QString insertRow;     // "insert into flb (flID, …) values (?, …)": a whole row, columns in table order
     QString insertNewRow;  // the same, inserting nothing when the ID is taken already (0 rows affected)
+    QString insertNewRowReturning; // the same, giving the row as stored back (no row when nothing was inserted)
     QString updateById;    // every column but the ID, in table order, then the ID: a modification under the same ID
 
     // The fixed kind list shown for this kind (fertilizer kinds for FL, pesticide kinds for NY), else empty.

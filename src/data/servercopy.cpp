@@ -103,11 +103,12 @@ bool beginSnapshot(bool lock)
     const QString level = lock ? QStringLiteral("REPEATABLE READ") : QStringLiteral("REPEATABLE READ, READ ONLY");
     if (!Module1::ExecuteCommand(QStringLiteral("SET TRANSACTION ISOLATION LEVEL ") + level))
         return false;
-    if (lock)
-        for (const Schema::Table &table : Schema::tablesAt())
-            if (!Module1::lockForWriting(table.name))
-                return false;
-    return true;
+    if (!lock)
+        return true;
+    QStringList tables;
+    for (const Schema::Table &table : Schema::tablesAt())
+        tables << table.name;
+    return Module1::lockForWriting(tables);
 }
 
 QString writeSnapshot(const QString &target, const Progress &progress, Database::Placing placing = Database::Placing::Replace,

@@ -317,7 +317,8 @@ OpenResult open(const QString &url, const Database::PasswordPrompt &passwordProm
 bool connectionBad(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    // The driver names the type as libpq's header spells it inside ("pg_conn*").
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return false;
     const PGconn *server = *static_cast<PGconn *const *>(handle.constData());
     return !server || PQstatus(server) == CONNECTION_BAD;

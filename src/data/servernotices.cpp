@@ -19,8 +19,25 @@ QObject &fromServer()
     return origin;
 }
 
+// The kinds whose notices went out with the statements of a transaction, by its number.
+struct Announced {
+    quint64 transaction = 0;
+    QList<Kind> kinds;
+};
+
+Announced &announced()
+{
+    static Announced a;
+    return a;
+}
+
 void announce(Kind kind)
 {
+    // Sent already, with the commit that stored the records.
+    const Announced &a = announced();
+    if (a.transaction == Module1::transactionNumber() && a.transaction == Module1::lastCommittedTransaction()
+        && a.kinds.contains(kind))
+        return;
     if (Database::engine() == Database::Engine::PostgreSQL && Database::isOpen())
         Module1::ExecuteSQL(QStringLiteral("select pg_notify(?, ?)"), {Channel, kindCode(kind)});
 }
@@ -64,6 +81,18 @@ void listen(QSqlDatabase &db)
                              emit RecordNotices::instance().recordsChanged(*kind, RecordNotices::Change::Remote,
                                                                            &fromServer());
                      });
+}
+
+bool announceWithTransaction(Kind kind)
+{
+    if (Database::engine() != Database::Engine::PostgreSQL || !Database::isOpen())
+        return false;
+    Announced &a = announced();
+    if (a.transaction != Module1::transactionNumber())
+        a = {Module1::transactionNumber(), {}};
+    if (!a.kinds.contains(kind))
+        a.kinds << kind;
+    return true;
 }
 
 } // namespace ServerNotices

@@ -632,7 +632,8 @@ bool EntryForm::storeRecord()
     QVariantList row = rowValues();
     EntryWrite write = writer();
     // Found before the safety question, so a duplicate is told at once; checked again with the write.
-    if (!m_modifying) {
+    // Without a question the check with the write tells it as soon.
+    if (!m_modifying && m_description.safety) {
         const std::optional<bool> found = write.isDuplicate(row);
         if (!found)
             return false;

@@ -179,23 +179,23 @@ Outcome EntryWrite::replaceRow(QVariantList row, const std::optional<QString> &s
     // Two IDs made in the same second can be equal: when the new ID is taken the insert writes nothing,
     // and a new ID is drawn rather than failing the save. A database that takes no row whatever the ID (a
     // trigger of another program ignoring inserts) ends the save after a bounded number of tries.
+    // The insert gives the row back as stored, for the history entry, without a read of its own.
     constexpr int Tries = 200;
     for (int attempt = 0;; ++attempt) {
         if (attempt == Tries)
             return Outcome::NothingTaken;
         row[0] = Module1::NewRecordID();
-        int inserted = 0;
-        if (!Module1::ExecuteCommand(info.insertNewRow, row, &inserted))
+        const std::optional<RecordSet> stored = Module1::ExecuteReturning(info.insertNewRowReturning, row);
+        if (!stored)
             return Outcome::Failed;
-        if (inserted == 1)
+        if (stored->RecordCount() == 1) {
+            for (int c = 0; c < info.columns.size(); ++c)
+                change.after.insert(info.columns[c], stored->value(0, c));
             break;
+        }
     }
     change.action = History::Action::Add;
     change.record = row[0].toString();
-    const std::optional<QVariantMap> after = History::rowOf(m_kind, change.record);
-    if (!after)
-        return Outcome::Failed;
-    change.after = *after;
     if (!History::record(change))
         return Outcome::Failed;
     result->id = change.record;
