@@ -52,7 +52,7 @@ void fill(TestDatabase &db)
                 + QStringLiteral(" * 12, '城关农资店', ") + date + QStringLiteral(", '' from n"),
             {Purchases});
     // The purchase used: its own ID, or for one record in a hundred one of 50 IDs no purchase has.
-    const QString used = QStringLiteral("case when i % 100 = 0 then cast(9025000000000000 + i % 50 as text) "
+    const QString used = QStringLiteral("case when i % 100 = 0 then cast(9025000000000000 + i / 100 % 50 as text) "
                                         "else cast(2025000000000000 + i as text) end");
     const QString applied = QStringLiteral("case when i % 4 = 0 then ") + bought + QStringLiteral(" else 1 end");
     for (const QString &table : {QStringLiteral("sfb"), QStringLiteral("syb")}) {
