@@ -67,10 +67,10 @@ Source source(Kind material)
     return s;
 }
 
-// Purchase::hasRemainder in SQL.
-QString hasRemainder(const Source &s)
+// Purchase::hasRemainder in SQL, with the quantity applied as given.
+QString hasRemainder(const Source &s, const QString &applied)
 {
-    return QStringLiteral("abs(coalesce(") + s.bought + QStringLiteral(", 0) - ") + s.applied
+    return QStringLiteral("abs(coalesce(") + s.bought + QStringLiteral(", 0) - ") + applied
         + QStringLiteral(") > 1e-9 * (case when abs(") + s.bought + QStringLiteral(") > 1 then abs(") + s.bought
         + QStringLiteral(") else 1 end)");
 }
@@ -113,7 +113,7 @@ std::optional<Summary> loadSummary(Kind material, bool onlyLeft)
     summary.value = totals->number(0, 1);
     if (onlyLeft) {
         const std::optional<RecordSet> left = Module1::ExecuteSQL(QStringLiteral("select count(*) from ") + s.from
-                                                                  + QStringLiteral(" where ") + hasRemainder(s));
+                                                                  + QStringLiteral(" where ") + hasRemainder(s, s.applied));
         if (!left)
             return std::nullopt;
         summary.purchaseCount = left->value(0, 0).toInt();
@@ -137,10 +137,11 @@ std::optional<Summary> loadSummary(Kind material, bool onlyLeft)
 std::optional<QList<Purchase>> loadPurchases(Kind material, bool onlyLeft, int first, int count)
 {
     const Source s = source(material);
-    // Without a filter the page is cut out first, and only its rows have their applications summed.
+    // Without a filter the page is cut out first, and only its rows have their applications summed. With it
+    // the purchases are read in order, each summed, until the page is full.
     const QString sql = onlyLeft
-        ? QStringLiteral("select ") + s.columns + QStringLiteral(", ") + s.applied + QStringLiteral(" from ") + s.from
-            + QStringLiteral(" where ") + hasRemainder(s) + QStringLiteral(" order by ") + s.order
+        ? QStringLiteral("select ") + s.columns + QStringLiteral(", ") + s.pageApplied + QStringLiteral(" from ") + s.table
+            + QStringLiteral(" where ") + hasRemainder(s, s.pageApplied) + QStringLiteral(" order by ") + s.order
             + QStringLiteral(" limit ? offset ?")
         : QStringLiteral("select ") + s.columns + QStringLiteral(", ") + s.pageApplied + QStringLiteral(" from (select * from ")
             + s.table + QStringLiteral(" order by ") + s.order + QStringLiteral(" limit ? offset ?) p order by ") + s.order;
