@@ -1,8 +1,10 @@
 // 100,000 fertilizer purchases exported to a workbook through the fertilizer statistics form's export
 // button, beside, in the same run, a bare libxlsxwriter loop in constant-memory mode writing the same cells
-// and formats (reading the rows straight from SQLite, and again from rows already in memory), and openpyxl writing the same workbook. Prints seconds, the
-// ratios and the peak memory. Targets: within 1.3x of the bare loop, at least 10x faster than openpyxl,
-// peak memory under 80 MB.
+// and formats (reading the rows straight from SQLite, and again from rows already in memory), and openpyxl
+// writing the same workbook. The export and the bare loop take turns, three rounds each; the fastest round
+// of each counts, with its processor time beside it (on a busy machine the clock time grows, the processor
+// time hardly). Prints seconds, the ratios and the peak memory. Targets: within 1.2x of the bare loop, at
+// least 10x faster than openpyxl, peak memory under 80 MB.
 #include "data/gateway.h"
 #include "data/statskinds.h"
 #include "fakeui.h"
@@ -20,11 +22,34 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <xlsxwriter.h>
 
 namespace {
 
 constexpr int Rows = 100000;
+constexpr int Rounds = 3;
+
+double processorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The fastest round: its clock time and the processor time it took.
+struct Timing {
+    double seconds = 1e300;
+    double processor = 0;
+    void take(double clock, double cpu)
+    {
+        if (clock < seconds) {
+            seconds = clock;
+            processor = cpu;
+        }
+    }
+};
 
 double seconds(const QElapsedTimer &t)
 {
@@ -153,40 +178,51 @@ int main(int argc, char **argv)
     const QString dir = db.folder();
     const QString title = QStringLiteral("2025-01-01至2026-12-13肥料信息表");
 
-    // 1. Through the form: the export button, the question answered with Cancel.
-    double formSeconds = 0;
+    // 1. Through the form (the export button, the question answered with Cancel), taking turns with the
+    // bare loop reading straight from SQLite while writing.
+    Timing form, bare;
     long rssBefore = 0, formPeak = 0;
-    {
-        StatsForm form(Kind::FL);
-        form.DTPicker1->setDate(QDate(2025, 1, 1));
-        ui.fileNames.enqueue(dir + QStringLiteral("/form.xlsx"));
-        form.cmdPath->click();
-        ui.answers.enqueue(QMessageBox::Cancel);
-        rssBefore = kilobytes("VmRSS:");
-        resetPeak();
+    for (int round = 0; round < Rounds; ++round) {
+        {
+            StatsForm statsForm(Kind::FL);
+            statsForm.DTPicker1->setDate(QDate(2025, 1, 1));
+            ui.fileNames.enqueue(dir + QStringLiteral("/form.xlsx"));
+            statsForm.cmdPath->click();
+            ui.answers.enqueue(QMessageBox::Cancel);
+            ui.messages.clear();
+            // The memory is that of the first round: later ones find the heap the earlier left.
+            if (round == 0) {
+                rssBefore = kilobytes("VmRSS:");
+                resetPeak();
+            }
+            QElapsedTimer t;
+            t.start();
+            const double cpu = processorSeconds();
+            statsForm.cmdOK->click();
+            form.take(seconds(t), processorSeconds() - cpu);
+            if (round == 0)
+                formPeak = kilobytes("VmHWM:");
+            if (ui.messageTexts().value(1) != QStringLiteral("已经成功导出记录！")) {
+                std::fprintf(stderr, "export failed: %s\n", qPrintable(ui.messageTexts().join(" | ")));
+                return 1;
+            }
+        }
+        sqlite3 *raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
         QElapsedTimer t;
         t.start();
-        form.cmdOK->click();
-        formSeconds = seconds(t);
-        formPeak = kilobytes("VmHWM:");
-        if (ui.messageTexts().value(1) != QStringLiteral("已经成功导出记录！")) {
-            std::fprintf(stderr, "export failed: %s\n", qPrintable(ui.messageTexts().join(" | ")));
-            return 1;
-        }
+        const double cpu = processorSeconds();
+        bareLoop(dir + QStringLiteral("/bare.xlsx"), title, raw, nullptr);
+        bare.take(seconds(t), processorSeconds() - cpu);
+        sqlite3_close(raw);
     }
 
-    // 2. The bare loop: reading straight from SQLite while writing, and writing rows read beforehand.
+    // 2. The bare loop writing rows read beforehand.
     QElapsedTimer t;
-    sqlite3 *raw = nullptr;
-    sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    t.start();
-    bareLoop(dir + QStringLiteral("/bare.xlsx"), title, raw, nullptr);
-    const double bareSeconds = seconds(t);
-    sqlite3_close(raw);
     const std::optional<RecordSet> rows = Module1::ExecuteSQL(
         QStringLiteral("select * from flb where fldate between ? and ? order by fldate desc, flID desc"),
         {QStringLiteral("2025-01-01"), QStringLiteral("2026-12-13")});
-    t.restart();
+    t.start();
     bareLoop(dir + QStringLiteral("/bare-memory.xlsx"), title, nullptr, &*rows);
     const double bareWriteSeconds = seconds(t);
 
@@ -200,19 +236,28 @@ int main(int argc, char **argv)
     if (python.exitCode() != 0)
         std::fprintf(stderr, "openpyxl failed: %s\n", python.readAllStandardError().constData());
 
+    double load[1] = {0};
+    getloadavg(load, 1);
+    const double ratio = form.seconds / bare.seconds;
+    const double openpyxlRatio = openpyxlSeconds / form.seconds;
+    const double peakMb = formPeak / 1024.0;
     std::printf("rows exported:                  %d\n", rows->RecordCount());
-    std::printf("form export (query + write):    %.3f s   %.1f MB\n", formSeconds,
+    std::printf("form export (query + write):    %.3f s   (processor %.3f s)   %.1f MB\n", form.seconds, form.processor,
                 QFileInfo(dir + QStringLiteral("/form.xlsx")).size() / 1048576.0);
-    std::printf("bare loop, SQLite + write:      %.3f s   %.1f MB\n", bareSeconds,
+    std::printf("bare loop, SQLite + write:      %.3f s   (processor %.3f s)   %.1f MB\n", bare.seconds, bare.processor,
                 QFileInfo(dir + QStringLiteral("/bare.xlsx")).size() / 1048576.0);
     std::printf("bare loop, write only:          %.3f s   (rows already in memory)\n", bareWriteSeconds);
     std::printf("openpyxl:                       %.3f s   %.1f MB\n", openpyxlSeconds,
                 QFileInfo(dir + QStringLiteral("/openpyxl.xlsx")).size() / 1048576.0);
-    std::printf("form / bare (SQLite + write):   %.2fx   (target <= 1.3x)\n", formSeconds / bareSeconds);
-    std::printf("form / bare (write only):       %.2fx\n", formSeconds / bareWriteSeconds);
-    std::printf("openpyxl / form:                %.1fx   (target >= 10x)\n", openpyxlSeconds / formSeconds);
+    std::printf("form / bare (SQLite + write):   %.2fx   processor %.2fx   (target <= 1.2x)\n", ratio,
+                form.processor / bare.processor);
+    std::printf("form / bare (write only):       %.2fx\n", form.seconds / bareWriteSeconds);
+    std::printf("openpyxl / form:                %.1fx   (target >= 10x)\n", openpyxlRatio);
     std::printf("resident before the export:     %.1f MB (the open form lists all %d rows)\n", rssBefore / 1024.0, Rows);
-    std::printf("peak resident during export:    %.1f MB (target < 80 MB)\n", formPeak / 1024.0);
+    std::printf("peak resident during export:    %.1f MB (target < 80 MB)\n", peakMb);
     std::printf("export's own peak above that:   %.1f MB\n", (formPeak - rssBefore) / 1024.0);
+    std::printf("load average while measuring:   %.2f\n", load[0]);
+    const bool met = ratio <= 1.2 && openpyxlRatio >= 10 && peakMb < 80;
+    std::printf("targets met: %s\n", met ? "yes" : "no");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "shell/appsetup.h"
 #include "shell/frmmain.h"
 #include "shell/session.h"
+#include "shell/startprobe.h"
 #include "shell/uiservices.h"
 #include "users/frmfirstadmin.h"
 #include "users/frmlogin.h"
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
     int code = 0;
     do {
         frmLogin login;
+        StartProbe::closeWhenShown(&login);
         if (login.exec() != QDialog::Accepted)
             break;
         frmMain main;

@@ -393,15 +393,23 @@ QString compareSchema(QSqlDatabase &db, int version, QSqlError *error, bool exac
         *error = query.lastError();
         return query.lastError().databaseText();
     }
+    // One statement for every table, its name bound, rather than one made for each.
+    QSqlQuery info(db);
+    info.setForwardOnly(true);
+    if (!info.prepare(QStringLiteral("SELECT name FROM pragma_table_xinfo(?) ORDER BY cid"))) {
+        *error = info.lastError();
+        return info.lastError().databaseText();
+    }
     for (const Schema::Table &table : Schema::tablesAt(version)) {
-        QSqlQuery info(db);
-        if (!info.exec(QStringLiteral("PRAGMA table_xinfo(%1)").arg(quoted(table.name)))) {
+        info.bindValue(0, table.name);
+        if (!info.exec()) {
             *error = info.lastError();
             return info.lastError().databaseText();
         }
         QStringList found;
         while (info.next())
-            found << info.value(1).toString();
+            found << info.value(0).toString();
+        info.finish();
         if (found.isEmpty())
             return QStringLiteral("缺少表 %1").arg(table.name);
         QStringList expected;
@@ -588,8 +596,10 @@ int schemaVersion(const QString &path)
     return reader.error.isEmpty() ? versionOf(reader.db, &error) : -1;
 }
 
-QString verify(const QString &path, Check check)
+QString verify(const QString &path, Check check, int *declaredVersion)
 {
+    if (declaredVersion)
+        *declaredVersion = -1;
     QString problem = checkHeader(path);
     if (!problem.isEmpty())
         return problem;
@@ -602,6 +612,8 @@ QString verify(const QString &path, Check check)
         problem = reader.error;
         corrupt = isCorrupt(reader.db.lastError());
         const int version = problem.isEmpty() ? versionOf(reader.db, &problem) : -1;
+        if (declaredVersion)
+            *declaredVersion = problem.isEmpty() ? version : -1;
         if (version > Schema::CurrentVersion)
             return QStringLiteral("数据库“%1”是由更新版本的本程序创建的（数据版本 %2，本程序只能打开版本 %3 及以前的数据库）。"
                                   "请使用新版本的程序打开它；文件没有任何改动。")
@@ -815,10 +827,10 @@ OpenResult openFile(const QString &path, FileLock &lock)
         recoverLog(path);
     int version = Schema::CurrentVersion;
     if (exists) {
-        result.error = verify(path);
+        // The version is read on the connection that checks the file rather than on one of its own.
+        result.error = verify(path, Check::Schema, &version);
         if (!result.error.isEmpty())
             return result;
-        version = schemaVersion(path);
         if (version < Schema::CurrentVersion) {
             // The upgrade changes the file: a copy as it was comes first, and without one nothing is changed.
             QString error;

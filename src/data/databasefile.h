@@ -55,7 +55,8 @@ enum class Check { Schema, Integrity };
 // Checks an existing file by reading it only (nothing is written to it); returns an empty text when it is a
 // database of this program, otherwise the reason it is not. The schema is looked at before any row is read,
 // so nothing a hostile file defines (a view on a recursive query) runs.
-QString verify(const QString &path, Check check = Check::Schema);
+// version, when given, receives the schema version the file declares (-1 when it could not be read).
+QString verify(const QString &path, Check check = Check::Schema, int *version = nullptr);
 
 // The number of rows of each table named (by default the tables of the first schema version, in order),
 // read without writing anything; 0 for a table the file does not have yet, -1 for one that cannot be read.

@@ -136,6 +136,15 @@ QVariant RecordSet::value(int row, int column) const
     return m_others[qsizetype(payload)];
 }
 
+std::optional<QStringView> RecordSet::textView(int row, int column) const
+{
+    const qsizetype cell = qsizetype(row) * m_columns.size() + column;
+    if (Kind(m_kinds[cell]) != Text)
+        return std::nullopt;
+    const quint64 payload = m_payload[cell];
+    return QStringView(m_texts).mid(qsizetype(payload >> 32), qsizetype(payload & 0xffffffffULL));
+}
+
 namespace Module1 {
 namespace {
 

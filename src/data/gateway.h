@@ -35,6 +35,9 @@ public:
     QVariant value(int row, int column) const;
     QString text(int row, int column) const { return value(row, column).toString(); }
     double number(int row, int column) const { return value(row, column).toDouble(); }
+    // A text cell's text without the copy value() makes (valid while the set lives and grows no more);
+    // nothing for a cell of another kind. For loops over a great many cells.
+    std::optional<QStringView> textView(int row, int column) const;
 
 private:
     enum Kind : char { Null, Integer, Real, Text, Other };

@@ -172,7 +172,7 @@ QString totalsHead(const Description &d)
 {
     QStringList parts;
     for (const TotalLabel &t : d.totals)
-        parts << (t.column.isEmpty() ? QStringLiteral("count(*)") : QStringLiteral("sum(%1)").arg(t.column));
+        parts << (t.column.isEmpty() ? QStringLiteral("count(*)") : QStringLiteral("sum(") + t.column + QStringLiteral(")"));
     return QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from ") + d.table;
 }
 
@@ -257,17 +257,20 @@ Query exportQuery(const Description &d, const QString &dateColumn, const QString
                   const std::optional<std::pair<QVariant, QVariant>> &after, int limit)
 {
     const QString id = Schema::columnNames(d.table).first();
+    // Each chunk's range ends at the last date of the one before: the index range then starts where that
+    // chunk ended, rather than at the range's end with every row already written passed over again.
     Query q{QStringLiteral("select * from ") + d.table + QStringLiteral(" where ") + dateColumn
                 + QStringLiteral(" between ? and ?"),
-            {from, to}};
+            {from, after ? after->first : QVariant(to)}};
     if (after) {
-        // The first condition bounds the index range, so each chunk starts where the last one ended.
-        q.sql += QStringLiteral(" and %1 <= ? and (%1 < ? or %2 < ?)").arg(dateColumn, id);
-        q.values << after->first << after->first << after->second;
+        q.sql += QStringLiteral(" and (") + dateColumn + QStringLiteral(" < ? or ") + id + QStringLiteral(" < ?)");
+        q.values << after->first << after->second;
     }
-    q.sql += QStringLiteral(" order by %1 desc, %2 desc").arg(dateColumn, id);
-    if (limit > 0)
-        q.sql += QStringLiteral(" limit %1").arg(limit);
+    q.sql += QStringLiteral(" order by ") + dateColumn + QStringLiteral(" desc, ") + id + QStringLiteral(" desc");
+    if (limit > 0) {
+        q.sql += QStringLiteral(" limit ?");
+        q.values << limit;
+    }
     return q;
 }
 

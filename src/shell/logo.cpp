@@ -1,5 +1,6 @@
 #include "shell/logo.h"
 
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -78,12 +79,56 @@ QImage image(int side)
     return picture;
 }
 
+namespace {
+
+// The icon of the usual sizes, drawn the first time any of it is asked for rather than when it is made:
+// the program sets it before its first window, which seldom needs it at once.
+class DrawnWhenAsked : public QIconEngine {
+public:
+    DrawnWhenAsked() = default;
+    DrawnWhenAsked(const DrawnWhenAsked &other) = default;
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return drawn().pixmap(size / scale, scale, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return drawn().availableSizes(mode, state);
+    }
+    QIconEngine *clone() const override { return new DrawnWhenAsked(*this); }
+    QString key() const override { return QStringLiteral("ZemvarLogo"); }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon &drawn()
+    {
+        if (m_icon.isNull())
+            for (int side : {16, 24, 32, 48, 64, 128, 256})
+                m_icon.addPixmap(QPixmap::fromImage(image(side)));
+        return m_icon;
+    }
+
+    QIcon m_icon;
+};
+
+} // namespace
+
 QIcon icon()
 {
-    QIcon result;
-    for (int side : {16, 24, 32, 48, 64, 128, 256})
-        result.addPixmap(QPixmap::fromImage(image(side)));
-    return result;
+    return QIcon(new DrawnWhenAsked);
 }
 
 } // namespace Logo

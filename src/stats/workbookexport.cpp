@@ -4,8 +4,10 @@
 #include "data/dates.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
@@ -18,18 +20,41 @@ namespace WorkbookExport {
 namespace {
 
 constexpr int ProgressEvery = 500;
+constexpr qint64 ProgressInterval = 50; // milliseconds
 
 const char *const TitleFont = "宋体";
 
-// The text of a stored date as yyyy-mm-dd; a value that is no date is written as stored.
-QString dateText(const QString &stored)
+// The text of a stored date as yyyy-mm-dd; a value that is no date is written as stored. Only a text not
+// in that form already is read, into reread.
+QStringView dateText(QStringView stored, QString &reread)
 {
-    // Dates are stored in that form already; only other texts need reading.
     if (stored.size() == 10 && stored[4] == QLatin1Char('-') && stored[7] == QLatin1Char('-'))
         return stored;
-    const QDate date = Dates::parse(stored);
-    return date.isValid() ? Dates::toText(date) : stored;
+    const QDate date = Dates::parse(stored.toString());
+    if (!date.isValid())
+        return stored;
+    reread = Dates::toText(date);
+    return reread;
 }
+
+// Texts as the writer takes them: UTF-8 ending in a zero, in one buffer used again for every cell rather
+// than a new array each.
+class Utf8Buffer {
+public:
+    const char *operator()(QStringView text)
+    {
+        const qsizetype needed = m_encoder.requiredSpace(text.size()) + 1;
+        if (m_bytes.size() < needed)
+            m_bytes.resize(needed);
+        char *end = m_encoder.appendToBuffer(m_bytes.data(), text);
+        *end = '\0';
+        return m_bytes.constData();
+    }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
+    QByteArray m_bytes;
+};
 
 QString errorText(lxw_error error)
 {
@@ -95,7 +120,11 @@ QString fill(lxw_workbook *book, const StatsKinds::Description &d, const QString
 
     // Rows are counted in 32 bits: a sheet holds over a million of them.
     int written = 0;
-    QByteArray text;
+    int reported = 0;
+    QElapsedTimer sinceReport;
+    sinceReport.start();
+    Utf8Buffer utf8;
+    QString reread;
     while (!error) {
         const std::optional<RecordSet> chunk = rows();
         if (!chunk)
@@ -106,23 +135,37 @@ QString fill(lxw_workbook *book, const StatsKinds::Description &d, const QString
             const lxw_row_t row = lxw_row_t(written + 2);
             for (int c = 0; !error && c <= last; ++c) {
                 const StatsKinds::ExportColumn &column = d.exportColumns[c];
-                const QVariant &value = chunk->value(r, column.position);
-                const bool isText = value.typeId() == QMetaType::QString;
-                const QString stored = isText ? value.toString() : QString();
-                if (value.isNull() || (isText && stored.isEmpty())) {
+                // Texts are read in place; only other values (numbers, nulls) become a QVariant, which
+                // costs them no allocation.
+                if (const std::optional<QStringView> stored = chunk->textView(r, column.position)) {
+                    if (stored->isEmpty())
+                        error = worksheet_write_blank(sheet, row, lxw_col_t(c), cell);
+                    else if (column.isNumber)
+                        error = worksheet_write_number(sheet, row, lxw_col_t(c),
+                                                       chunk->value(r, column.position).toDouble(), cell);
+                    else
+                        error = worksheet_write_string(sheet, row, lxw_col_t(c),
+                                                       utf8(column.isDate ? dateText(*stored, reread) : *stored), cell);
+                    continue;
+                }
+                const QVariant value = chunk->value(r, column.position);
+                if (value.isNull())
                     error = worksheet_write_blank(sheet, row, lxw_col_t(c), cell);
-                } else if (column.isNumber) {
+                else if (column.isNumber)
                     error = worksheet_write_number(sheet, row, lxw_col_t(c), value.toDouble(), cell);
-                } else {
-                    const QString shown = isText ? stored : value.toString();
-                    text = (column.isDate ? dateText(shown) : shown).toUtf8();
-                    error = worksheet_write_string(sheet, row, lxw_col_t(c), text.constData(), cell);
+                else {
+                    const QString shown = value.toString();
+                    error = worksheet_write_string(sheet, row, lxw_col_t(c),
+                                                   utf8(column.isDate ? dateText(shown, reread) : QStringView(shown)), cell);
                 }
             }
-            if (progress && ++written % ProgressEvery == 0)
+            ++written;
+            // Every few hundred rows, but not more often than the eye follows: each report may repaint.
+            if (progress && written - reported >= ProgressEvery && sinceReport.elapsed() >= ProgressInterval) {
                 progress(written);
-            else if (!progress)
-                ++written;
+                reported = written;
+                sinceReport.restart();
+            }
         }
     }
     if (error)

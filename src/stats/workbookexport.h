@@ -11,7 +11,8 @@
 // Rows are streamed (constant memory), so the size of the export does not matter.
 namespace WorkbookExport {
 
-// Called every few hundred rows with the number of rows written so far.
+// Called every few hundred rows, at most about twenty times a second, with the number of rows written so
+// far, and once at the end.
 using Progress = std::function<void(int rowsWritten)>;
 // Hands out the rows to write, a chunk at a time: an empty set after the last chunk, nothing when they
 // could not be read.
