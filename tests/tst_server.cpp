@@ -176,6 +176,39 @@ private slots:
         QVERIFY(ui.messages.size() == 1);
     }
 
+    // A server database made by an older version gets the indexes a later version added, on the tables added
+    // later as well as on the first ones.
+    void startMakesTheMissingIndexesOfEveryTable()
+    {
+        SERVER_ONLY();
+        FakeUi ui;
+        TestDatabase db;
+        // The last index of the first table of the first version and of the first table added later.
+        QString first, later;
+        for (const Schema::Table &table : Schema::tablesAt()) {
+            const QList<Schema::Index> indexes = Schema::indexStatements(table, Database::Engine::PostgreSQL);
+            if (indexes.isEmpty())
+                continue;
+            QString &slot = table.since > 1 ? later : first;
+            if (slot.isEmpty())
+                slot = indexes.constLast().name;
+        }
+        QVERIFY(!first.isEmpty() && !later.isEmpty());
+        const QStringList dropped{first, later};
+        for (const QString &index : std::as_const(dropped))
+            db.exec(QStringLiteral("drop index ") + index);
+        Database::close();
+        const Database::OpenResult opened = Database::open(db.path());
+        QVERIFY2(opened.ok, qPrintable(opened.error));
+        for (const QString &index : std::as_const(dropped)) {
+            const auto found = Module1::ExecuteSQL(
+                QStringLiteral("select indexname from pg_catalog.pg_indexes where indexname = ?"), {index});
+            QVERIFY(found);
+            QVERIFY2(found->RecordCount() == 1, qPrintable(index));
+        }
+        QVERIFY(ui.messages.isEmpty());
+    }
+
     void foreignDatabasesAreRefusedUntouched_data()
     {
         QTest::addColumn<QStringList>("setup");

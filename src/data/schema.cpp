@@ -357,8 +357,9 @@ QList<Index> indexStatements(const Table &t, Database::Engine engine)
         if (server)
             indexName = indexName.toLower();
         // An upgrade adds the indexes of a later version to tables that exist.
-        statements.append({indexName, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                                          .arg(quoted(indexName), name(t.name), cols.join(QStringLiteral(", ")))});
+        statements.append({indexName, QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quoted(indexName)
+                                          + QStringLiteral(" ON ") + name(t.name) + QStringLiteral(" (")
+                                          + cols.join(QStringLiteral(", ")) + QLatin1Char(')')});
     }
     return statements;
 }

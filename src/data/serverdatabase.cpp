@@ -168,10 +168,16 @@ QString prepareServerSchema(QSqlDatabase &db, bool *created, QStringList *upgrad
         // and every other computer's work behind it; and a user without the owner's rights could not.
         QStringList existing;
         error = existingIndexes(db, &existing);
-        for (const Schema::Table &table : Schema::tables())
+        // Every table of this version, the later ones too (a table made above has its indexes already).
+        for (const Schema::Table &table : Schema::tablesAt()) {
+            const bool made = std::any_of(missing.begin(), missing.end(),
+                                          [&](const Schema::Table &m) { return m.name == table.name; });
+            if (made)
+                continue;
             for (const Schema::Index &index : Schema::indexStatements(table, Engine::PostgreSQL))
                 if (!existing.contains(index.name))
                     work << index.sql;
+        }
     }
     if (error.isEmpty() && !runAll(db, work, &error))
         error = QStringLiteral("升级失败，数据库保持原样（%1）").arg(error);
