@@ -2,8 +2,9 @@
 // spraying record (one record in a hundred names a purchase that no longer exists), on the engine the tests
 // use (ZEMVAR_TEST_ENGINE=postgresql: the throwaway server). The window is opened, painted and closed
 // several times; the median and the fastest opening count, with the processor time of this process beside
-// them. Then the database's share: each kind's summary (count, value, orphans) and its first page.
-// Target: the window opens in under 0.15 s. Exits 2 when it is missed.
+// them. The fertilizers are in front; the pesticides are read when their tab is first shown, timed the same
+// way. Then the database's share: each kind's summary (count, value, orphans) and its first page.
+// Target: the window opens, and the other tab comes to the front, in under 0.15 s. Exits 2 when missed.
 #include "analysis/analysistable.h"
 #include "analysis/frmnzkc.h"
 #include "analysis/stock.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTabWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +105,20 @@ int main(int argc, char *argv[])
         clock.push_back(best(1, open));
         processor.push_back(processorMs() - cpu);
     }
+    // The pesticide tab shown for the first time in a freshly opened window.
+    std::vector<double> switching;
+    int pesticideRows = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        frmNZKC *window = frmNZKC::showWindow();
+        window->grab();
+        switching.push_back(best(1, [window, &pesticideRows] {
+            window->tabKinds->setCurrentIndex(1);
+            window->grab();
+            pesticideRows = window->modelFor(Kind::NY)->rowCount();
+        }));
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     const double summaryFL = best(3, [] { Stock::loadSummary(Kind::FL, false); });
     const double summaryNY = best(3, [] { Stock::loadSummary(Kind::NY, false); });
@@ -114,11 +130,14 @@ int main(int argc, char *argv[])
     double load[1] = {0};
     getloadavg(load, 1);
     const double opened = median(clock);
+    const double switched = median(switching);
     std::printf("engine: %s, %d purchases of each material, one record using each\n",
                 Database::engine() == Database::Engine::PostgreSQL ? "PostgreSQL" : "SQLite", Purchases);
-    std::printf("open 农资库存 (both kinds, paint), median of %d: %7.1f ms  (processor %.1f ms, fastest %.1f ms, %d rows)"
+    std::printf("open 农资库存 (fertilizers in front, paint), median of %d: %7.1f ms  (processor %.1f ms, fastest %.1f ms, %d rows)"
                 "  (target < %.0f ms)\n",
                 Rounds, opened, median(processor), *std::min_element(clock.begin(), clock.end()), rows, TargetMs);
+    std::printf("show the pesticide tab the first time, median of %d: %7.1f ms  (%d rows)  (target < %.0f ms)\n",
+                Rounds, switched, pesticideRows, TargetMs);
     std::printf("  summary, fertilizer (count, value, orphans):     %7.1f ms\n", summaryFL);
     std::printf("  summary, pesticide:                              %7.1f ms\n", summaryNY);
     std::printf("  summary, fertilizer, only those with some left:  %7.1f ms\n", summaryLeft);
@@ -128,7 +147,7 @@ int main(int argc, char *argv[])
     std::printf("load average while measuring:                      %7.2f\n", load[0]);
     for (const QString &m : ui.messageTexts())
         std::printf("message: %s\n", qPrintable(m));
-    const bool met = opened < TargetMs && ui.messages.isEmpty();
+    const bool met = opened < TargetMs && switched < TargetMs && ui.messages.isEmpty();
     std::printf("targets met: %s\n", met ? "yes" : "no");
     return met ? 0 : 2;
 }

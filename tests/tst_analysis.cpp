@@ -509,6 +509,7 @@ private slots:
         fillStock(*db);
         frmNZKC window;
         QVERIFY(window.reload());
+        window.tabKinds->setCurrentIndex(Kind(material) == Kind::NY ? 1 : 0);
         const Analysis::TableModel *m = window.modelFor(Kind(material));
         const QString date = expected.value(1);
         QCOMPARE(rowTexts(m, name, date), expected);
@@ -528,7 +529,22 @@ private slots:
         QCOMPARE(window.lblFLValue->text(), QStringLiteral("共 4 笔购买，剩余价值合计：218.75 元"));
         window.chkRemaining->setChecked(true);
         QCOMPARE(window.lblFLValue->text(), QStringLiteral("共 3 笔购买，剩余价值合计：218.75 元"));
+        // The pesticides are summed when their tab is shown, with the filter then in force.
+        QCOMPARE(window.modelFor(Kind::NY)->rowCount(), 0);
+        window.tabKinds->setCurrentIndex(1);
         QCOMPARE(window.lblNYValue->text(), QStringLiteral("共 3 笔购买，剩余价值合计：117.54 元"));
+        QCOMPARE(window.modelFor(Kind::NY)->rowCount(), 3);
+        window.chkRemaining->setChecked(false);
+        QCOMPARE(window.lblNYValue->text(), QStringLiteral("共 3 笔购买，剩余价值合计：117.54 元"));
+
+        // A purchase stored while the other tab is in front is counted when its own tab comes back.
+        RecordFixture::insert(*db, Kind::FL, "2004", {{"flName", "钾肥"}, {"flsl", 10}, {"fldj", 1},
+                                                      {"fldate", "2024-03-04"}});
+        emit RecordNotices::instance().recordsChanged(Kind::FL, RecordNotices::Change::Added, nullptr);
+        window.tabKinds->setCurrentIndex(0);
+        QCOMPARE(window.lblFLValue->text(), QStringLiteral("共 5 笔购买，剩余价值合计：228.75 元"));
+        QCOMPARE(window.modelFor(Kind::FL)->rowCount(), 5);
+        QVERIFY(ui->messages.isEmpty());
     }
 
     void menusOpenEachWindowOnce()

@@ -100,7 +100,13 @@ frmNZKC::frmNZKC(QWidget *parent)
         frmKCYJ dialog(this);
         Ui::services().execDialog(&dialog);
     });
-    connect(tabKinds, &QTabWidget::currentChanged, this, &frmNZKC::updateRegroupButton);
+    // Each kind's sums take a pass over all its purchases: the kind behind the other tab waits until it is
+    // shown.
+    connect(tabKinds, &QTabWidget::currentChanged, this, [this] {
+        if (m_stale[slot(currentMaterial())])
+            load(currentMaterial());
+        updateRegroupButton();
+    });
     // Saved, modified or deleted records are counted at once.
     connect(&RecordNotices::instance(), &RecordNotices::recordsChanged, this, [this](Kind kind) {
         if (kind == Kind::FL || kind == Kind::NY || kind == Kind::SF || kind == Kind::SY)
@@ -193,29 +199,35 @@ Row purchaseRow(const Stock::Purchase &p)
 
 bool frmNZKC::reload()
 {
-    const bool onlyLeft = chkRemaining->isChecked();
-    for (Kind material : {Kind::FL, Kind::NY}) {
-        const std::optional<Stock::Summary> summary = Stock::loadSummary(material, onlyLeft);
-        if (!summary)
-            return false;
-        QList<Row> orphans;
-        for (const Stock::Purchase &p : summary->orphans)
-            orphans.append(purchaseRow(p));
-        m_models[slot(material)]->setRows(
-            summary->purchaseCount,
-            [material, onlyLeft](int first, int count) {
-                QList<Row> rows;
-                if (const std::optional<QList<Stock::Purchase>> read = Stock::loadPurchases(material, onlyLeft, first, count))
-                    for (const Stock::Purchase &p : *read)
-                        rows.append(purchaseRow(p));
-                return rows;
-            },
-            std::move(orphans));
-        QLabel *label = material == Kind::FL ? lblFLValue : lblNYValue;
-        label->setText(QStringLiteral("共 %1 笔购买，剩余价值合计：%2 元")
-                           .arg(summary->purchaseCount + summary->orphans.size())
-                           .arg(Analysis::formatted(Format::Money, summary->value)));
-    }
+    m_stale = {true, true};
+    const bool loaded = load(currentMaterial());
     updateRegroupButton();
+    return loaded;
+}
+
+bool frmNZKC::load(Kind material)
+{
+    const bool onlyLeft = chkRemaining->isChecked();
+    const std::optional<Stock::Summary> summary = Stock::loadSummary(material, onlyLeft);
+    if (!summary)
+        return false;
+    m_stale[slot(material)] = false;
+    QList<Row> orphans;
+    for (const Stock::Purchase &p : summary->orphans)
+        orphans.append(purchaseRow(p));
+    m_models[slot(material)]->setRows(
+        summary->purchaseCount,
+        [material, onlyLeft](int first, int count) {
+            QList<Row> rows;
+            if (const std::optional<QList<Stock::Purchase>> read = Stock::loadPurchases(material, onlyLeft, first, count))
+                for (const Stock::Purchase &p : *read)
+                    rows.append(purchaseRow(p));
+            return rows;
+        },
+        std::move(orphans));
+    QLabel *label = material == Kind::FL ? lblFLValue : lblNYValue;
+    label->setText(QStringLiteral("共 %1 笔购买，剩余价值合计：%2 元")
+                       .arg(summary->purchaseCount + summary->orphans.size())
+                       .arg(Analysis::formatted(Format::Money, summary->value)));
     return true;
 }

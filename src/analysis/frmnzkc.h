@@ -25,7 +25,8 @@ public:
     // Shows the window without modality; an open one comes to the front and reads the data again.
     static frmNZKC *showWindow();
 
-    // Reads both kinds again, with or without the used-up purchases. False when a statement failed.
+    // Reads the kind in front again, with or without the used-up purchases; the other kind is read when its
+    // tab is first shown. False when a statement failed.
     bool reload();
 
     QTabWidget *tabKinds = nullptr;
@@ -51,6 +52,10 @@ private:
     Kind currentMaterial() const;
     void updateRegroupButton();
     QWidget *page(Kind material, QTableView *&grid, QLabel *&total);
+    bool load(Kind material);
+
 
     std::array<Analysis::TableModel *, 2> m_models{};
+    std::array<bool, 2> m_stale{true, true}; // not read since the last reload
+
 };
