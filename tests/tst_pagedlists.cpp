@@ -1,5 +1,6 @@
 // Lists read a page at a time by key: the pager against a plain read of the whole list (ties, NULLs, names
-// differing in letter case, pages crossing them, read forwards, backwards and by jumps), and the browse
+// differing in letter case, pages crossing them, read forwards, backwards and by jumps), the page keys read
+// in the background (every jump after it one page; a change met or a reading again halfway), and the browse
 // form over a few thousand records with small pages: its count, a jump to the end, a double-click on a later
 // page, a reading again after changes elsewhere, the CSV export of the whole list.
 #include "browse/browseform.h"
