@@ -1,8 +1,10 @@
 // The fertilizing browse form (浏览施肥信息) over 100,000 and 1,000,000 records: its first paint, a jump to
-// the last row, a jump to the middle, the name query 按园地名称 "甲号" (one record in ten), and the process's
+// the last row, a jump to the middle right after opening and again once the list has read its page keys in
+// the background (with how long that pass took and its longest slice), the name query 按园地名称 "甲号" (one record in ten), and the process's
 // peak memory. The list reads a count and a page; the figure "whole list read" is what opening cost before
 // the list was paged (every row through the gateway), measured in the same run for comparison.
-// Targets (1,000,000 records): first paint < 300 ms, jump to the end < 100 ms, peak < 120 MB; 100,000 records:
+// Targets (1,000,000 records): first paint < 300 ms, jump to the end < 100 ms, jump to the middle after the
+// background pass < 100 ms, its longest slice < 20 ms, peak < 120 MB; 100,000 records:
 // first paint no slower than the whole read, the name query < 50 ms.
 // --scattered: dates scattered over the order of entry. --postgresql [URL]: the same on that server database
 // (without a URL, a throwaway cluster), the rows copied there and emptied again at the end.
@@ -68,7 +70,8 @@ void closeForm(BrowseForm *form)
 
 struct Figures {
     double wholeRead = 0, firstPaint = 0, toEnd = 0, toMiddle = 0, nameQuery = 0, peak = 0;
-    int rows = 0, lastRowOk = 0, found = 0;
+    double pass = 0, longestSlice = 0, toMiddleAfterPass = 0;
+    int rows = 0, lastRowOk = 0, found = 0, slices = 0, middleOk = 0;
 };
 
 // Times on the open database (either engine).
@@ -110,6 +113,33 @@ Figures measure(int expectedRows)
     }
     f.toEnd = toEnd;
     f.toMiddle = toMiddle;
+
+    // The page keys read in the background, the event loop running as it does while the user looks.
+    const std::optional<RecordSet> middle = Module1::ExecuteSQL(
+        QStringLiteral("select sfID from sfb order by sfdate, sfID limit 1 offset ?"), {f.rows / 2});
+    double toMiddleAfterPass = 1e300;
+    for (int round = 0; round < Rounds; ++round) {
+        BrowseForm *form = BrowseForm::showForm(Kind::SF);
+        form->grab();
+        KeyPager *pager = form->gridModel()->pager();
+        const double pass = best(1, [&] {
+            while (pager->fillingAnchors())
+                QCoreApplication::processEvents();
+        });
+        if (round == 0) {
+            f.pass = pass;
+            f.slices = pager->reads().anchorSlices;
+        }
+        f.longestSlice = std::max(f.longestSlice, pager->reads().longestSliceMs);
+        toMiddleAfterPass = std::min(toMiddleAfterPass, best(1, [&] {
+                                         form->msgList->scrollTo(form->msgList->model()->index(f.rows / 2, 1),
+                                                                 QAbstractItemView::PositionAtCenter);
+                                         form->grab();
+                                     }));
+        f.middleOk = pager->anchorsComplete() && middle && form->gridModel()->cellText(f.rows / 2, 0) == middle->text(0, 0);
+        closeForm(form);
+    }
+    f.toMiddleAfterPass = toMiddleAfterPass;
 
     BrowseForm *form = BrowseForm::showForm(Kind::SF);
     form->grab();
@@ -170,13 +200,17 @@ bool report(const char *engine, int rows, const Figures &f, bool scattered)
                 million ? "  (target < 300 ms)" : f.wholeRead > 0 ? "  (target: no slower than the whole read)" : "");
     std::printf("  jump to the last row:               %8.1f ms  (last row %s)%s\n", f.toEnd,
                 f.lastRowOk ? "right" : "WRONG", million ? "  (target < 100 ms)" : "");
-    std::printf("  jump to the middle:                 %8.1f ms\n", f.toMiddle);
+    std::printf("  jump to the middle, right after open: %6.1f ms\n", f.toMiddle);
+    std::printf("  page keys read in the background:   %8.1f ms  (%d slices, longest %.1f ms)%s\n", f.pass, f.slices,
+                f.longestSlice, million ? "  (target: slice < 20 ms)" : "");
+    std::printf("  jump to the middle, after the pass: %8.1f ms  (middle row %s)%s\n", f.toMiddleAfterPass,
+                f.middleOk ? "right" : "WRONG", million ? "  (target < 100 ms)" : "");
     std::printf("  name query 按园地名称 \"甲号\":        %8.1f ms  (%d rows)%s\n", f.nameQuery, f.found,
                 million ? "" : "  (target < 50 ms)");
     std::printf("  peak memory (VmHWM):                %8.1f MB%s\n", f.peak, million ? "  (target < 120 MB)" : "");
-    bool ok = f.rows == rows && f.lastRowOk && f.found == rows / 10;
+    bool ok = f.rows == rows && f.lastRowOk && f.middleOk && f.found == rows / 10;
     if (million)
-        ok = ok && f.firstPaint < 300 && f.toEnd < 100 && f.peak < 120;
+        ok = ok && f.firstPaint < 300 && f.toEnd < 100 && f.toMiddleAfterPass < 100 && f.longestSlice < 20 && f.peak < 120;
     else
         ok = ok && f.firstPaint <= f.wholeRead && f.nameQuery < 50;
     return ok;

@@ -1,5 +1,6 @@
 // Lists read a page at a time by key: the pager against a plain read of the whole list (ties, NULLs, names
-// differing in letter case, pages crossing them, read forwards, backwards and by jumps), and the browse
+// differing in letter case, pages crossing them, read forwards, backwards and by jumps), the page keys read
+// in the background (every jump after it one page; a change met or a reading again halfway), and the browse
 // form over a few thousand records with small pages: its count, a jump to the end, a double-click on a later
 // page, a reading again after changes elsewhere, the CSV export of the whole list.
 #include "browse/browseform.h"
@@ -167,6 +168,7 @@ private slots:
                 form->unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         KeyPager::setListPageSize(KeyPager::DefaultPageSize);
+        KeyPager::setFirstSliceKeys(KeyPager::DefaultFirstSlice);
         db.reset();
         ui.reset();
     }
@@ -260,6 +262,152 @@ private slots:
         const int before = pager.reads().pages;
         QCOMPARE(pager.value(0, 0).toString(), expected.first());
         QCOMPARE(pager.reads().pages, before + 1);
+    }
+
+    void backgroundPassMakesEveryJumpOnePage_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<int>("firstSlice");
+        for (int size : {1, 3, 7}) {
+            QTest::addRow("plots by name, page %d", size) << int(Kind::YD) << QString() << size << 5;
+            QTest::addRow("fertilizing by date, page %d", size) << int(Kind::SF) << QString() << size << 5;
+        }
+        QTest::addRow("fertilizing, one slice") << int(Kind::SF) << QString() << 4 << KeyPager::DefaultFirstSlice;
+        QTest::addRow("fertilizing, a name contains")
+            << int(Kind::SF) << QStringLiteral("sfydName like ?") + Module1::LikeEscape << 2 << 3;
+    }
+    void backgroundPassMakesEveryJumpOnePage()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, filter);
+        QFETCH(int, pageSize);
+        QFETCH(int, firstSlice);
+        KeyPager::setFirstSliceKeys(firstSlice);
+        if (Kind(kind) == Kind::YD)
+            fillPlots(61);
+        else
+            fillFertilizing(130);
+        const QVariantList values = filter.isEmpty() ? QVariantList() : QVariantList{Module1::likeContains(QStringLiteral("甲号"))};
+        const KeyPager::Source s = source(Kind(kind), filter, values);
+        const QStringList expected = fullRead(s);
+        KeyPager pager(s, pageSize);
+        QVERIFY(pager.count());
+        QCOMPARE(pager.rowCount(), expected.size());
+        QVERIFY(!pager.fillingAnchors());
+        // The first page shown sets the pass going; the event loop runs it to the end.
+        QCOMPARE(pager.value(0, 0).toString(), expected.first());
+        QVERIFY(pager.fillingAnchors());
+        QTRY_VERIFY(pager.anchorsComplete());
+        QVERIFY(!pager.fillingAnchors());
+        QVERIFY(pager.reads().anchorSlices >= (firstSlice < expected.size() ? 2 : 1));
+        QCOMPARE(pager.reads().anchorKeys, expected.size());
+        QCOMPARE(pager.reads().keyScans, 0);
+
+        // Every row, reached by a jump in any order, costs at most its page's one statement and no keys.
+        for (int r : rowsInOrder(pager.rowCount(), QStringLiteral("jumps"))) {
+            const int before = pager.reads().pages;
+            QCOMPARE(pager.value(r, s.idPosition).toString(), expected[r]);
+            QVERIFY(pager.reads().pages - before <= 1);
+        }
+        QCOMPARE(pager.reads().keyScans, 0);
+        QCOMPARE(pagerIds(pager, rowsInOrder(pager.rowCount(), QStringLiteral("middle out"))), expected);
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    void aJumpAfterTheBackgroundPassReadsOnePage()
+    {
+        fillFertilizing(1000);
+        KeyPager pager(source(Kind::SF), 10);
+        QVERIFY(pager.count());
+        const QStringList expected = fullRead(pager.source());
+        pager.value(0, 0);
+        QTRY_VERIFY(pager.anchorsComplete());
+        const int pages = pager.reads().pages;
+        const int middle = pager.rowCount() / 2 + 3;
+        QCOMPARE(pager.value(middle, 0).toString(), expected[middle]);
+        QCOMPARE(pager.reads().pages, pages + 1);
+        QCOMPARE(pager.reads().keyScans, 0);
+        // Kept: the key ending each page, no more.
+        QVERIFY(pager.reads().anchorKeys == 1000);
+    }
+
+    void aChangeDuringThePassDropsItsKeys_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addRow("a row deleted") << QStringLiteral("delete");
+        QTest::addRow("a row added") << QStringLiteral("insert");
+    }
+    void aChangeDuringThePassDropsItsKeys()
+    {
+        QFETCH(QString, change);
+        KeyPager::setFirstSliceKeys(20);
+        fillFertilizing(300);
+        KeyPager pager(source(Kind::SF), 5);
+        QVERIFY(pager.count());
+        const QStringList expected = fullRead(pager.source());
+        QCOMPARE(pager.value(0, 0).toString(), expected.first());
+        pager.fillAnchorSlice();
+        QVERIFY(pager.fillingAnchors());
+        // Past where the pass has got to, on either engine: the last dated row, or a row dated after it.
+        if (change == QLatin1String("delete"))
+            db->exec(QStringLiteral("delete from sfb where sfID = (select sfID from sfb where sfdate is not null order by sfdate desc, sfID desc limit 1)"));
+        else
+            insertAll(Kind::SF, {{{QStringLiteral("sfdate"), QStringLiteral("2099-01-01")}}}, 5000);
+        QTRY_VERIFY(!pager.fillingAnchors());
+        QVERIFY(!pager.anchorsComplete());
+        // The keys the pass kept are gone: a far jump reads keys again, and the rows shown are the list's.
+        const QStringList now = fullRead(pager.source());
+        const int scans = pager.reads().keyScans;
+        const int middle = 60; // nearer the start, whose keys still hold
+        QCOMPARE(pager.value(middle, 0).toString(), now[middle]);
+        QVERIFY(pager.reads().keyScans > scans);
+    }
+
+    void readingAgainDuringThePassShowsTheNewList_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addRow("rows deleted") << QStringLiteral("delete");
+        QTest::addRow("rows added") << QStringLiteral("insert");
+    }
+    void readingAgainDuringThePassShowsTheNewList()
+    {
+        QFETCH(QString, change);
+        KeyPager::setListPageSize(7);
+        KeyPager::setFirstSliceKeys(30);
+        fillFertilizing(600);
+        BrowseForm *form = BrowseForm::showForm(Kind::SF);
+        form->grab();
+        KeyPager *old = form->gridModel()->pager();
+        QVERIFY(old && old->fillingAnchors());
+        old->fillAnchorSlice();
+        old->fillAnchorSlice();
+        QVERIFY(old->fillingAnchors());
+
+        // Elsewhere, records before and after where the pass has got to.
+        QStringList ids = fullRead(source(Kind::SF));
+        if (change == QLatin1String("delete")) {
+            for (int gone : {2, 40, 333, 598})
+                db->exec(QStringLiteral("delete from sfb where sfID = ?"), {ids[gone]});
+        } else {
+            insertAll(Kind::SF, {{{QStringLiteral("sfdate"), QStringLiteral("2000-01-01")}},
+                                 {{QStringLiteral("sfdate"), QStringLiteral("2024-02-11")}},
+                                 {{QStringLiteral("sfdate"), QStringLiteral("2099-01-01")}}},
+                      5000);
+        }
+        emit RecordNotices::instance().recordsChanged(Kind::SF, RecordNotices::Change::Remote, nullptr);
+        ids = fullRead(source(Kind::SF));
+        KeyPager *pager = form->gridModel()->pager();
+        QVERIFY(pager != old);
+        QCOMPARE(pager->rowCount(), ids.size());
+        form->grab();
+        QTRY_VERIFY(pager->anchorsComplete());
+        for (int r = ids.size() - 1; r >= 0; r -= 3)
+            QCOMPARE(form->gridModel()->cellText(r, 0), ids[r]);
+        QCOMPARE(pager->reads().keyScans, 0);
+        QCOMPARE(pagerIds(*pager, rowsInOrder(pager->rowCount(), QStringLiteral("jumps"))), ids);
+        QVERIFY(ui->messages.isEmpty());
     }
 
     void emptyAndChangedLists()

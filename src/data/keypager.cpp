@@ -2,6 +2,8 @@
 
 #include "data/database.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -12,11 +14,22 @@ constexpr int HeldPages = 8;
 constexpr int NearEnd = 3;
 // Keys read by one statement on the way to a far page.
 constexpr int ScanChunk = 20000;
+// The background pass: the time one slice should take, so that the window stays responsive between them,
+// and the bounds of the keys one reads.
+constexpr double SliceMs = 8;
+constexpr int SliceMin = 200;
+constexpr int SliceMax = 50000;
 
 int &listPageSizeSetting()
 {
     static int rows = KeyPager::DefaultPageSize;
     return rows;
+}
+
+int &firstSliceSetting()
+{
+    static int keys = KeyPager::DefaultFirstSlice;
+    return keys;
 }
 
 bool nullsFirst()
@@ -59,15 +72,29 @@ void KeyPager::setListPageSize(int rows)
     listPageSizeSetting() = std::max(1, rows);
 }
 
+int KeyPager::firstSliceKeys()
+{
+    return firstSliceSetting();
+}
+
+void KeyPager::setFirstSliceKeys(int keys)
+{
+    firstSliceSetting() = std::max(1, keys);
+}
+
 KeyPager::KeyPager(Source source, int pageSize)
     : m_source(std::move(source))
     , m_pageSize(std::max(1, pageSize))
 {
 }
 
+KeyPager::~KeyPager() = default;
+
 bool KeyPager::count()
 {
     const Source &s = m_source;
+    stopFilling();
+    m_fill = {};
     m_total = 0;
     m_segments.clear();
     m_pages.clear();
@@ -144,7 +171,7 @@ const RecordSet *KeyPager::page(int segment, int number)
     // A page a little before the end (the screen shown after a jump to the end, painted from the top) is
     // reached from the end a page at a time rather than by reading keys.
     const int lastPage = (s.count - 1) / m_pageSize;
-    const auto known = [&s](int place) { return s.keys.find(place) != s.keys.end(); };
+    const auto known = [&s](int place) { return keyAt(s, place) != nullptr; };
     if (number < lastPage && lastPage - number <= NearEnd && start > 0 && !known(start - 1) && !known(start)
         && !known(end) && !known(end - 1))
         page(segment, number + 1);
@@ -155,7 +182,10 @@ const RecordSet *KeyPager::page(int segment, int number)
     while (m_recent.size() >= HeldPages)
         m_pages.remove(m_recent.takeFirst());
     m_recent.append(id);
-    return &m_pages.insert(id, std::move(rows)).value();
+    const RecordSet *stored = &m_pages.insert(id, std::move(rows)).value();
+    if (!m_fill.started && stored->RecordCount() > 0)
+        startFilling();
+    return stored;
 }
 
 QString KeyPager::select(const Segment &segment, const QString &columns, const Key *key, const char *comparison,
@@ -199,7 +229,7 @@ std::optional<RecordSet> KeyPager::readPage(Segment &s, int start, int end)
     const int length = end - start;
     if (length <= 0)
         return std::nullopt;
-    const auto known = [&s](int place) { return s.keys.find(place) != s.keys.end() ? &s.keys[place] : nullptr; };
+    const auto known = [&s](int place) { return keyAt(s, place); };
     // The page's own rows read from a key beside it, forwards or backwards; which one is at hand decides.
     const auto read = [&](const Key *key, const char *comparison, bool descending) -> std::optional<RecordSet> {
         QVariantList values;
@@ -244,13 +274,15 @@ bool KeyPager::scanKeys(Segment &s, int start, int end)
 {
     // The nearest known key on either side; the ends of the segment count as known.
     int below = -1; // read keys after this place up to start - 1
-    auto after = s.keys.lower_bound(start);
-    if (after != s.keys.begin())
-        below = std::prev(after)->first;
     int above = s.count; // read keys before this place down to end
-    auto from = s.keys.lower_bound(end);
-    if (from != s.keys.end())
-        above = from->first;
+    for (const std::map<int, Key> *known : {&s.keys, &s.anchors}) {
+        auto after = known->lower_bound(start);
+        if (after != known->begin())
+            below = std::max(below, std::prev(after)->first);
+        auto from = known->lower_bound(end);
+        if (from != known->end())
+            above = std::min(above, from->first);
+    }
     const bool forwards = (start - 1 - below) <= (above - end);
     const QString keyColumns = s.nulls ? m_source.idColumn : m_source.orderColumn + QStringLiteral(", ") + m_source.idColumn;
     const int keyOrder = 0;
@@ -261,7 +293,7 @@ bool KeyPager::scanKeys(Segment &s, int start, int end)
         const int wanted = std::min(ScanChunk, forwards ? target - place : place - target);
         QVariantList values;
         const bool edge = forwards ? place < 0 : place >= s.count;
-        const Key key = edge ? Key() : s.keys[place];
+        const Key key = edge ? Key() : *keyAt(s, place);
         const QString sql = select(s, keyColumns, edge ? nullptr : &key, forwards ? ">" : "<", !forwards, &values, false);
         values << wanted;
         ++m_reads.keyScans;
@@ -301,4 +333,103 @@ int KeyPager::positionOf(const QVariant &orderValue, const QVariant &id)
         return s.first + counted->value(0, 0).toInt();
     }
     return -1;
+}
+
+const KeyPager::Key *KeyPager::keyAt(const Segment &segment, int place)
+{
+    auto found = segment.keys.find(place);
+    if (found != segment.keys.end())
+        return &found->second;
+    found = segment.anchors.find(place);
+    return found != segment.anchors.end() ? &found->second : nullptr;
+}
+
+bool KeyPager::fillingAnchors() const
+{
+    return m_fill.started && !m_fill.done && !m_fill.dropped;
+}
+
+void KeyPager::startFilling()
+{
+    m_fill.started = true;
+    m_fill.slice = firstSliceKeys();
+    // A list of a page or two is read whole without help.
+    if (m_total <= 2 * m_pageSize) {
+        m_fill.done = true;
+        return;
+    }
+    if (!m_filler) {
+        m_filler = std::make_unique<QTimer>();
+        m_filler->setInterval(0);
+        QObject::connect(m_filler.get(), &QTimer::timeout, m_filler.get(), [this] { fillAnchorSlice(); });
+    }
+    m_filler->start();
+}
+
+void KeyPager::stopFilling()
+{
+    if (m_filler)
+        m_filler->stop();
+}
+
+void KeyPager::fillAnchorSlice()
+{
+    if (!fillingAnchors())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_fill.segment < m_segments.size() && m_fill.place >= m_segments[m_fill.segment].count - 1) {
+        ++m_fill.segment;
+        m_fill.place = -1;
+        m_fill.key = {};
+    }
+    if (m_fill.segment >= m_segments.size()) {
+        m_fill.done = true;
+        stopFilling();
+        return;
+    }
+    Segment &s = m_segments[m_fill.segment];
+    const int remaining = s.count - 1 - m_fill.place;
+    // One key more than the rows left: a row beyond the count shows the list has changed.
+    const int wanted = std::min(m_fill.slice, remaining) + 1;
+    const bool edge = m_fill.place < 0;
+    const QString keyColumns = s.nulls ? m_source.idColumn : m_source.orderColumn + QStringLiteral(", ") + m_source.idColumn;
+    QVariantList values;
+    const QString sql = select(s, keyColumns, edge ? nullptr : &m_fill.key, ">", false, &values, false);
+    values << wanted;
+    ++m_reads.anchorSlices;
+    const std::optional<RecordSet> keys = Module1::ExecuteSQL(sql, values);
+    if (!keys) {
+        m_fill.dropped = true; // reported by the gateway; jumps read keys as they need them
+        stopFilling();
+        return;
+    }
+    const int got = keys->RecordCount();
+    m_reads.anchorKeys += got;
+    const bool changed = wanted > remaining ? got != remaining : got != wanted;
+    if (changed) {
+        // Rows added or removed since the count: the places of the keys kept may be wrong.
+        for (Segment &each : m_segments)
+            each.anchors.clear();
+        m_fill.dropped = true;
+        stopFilling();
+        return;
+    }
+    const int keyId = s.nulls ? 0 : 1;
+    const auto keyOf = [&](int r) {
+        return Key{s.nulls ? QVariant() : bound(keys->value(r, 0)), bound(keys->value(r, keyId))};
+    };
+    for (int r = 0; r < got; ++r) {
+        const int at = m_fill.place + 1 + r;
+        if (at % m_pageSize == m_pageSize - 1)
+            s.anchors[at] = keyOf(r);
+    }
+    m_fill.key = keyOf(got - 1);
+    m_fill.place += got;
+    const double spent = clock.nsecsElapsed() / 1e6;
+    m_reads.longestSliceMs = std::max(m_reads.longestSliceMs, spent);
+    if (spent < SliceMs / 2)
+        m_fill.slice = std::min(SliceMax, m_fill.slice * 2);
+    else if (spent > SliceMs * 1.5)
+        m_fill.slice = std::max(SliceMin, m_fill.slice / 2);
 }

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+
+class QTimer;
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -25,6 +28,11 @@
 // their ID, where the engine's "order by" puts NULLs (SQLite first, PostgreSQL last). The comparisons are
 // made on the columns themselves, so they use the columns' collation, as the order does (names compare
 // without regard to letter case on both engines).
+//
+// Once a page has been read, the pager reads the keys of the whole list in the background, in slices of a
+// few milliseconds run from the event loop, and keeps the key ending each page, so that a jump anywhere
+// (a scroll bar dragged) soon reads that one page only. Should the pass meet fewer or more rows than were
+// counted, the list has changed: the keys it kept are dropped and the pass stops.
 class KeyPager {
 public:
     struct Source {
@@ -45,14 +53,26 @@ public:
         int pages = 0;   // page statements
         int keyScans = 0; // statements reading keys only
         int keysRead = 0; // keys those read
+        // The background pass over the keys.
+        int anchorSlices = 0;
+        int anchorKeys = 0;
+        double longestSliceMs = 0;
     };
 
     static constexpr int DefaultPageSize = 200;
     // The page size the program's lists use; settable so that tests can cross pages with few records.
     static int listPageSize();
     static void setListPageSize(int rows);
+    // The keys the first slice of the background pass reads (later ones as many as fit its time); settable
+    // so that tests can stop a pass halfway through a few records.
+    static constexpr int DefaultFirstSlice = 2000;
+    static int firstSliceKeys();
+    static void setFirstSliceKeys(int keys);
 
     explicit KeyPager(Source source, int pageSize = listPageSize());
+    ~KeyPager();
+    KeyPager(const KeyPager &) = delete;
+    KeyPager &operator=(const KeyPager &) = delete;
 
     // Counts the rows. False when the statement failed (the gateway has reported it); the pager then
     // holds no rows.
@@ -73,6 +93,12 @@ public:
 
     const Reads &reads() const { return m_reads; }
 
+    // The background pass: whether it is under way, whether it has been over every row, and one slice of it
+    // run at once (the timer runs the same). A pass stops at count() and with the pager.
+    bool fillingAnchors() const;
+    bool anchorsComplete() const { return m_fill.done && !m_fill.dropped; }
+    void fillAnchorSlice();
+
 private:
     using Key = std::pair<QVariant, QVariant>; // order value, ID
     struct Segment {
@@ -80,6 +106,17 @@ private:
         int first = 0;      // position of its first row in the list
         int count = 0;
         std::map<int, Key> keys; // known keys, by place in the segment
+        std::map<int, Key> anchors; // from the background pass: the key ending each page
+    };
+    // Where the background pass has got to.
+    struct Fill {
+        bool started = false;
+        bool done = false;
+        bool dropped = false; // the list changed under the pass
+        int segment = 0;
+        int place = -1; // the last place read in the segment
+        Key key;
+        int slice = DefaultFirstSlice; // keys per statement, adjusted to the time one takes
     };
     struct Located {
         int segment = -1;
@@ -90,6 +127,9 @@ private:
     const RecordSet *page(int segment, int number);
     std::optional<RecordSet> readPage(Segment &segment, int start, int end);
     bool scanKeys(Segment &segment, int start, int end);
+    static const Key *keyAt(const Segment &segment, int place);
+    void startFilling();
+    void stopFilling();
     QString select(const Segment &segment, const QString &columns, const Key *key, const char *comparison,
                    bool descending, QVariantList *values, bool withColumnValues, bool ordered = true) const;
     void remember(Segment &segment, int place, const RecordSet &rows, int row, int keyOrder, int keyId);
@@ -103,4 +143,6 @@ private:
     QHash<quint64, RecordSet> m_pages;
     QList<quint64> m_recent;
     Reads m_reads;
+    Fill m_fill;
+    std::unique_ptr<QTimer> m_filler;
 };
