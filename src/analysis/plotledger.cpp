@@ -94,8 +94,11 @@ std::optional<RecordSet> perSource(const std::function<QString(const SourceInfo 
     QStringList parts;
     QVariantList parameters;
     for (const SourceInfo &s : sources())
-        if (withPlanting || s.source != Planting)
-            parts << QStringLiteral("select %1, ").arg(int(s.source)) + part(s, parameters);
+        if (withPlanting || s.source != Planting) {
+            // The source is a bound value like any other; cast, so that both engines give an integer.
+            parameters << int(s.source);
+            parts << QStringLiteral("select cast(? as integer), ") + part(s, parameters);
+        }
     return Module1::ExecuteSQL(parts.join(QStringLiteral(" union all ")), parameters);
 }
 

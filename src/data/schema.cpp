@@ -274,10 +274,11 @@ QList<QPair<QString, Column>> columnsAddedIn(int version)
 QString addColumnStatement(const QString &tableName, const Column &column, Database::Engine engine)
 {
     if (engine == Database::Engine::PostgreSQL)
-        return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-            .arg(quoted(serverName(tableName)), quoted(serverName(column.name)),
-                 column.type == T::Number ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("CITEXT COLLATE \"C\""));
-    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(tableName), quoted(column.name), declaredType(column, false));
+        return QStringLiteral("ALTER TABLE ") + quoted(serverName(tableName)) + QStringLiteral(" ADD COLUMN ")
+               + quoted(serverName(column.name))
+               + (column.type == T::Number ? QStringLiteral(" DOUBLE PRECISION") : QStringLiteral(" CITEXT COLLATE \"C\""));
+    return QStringLiteral("ALTER TABLE ") + quoted(tableName) + QStringLiteral(" ADD COLUMN ") + quoted(column.name)
+           + QLatin1Char(' ') + declaredType(column, false);
 }
 
 const Table &table(const QString &name)
@@ -335,7 +336,8 @@ QStringList createStatements(const Table &t, Database::Engine engine)
     QStringList defs;
     for (int i = 0; i < t.columns.size(); ++i)
         defs << name(t.columns[i].name) + QLatin1Char(' ') + type(t.columns[i], i == 0);
-    statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(name(t.name), defs.join(QStringLiteral(", ")));
+    statements << QStringLiteral("CREATE TABLE ") + name(t.name) + QStringLiteral(" (") + defs.join(QStringLiteral(", "))
+                  + QLatin1Char(')');
     for (const Index &index : indexStatements(t, engine))
         statements << index.sql;
     return statements;

@@ -71,12 +71,15 @@ std::optional<Table> load(By by, int lastSeason, int earlier)
     // One group per plot, variety and season, summed by the database in the order of the index on (year of
     // the harvest date, plot, variety, weight, area, trees) over the range of years alone; the plot's own area
     // and trees for lots that copied none.
+    const QString season = Schema::yearOf(QStringLiteral("csdate")); // the engine's expression, no value
     const std::optional<RecordSet> groups = Module1::ExecuteSQL(
         QStringLiteral("select g.plot, g.variety, g.season, g.kg, g.lots, g.area, g.trees, y.ydID, y.ydName, y.ydmz, "
-                       "y.ydsl from (select csydid as plot, cspz as variety, %1 as season, sum(cssl) as kg, "
-                       "count(*) as lots, max(csydmz) as area, max(csydsl) as trees from csb where %1 >= ? and %1 <= ? "
-                       "group by %1, csydid, cspz) g left join ydb y on y.ydID = g.plot")
-            .arg(Schema::yearOf(QStringLiteral("csdate"))),
+                       "y.ydsl from (select csydid as plot, cspz as variety, ")
+            + season
+            + QStringLiteral(" as season, sum(cssl) as kg, count(*) as lots, max(csydmz) as area, max(csydsl) as trees "
+                             "from csb where ")
+            + season + QStringLiteral(" >= ? and ") + season + QStringLiteral(" <= ? group by ") + season
+            + QStringLiteral(", csydid, cspz) g left join ydb y on y.ydID = g.plot"),
         {yearText(first), yearText(lastSeason)});
     if (!groups)
         return std::nullopt;

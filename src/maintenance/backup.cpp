@@ -123,7 +123,8 @@ QList<qint64> serverRowCounts(const QStringList &tables)
     for (const QString &table : tables) {
         // A table's name cannot be bound: only the schema's own name of one of its tables is put in.
         const std::optional<RecordSet> count = Module1::ExecuteSQL(
-            QStringLiteral("select count(*) from \"%1\"").arg(Schema::serverName(Schema::table(table).name)));
+            QStringLiteral("select count(*) from \"") + Schema::serverName(Schema::table(table).name)
+            + QLatin1Char('"'));
         counts << (count && count->RecordCount() == 1 ? qint64(count->number(0, 0)) : -1);
     }
     return counts;
