@@ -36,32 +36,6 @@
 
 namespace {
 
-double peakMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
-void resetPeak()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-QString load()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
-                                          : QStringLiteral("?");
-}
-
 void closeForm(BrowseForm *form)
 {
     form->unload();
@@ -193,7 +167,7 @@ bool report(const char *engine, int rows, const Figures &f, bool scattered)
 {
     const bool million = rows >= 1000000;
     std::printf("\n%s, %d records (dates %s), load %s\n", engine, rows, scattered ? "scattered" : "rising",
-                qPrintable(load()));
+                qPrintable(machineLoad()));
     if (f.wholeRead > 0)
         std::printf("  whole list read (as before paging): %8.1f ms\n", f.wholeRead);
     std::printf("  first paint:                        %8.1f ms  (%d rows)%s\n", f.firstPaint, f.rows,

@@ -10,6 +10,7 @@
 // throwaway cluster; it must hold no records of the program; the rows are copied there and emptied again at
 // the end), the raw read through libpq, and printed beside the SQLite figures.
 #include "benchserver.h"
+#include "benchtiming.h"
 #include "browse/browseform.h"
 #include "browse/recordgridmodel.h"
 #include "data/browsekinds.h"
@@ -57,40 +58,10 @@ double timed(Work &&work)
     return ms(t);
 }
 
-template <typename Work>
-double best(int rounds, Work &&work)
-{
-    double fastest = 1e300;
-    for (int round = 0; round < rounds; ++round)
-        fastest = std::min(fastest, timed(work));
-    return fastest;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// The process's peak resident memory since the last reset (VmHWM), in MB.
-double peakMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
-// Starts a new peak from what the process holds now, after the allocator has given back what it keeps unused.
-void resetPeak()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 // Raw reads and form opens by turns; medians and bests.
@@ -262,9 +233,7 @@ int main(int argc, char *argv[])
     form->unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    QFile loadAverage(QStringLiteral("/proc/loadavg"));
-    if (loadAverage.open(QIODevice::ReadOnly))
-        std::printf("machine load (1, 5, 15 min):          %s\n", loadAverage.readAll().split(' ').mid(0, 3).join(' ').constData());
+    std::printf("machine load (1, 5, 15 min):          %s\n", qPrintable(machineLoad()));
     std::printf("rows in sfb:                          %d (dates %s)\n", Rows,
                 scattered ? "scattered over the order of entry" : "rising with the order of entry");
     std::printf("raw SQLite read (every cell), median: %8.1f ms  (%zu rows, best %.1f, %d turns)\n", rawTime,
