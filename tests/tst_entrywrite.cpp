@@ -7,6 +7,7 @@
 #include "data/schema.h"
 #include "data/settlement.h"
 #include "entry/entrywrite.h"
+#include "shell/clock.h"
 #include "testdatabase.h"
 #include "testserver.h"
 
@@ -233,6 +234,10 @@ private slots:
     {
         QFETCH(Kind, kind);
         TestDatabase db;
+        // IDs end in two random digits: within one second the new ID may by chance be the one just freed.
+        // The draws here differ each time, so that the record stored as new is told apart by its ID.
+        int draw = 0;
+        RandomSource::setSource([&draw](int low, int high) { return low + draw++ % (high - low + 1); });
         seedMasters(db);
         const Kinds::KindInfo &info = Kinds::info(kind);
         EntryWrite writer = writerOf(kind);
