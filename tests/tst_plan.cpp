@@ -82,6 +82,17 @@ class TestPlan : public FormTest {
                         "jhjlid, jhxl, jhgz, jhmemo from jhb where " + condition + " order by jhdate, jhydName",
                         values);
     }
+    // One column of the first task that matches. When none does (a fault in the recurrence), the case fails
+    // there and gets an empty value, rather than the whole test program crashing on a missing row.
+    QVariant firstPlanValue(const QString &condition, const QVariantList &values, int column)
+    {
+        const QList<QVariantList> rows = planRows(condition, values);
+        if (rows.isEmpty() || column >= rows.first().size()) {
+            QTest::qFail(qPrintable("no task where " + condition), __FILE__, __LINE__);
+            return {};
+        }
+        return rows.first().at(column);
+    }
     int historyCount(const QString &table, const QString &action, const QString &window = {})
     {
         return db->rows("select count(*) from xgjl where hTable=? and hAction=? and (hWindow=? or ?='')",
@@ -393,7 +404,7 @@ private slots:
     {
         planSpraying();
         frmNSJH window;
-        QVERIFY(window.selectTask(planRows("jhdate=?", {"2026-04-25"})[0][0].toString()));
+        QVERIFY(window.selectTask(firstPlanValue("jhdate=?", {"2026-04-25"}, 0).toString()));
         QCOMPARE(window.selectedTaskIds().size(), 2);
 
         ui->typedTexts.enqueue(std::nullopt); // cancelled
@@ -419,14 +430,14 @@ private slots:
         QVERIFY(day->item(0)->toolTip().contains("跳过原因：连日下雨"));
 
         // Restoring needs skipped tasks; the selection went with the refresh.
-        window.selectTask(planRows("jhdate=?", {"2026-04-13"})[0][0].toString());
+        window.selectTask(firstPlanValue("jhdate=?", {"2026-04-13"}, 0).toString());
         ui->clear();
         window.cmdRestore->click();
         QVERIFY(ui->lastMessage().text.contains("请先选择已跳过的任务"));
         window.selectTask(skipped[0][0].toString());
         window.cmdRestore->click();
         QCOMPARE(planRows("jhzt=?", {"计划"}).size(), 6);
-        QCOMPARE(planRows("jhdate=?", {"2026-04-25"})[0][10].toString(), QString());
+        QCOMPARE(firstPlanValue("jhdate=?", {"2026-04-25"}, 10).toString(), QString());
         QCOMPARE(historyCount("jhb", History::Action::Modify, "frmNSJH"), 4);
         const auto entries = History::ofRecord(Kind::JH, skipped[0][0].toString());
         QCOMPARE(entries[0].before.value("jhzt").toString(), QString("跳过"));
@@ -439,6 +450,7 @@ private slots:
     {
         planSpraying();
         const auto rows = planRows();
+        QCOMPARE(rows.size(), 6);
         db->exec("update jhb set jhzt=?, jhjlid=? where jhID=?", {"完成", "SY-1", rows[0][0]}); // 04-01 A园 done
         frmNSJH window;
         window.setView(frmNSJH::View::Week);
@@ -503,11 +515,12 @@ private slots:
         for (const QVariantList &r : fungicide)
             days << r[5].toString().mid(5);
         QCOMPARE(days, QStringList({"06-10", "06-22", "07-04", "07-16", "07-28", "08-09", "08-21"}));
+        QCOMPARE(fungicide.size(), 7);
         QCOMPARE(fungicide[0][6].toString(), QString("NY2"));
         QCOMPARE(fungicide[0][13].toString(), QString("每12天，2026-06-10至2026-08-31"));
-        QCOMPARE(planRows("jhnzName=?", {"吡虫啉"})[0][6].toString(), QString("NY1")); // the newest purchase
-        QCOMPARE(planRows("jhnzName=?", {"尿素"})[0][6].toString(), QString("FL1"));
-        QCOMPARE(planRows("jhnzName=?", {"石硫合剂"})[0][6].toString(), QString()); // never bought
+        QCOMPARE(firstPlanValue("jhnzName=?", {"吡虫啉"}, 6).toString(), QString("NY1")); // the newest purchase
+        QCOMPARE(firstPlanValue("jhnzName=?", {"尿素"}, 6).toString(), QString("FL1"));
+        QCOMPARE(firstPlanValue("jhnzName=?", {"石硫合剂"}, 6).toString(), QString()); // never bought
         const auto bagging = planRows("jhname=?", {"套袋"});
         QCOMPARE(bagging.size(), 3);
         QCOMPARE(bagging[0][5].toString(), QString("2026-06-01"));
@@ -614,7 +627,7 @@ private slots:
             return list;
         };
         QCOMPARE(monthDays("2027-01-01", "2027-12-31"), monthDays("2026-01-01", "2026-12-31"));
-        QCOMPARE(planRows("jhdate=?", {"2027-09-01"})[0][6].toString(), QString("FL1"));
+        QCOMPARE(firstPlanValue("jhdate=?", {"2027-09-01"}, 6).toString(), QString("FL1"));
 
         // Saving under the same name asks first; deleting asks too.
         ui->clear();

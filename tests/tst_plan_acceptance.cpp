@@ -172,6 +172,7 @@ private slots:
         // The task list is not pushed in front of the grower: the plan and the panel show the change.
         QVERIFY(!BrowseForm::loadedForm(Kind::JH));
         planned = tasks();
+        QCOMPARE(planned.size(), 3);
         QCOMPARE(planned[1][2].toString(), PlanTasks::Done);
         QCOMPARE(planned[1][3].toString(), sprayings[0][0].toString());
 
