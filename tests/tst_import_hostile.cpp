@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -478,6 +479,28 @@ private slots:
         QVERIFY(!opened);
         QVERIFY(w.headers().isEmpty());
         QVERIFY(!w.button(QWizard::NextButton)->isEnabled());
+    }
+
+    void widestRowAllowedGoesThrough()
+    {
+        // As many columns as the readers take: the header is found and every column offered for matching.
+        QStringList header{"园地名称", "收入名称", "收入金额(元)", "收入日期"};
+        for (int c = header.size(); c < limits().columns; ++c)
+            header << QStringLiteral("其他%1").arg(c + 1);
+        QByteArray bytes = header.join(',').toUtf8() + "\n";
+        for (int r = 0; r < 40; ++r)
+            bytes += "东园,苹果,12,2024-09-01" + QByteArray(",x").repeated(limits().columns - 4) + "\n";
+        const QString path = file("最宽.csv");
+        writeFile(path, bytes);
+        frmSJDR w;
+        w.show();
+        QVERIFY(w.openFile(path));
+        QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messageTexts().join('|')));
+        QCOMPARE(w.headerRow(), 1);
+        QCOMPARE(w.headers().size(), limits().columns);
+        w.next();
+        QCOMPARE(w.currentId(), int(frmSJDR::ColumnsPage));
+        QCOMPARE(w.grdColumns->rowCount(), limits().columns);
     }
 
     void wideRowToldInTheWindow()
