@@ -166,6 +166,21 @@ private slots:
         QVERIFY(refused > 0);
     }
 
+    void xlsReadingProgramHeldToItsLimits()
+    {
+        // The program reading .xls files runs with the memory it is given: with too little, the sound file is
+        // refused with a message (the program could not read it), and the next reading with enough goes on.
+        if (oldWorkbook().isEmpty())
+            QSKIP("python3-xlwt is not installed: no .xls can be made");
+        limits().helperMemory = 4 * 1024 * 1024;
+        const Read starved = readAll(file("旧表.xls"));
+        QVERIFY2(starved.error.contains("旧表.xls") && starved.error.contains("无法读取"), qPrintable(starved.error));
+        limits() = m_limits;
+        const Read read = readAll(file("旧表.xls"));
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.rows.size(), 41);
+    }
+
     // ------------------------------------------------------------------ .xlsx
 
     void workbookBombs_data()
