@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <climits>
+#include <cstring>
 #include <unzip.h>
 
 namespace Import {
@@ -67,6 +68,21 @@ bool ZipEntry::watch(const char *data, qint64 size)
         return false;
     }
     for (qint64 i = 0; i < size; ++i) {
+        if (m_lex == Lex::Text) {
+            // Text runs to the next '<': skipped in one step, only its length counts.
+            const void *open = std::memchr(data + i, '<', size_t(size - i));
+            const qint64 end = open ? static_cast<const char *>(open) - data : size;
+            m_run += end - i;
+            if (m_run > limit.markupBytes) {
+                m_fault = Fault::MarkupTooLong;
+                return false;
+            }
+            if (end == size) {
+                m_previous = size > 0 ? data[size - 1] : m_previous;
+                break;
+            }
+            i = end;
+        }
         const char b = data[i];
         if (++m_run > limit.markupBytes) {
             m_fault = Fault::MarkupTooLong;
