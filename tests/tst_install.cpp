@@ -84,6 +84,7 @@ void TstInstall::files_data()
     QTest::newRow("program") << ProgramFolder + "/ZemvarOrchard" << true;
     for (const QString &companion : Companions)
         QTest::newRow(qPrintable(companion)) << ProgramFolder + '/' + companion << true;
+    QTest::newRow("xls reading program") << ProgramFolder + "/zemvar-xls-reader" << true;
     QTest::newRow("desktop entry") << "share/applications/cn.lanshan.ZemvarOrchard.desktop" << false;
     QTest::newRow("metainfo") << "share/metainfo/cn.lanshan.ZemvarOrchard.metainfo.xml" << false;
 }

@@ -2,6 +2,7 @@
 
 #include "data/kinds.h"
 #include "import/columns.h"
+#include "import/csvreader.h"
 #include "import/frmdrjl.h"
 #include "import/previewmodel.h"
 #include "import/recordcheck.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -68,11 +70,13 @@ QString columnLetters(int column)
     return letters;
 }
 
+// In one pass over the cells: a row may be as wide as the readers allow.
 QStringList rowTexts(const Import::Row &row, int width)
 {
-    QStringList texts;
-    for (int c = 1; c <= width; ++c)
-        texts << row.text(c).trimmed();
+    QStringList texts(std::max(width, 0));
+    for (const Import::Cell &cell : row.cells)
+        if (cell.column >= 1 && cell.column <= width)
+            texts[cell.column - 1] = cell.text.trimmed();
     return texts;
 }
 
@@ -98,6 +102,23 @@ public:
         m_dialog.setValue(0);
         m_dialog.show();
         QCoreApplication::processEvents();
+    }
+    // How far a reader is (done of total; total 0 when it cannot tell).
+    bool step(qint64 done, qint64 total)
+    {
+        if (total > 0) {
+            if (m_dialog.maximum() != 1000)
+                m_dialog.setRange(0, 1000);
+            m_dialog.setValue(int(std::clamp<qint64>(done * 1000 / total, 0, 1000)));
+        } else if (m_dialog.maximum() != 0) {
+            m_dialog.setRange(0, 0);
+        }
+        QCoreApplication::processEvents();
+        return !m_dialog.wasCanceled();
+    }
+    Import::ProgressFunction function()
+    {
+        return [this](qint64 done, qint64 total) { return step(done, total); };
     }
     bool tick(int value, const QString &label = {})
     {
@@ -160,6 +181,15 @@ QWidget *frmSJDR::buildFilePage()
     cmdBrowse->setAutoDefault(false);
     cboSheet = new QComboBox(p);
     cboSheet->setObjectName(QStringLiteral("cboSheet"));
+    cboEncoding = new QComboBox(p);
+    cboEncoding->setObjectName(QStringLiteral("cboEncoding"));
+    cboEncoding->addItem(QStringLiteral("UTF-8"), int(Import::CsvReader::Encoding::Utf8));
+    cboEncoding->addItem(QStringLiteral("GB18030（GBK、GB2312）"), int(Import::CsvReader::Encoding::Gb18030));
+    cboEncoding->setToolTip(QStringLiteral("编码按整个文件判断：含有中文等非英文字符的行，多数符合哪种编码就按哪种读取"
+                                           "（一样多时按 UTF-8）。"));
+    lblEncoding = new QLabel(p);
+    lblEncoding->setObjectName(QStringLiteral("lblEncoding"));
+    lblEncoding->setWordWrap(true);
     cboKind = new QComboBox(p);
     cboKind->setObjectName(QStringLiteral("cboKind"));
     for (Kind k : AllKinds)
@@ -188,6 +218,10 @@ QWidget *frmSJDR::buildFilePage()
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("文件(&F)："), fileRow);
     form->addRow(QStringLiteral("工作表(&S)："), cboSheet);
+    auto *encodingRow = new QHBoxLayout;
+    encodingRow->addWidget(cboEncoding);
+    encodingRow->addWidget(lblEncoding, 1);
+    form->addRow(QStringLiteral("编码(&E)："), encodingRow);
     form->addRow(QStringLiteral("导入为(&K)："), cboKind);
     form->addRow(QStringLiteral("数据从第(&D)"), rowRow);
     form->addRow(QString(), lblHeaderRow);
@@ -218,6 +252,8 @@ QWidget *frmSJDR::buildFilePage()
             openFile(path);
     });
     connect(cboSheet, &QComboBox::currentIndexChanged, this, &frmSJDR::sheetChosen);
+    connect(cboEncoding, &QComboBox::activated, this, &frmSJDR::encodingChosen);
+    showEncoding();
     connect(cboKind, &QComboBox::activated, this, &frmSJDR::kindChosen);
     connect(cboKind, &QComboBox::currentIndexChanged, p, &SjdrPage::tellChanged);
     connect(spnFirstRow, &QSpinBox::valueChanged, this, &frmSJDR::firstRowChosen);
@@ -250,9 +286,16 @@ void frmSJDR::browse()
 bool frmSJDR::openFile(const QString &path)
 {
     txtFile->setText(path);
-    QString error;
-    std::unique_ptr<Import::SheetReader> reader = Import::SheetReader::open(path, &error);
+    // Set first: the progress window takes the focus from the file box, which would open the file again.
     m_path = path;
+    QString error;
+    std::unique_ptr<Import::SheetReader> reader;
+    {
+        Progress progress(this, QStringLiteral("正在打开“%1”……").arg(QFileInfo(path).fileName()), 0);
+        reader = Import::SheetReader::open(path, &error, progress.function());
+    }
+    if (reader)
+        reader->setProgress({});
     m_reader.reset();
     m_head.clear();
     m_headers.clear();
@@ -264,11 +307,14 @@ bool frmSJDR::openFile(const QString &path)
     }
     if (!reader) {
         lblHeaderRow->clear();
+        showEncoding();
         stepPage(this, FilePage)->tellChanged();
-        Ui::message(this, error, Ui::Icon::Critical);
+        if (!error.isEmpty()) // empty: the user stopped it
+            Ui::message(this, error, Ui::Icon::Critical);
         return false;
     }
     m_reader = std::move(reader);
+    showEncoding();
     {
         const QSignalBlocker block(cboSheet);
         cboSheet->addItems(m_reader->sheets());
@@ -285,6 +331,48 @@ void frmSJDR::sheetChosen(int index)
     }
 }
 
+// The encoding row is for CSV files: what the whole file was found to be, and where it does not fit.
+void frmSJDR::showEncoding()
+{
+    auto *csv = dynamic_cast<Import::CsvReader *>(m_reader.get());
+    cboEncoding->setEnabled(csv != nullptr);
+    if (!csv) {
+        const QSignalBlocker block(cboEncoding);
+        cboEncoding->setCurrentIndex(-1);
+        lblEncoding->setText(m_reader ? QStringLiteral("工作簿不需要选择编码。") : QString());
+        return;
+    }
+    using Encoding = Import::CsvReader::Encoding;
+    const Encoding encoding = csv->encoding();
+    {
+        const QSignalBlocker block(cboEncoding);
+        cboEncoding->setCurrentIndex(cboEncoding->findData(int(encoding)));
+    }
+    const QString name = Import::CsvReader::encodingName(encoding);
+    const int misfit = csv->firstMisfit(encoding);
+    if (misfit == 0)
+        lblEncoding->setText(QStringLiteral("整个文件都是 %1 编码的文字。").arg(name));
+    else
+        lblEncoding->setText(QStringLiteral("第%1行不是 %2 编码的文字，读到这一行时会停下；请核对这一行，"
+                                            "或改选编码。")
+                                 .arg(misfit)
+                                 .arg(name));
+}
+
+void frmSJDR::encodingChosen(int index)
+{
+    auto *csv = dynamic_cast<Import::CsvReader *>(m_reader.get());
+    if (!csv || index < 0)
+        return;
+    const auto encoding = Import::CsvReader::Encoding(cboEncoding->itemData(index).toInt());
+    if (encoding == csv->encoding())
+        return;
+    csv->setEncoding(encoding);
+    showEncoding();
+    m_rowChosen = false;
+    loadSheet(0);
+}
+
 bool frmSJDR::loadSheet(int index)
 {
     m_head.clear();
@@ -294,6 +382,12 @@ bool frmSJDR::loadSheet(int index)
     bool ok = m_reader->selectSheet(index);
     if (ok) {
         readHead(0);
+        if (m_reader->cancelled()) {
+            m_head.clear();
+            lblHeaderRow->setText(QStringLiteral("读取已取消。"));
+            stepPage(this, FilePage)->tellChanged();
+            return false;
+        }
         ok = !m_head.isEmpty() || m_reader->error().isEmpty();
     }
     if (!ok) {
@@ -312,16 +406,29 @@ bool frmSJDR::loadSheet(int index)
 }
 
 // Reads the sheet's first rows: the header search's, and on to untilRow for the samples after a header
-// further down.
+// further down. Past the search's rows only the last row above the samples is kept, so a first row far down
+// holds no more in memory than one near the top.
 void frmSJDR::readHead(int untilRow)
 {
-    while (!m_headDone && (m_head.size() < HeaderSearchRows + 2 || (!m_head.isEmpty() && m_head.last().number < untilRow))) {
+    const int kept = HeaderSearchRows + 2;
+    const auto more = [&] {
+        return !m_headDone && (m_head.size() < kept || (!m_head.isEmpty() && m_head.last().number < untilRow));
+    };
+    if (!more())
+        return;
+    Progress progress(this, QStringLiteral("正在读取“%1”的开头……").arg(QFileInfo(m_path).fileName()), 0);
+    m_reader->setProgress(progress.function());
+    const auto quiet = qScopeGuard([this] { m_reader->setProgress({}); });
+    while (more()) {
         Import::Row row;
         if (!m_reader->next(row)) {
             m_headDone = true;
             break;
         }
-        m_head << row;
+        if (m_head.size() > kept && m_head.last().number < untilRow - 2)
+            m_head.last() = std::move(row);
+        else
+            m_head << row;
     }
 }
 
@@ -598,20 +705,28 @@ bool frmSJDR::readRows()
     bool stopped = false;
     if (ok) {
         Progress progress(this, QStringLiteral("正在读取“%1”……").arg(QFileInfo(m_path).fileName()), 0);
+        m_reader->setProgress(progress.function());
         ok = Import::readInto(*m_reader, spnFirstRow->value(), m_fieldOf, *m_rows, [&](int read) {
             stopped = !progress.tick(read, QStringLiteral("正在读取“%1”：已读取%2行……").arg(QFileInfo(m_path).fileName()).arg(read));
             return !stopped;
         });
+        m_reader->setProgress({});
+        stopped = stopped || m_reader->cancelled();
     }
-    // The head is read again from the start when it is next needed.
+    const QString error = m_reader->error();
+    // The head is read again from the start, for the samples when the user goes back.
     m_head.clear();
     m_headDone = false;
     if (m_reader->selectSheet(cboSheet->currentIndex()))
         readHead(spnFirstRow->value() + 2);
+    if (m_reader->cancelled()) {
+        m_head.clear();
+        m_headDone = false;
+    }
     if (!ok) {
         m_rows.reset();
         if (!stopped)
-            Ui::message(this, m_reader->error(), Ui::Icon::Critical);
+            Ui::message(this, error, Ui::Icon::Critical);
         return false;
     }
     if (m_rows->size() == 0) {

@@ -37,6 +37,8 @@ public:
     QLineEdit *txtFile;
     QPushButton *cmdBrowse;
     QComboBox *cboSheet;
+    QComboBox *cboEncoding;  // a CSV file's encoding: UTF-8 or GB18030, as decided from the whole file
+    QLabel *lblEncoding;     // the rule's outcome, and the first line that does not fit the encoding
     QComboBox *cboKind;      // the twelve kinds; none until the user or the header chooses one
     QSpinBox *spnFirstRow;   // 数据从第N行开始
     QLabel *lblHeaderRow;
@@ -80,6 +82,8 @@ private:
 
     void browse();
     void sheetChosen(int index);
+    void encodingChosen(int index);
+    void showEncoding();
     void kindChosen(int index);
     void firstRowChosen(int row);
     void showImports();

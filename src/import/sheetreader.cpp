@@ -34,12 +34,62 @@ bool SheetReader::forEachRow(const std::function<bool(const Row &)> &callback)
         if (!callback(row))
             return true;
     }
-    return error().isEmpty();
+    return error().isEmpty() && !m_cancelled;
 }
 
 QString SheetReader::damaged() const
 {
     return Messages::damaged(m_path);
+}
+
+Limits &limits()
+{
+    static Limits current;
+    return current;
+}
+
+bool SheetReader::report(qint64 done, qint64 total)
+{
+    if (m_cancelled)
+        return false;
+    if (!m_progress || m_progress(done, total))
+        return true;
+    m_cancelled = true;
+    fail(QString());
+    return false;
+}
+
+bool SheetReader::withinLimits(const Row &row)
+{
+    const Limits &limit = limits();
+    if (++m_rowsRead > limit.rows) {
+        fail(Messages::tooManyRows(m_path));
+        return false;
+    }
+    for (const Cell &cell : row.cells) {
+        if (cell.column > limit.columns) {
+            fail(Messages::tooManyColumns(m_path, row.number, cell.column));
+            return false;
+        }
+        if (cell.text.size() > limit.cellChars) {
+            fail(Messages::cellTooLong(m_path, row.number, cell.column));
+            return false;
+        }
+        m_charsRead += cell.text.size();
+    }
+    if (m_charsRead > limit.sheetChars) {
+        fail(Messages::tooMuchText(m_path));
+        return false;
+    }
+    return true;
+}
+
+QString columnLetters(int column)
+{
+    QString letters;
+    for (int n = column; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
 }
 
 namespace Messages {
@@ -75,6 +125,43 @@ QString noSuchSheet(int index)
 {
     return QStringLiteral("工作簿中没有第 %1 个工作表。").arg(index + 1);
 }
+QString tooLarge(const QString &path)
+{
+    return QStringLiteral("文件“%1”超过 %2 MB，不能导入。可导入的文件最大 %2 MB，请把它分成几个文件后再导入。")
+        .arg(name(path))
+        .arg(limits().fileBytes / (1024 * 1024));
+}
+QString tooManyRows(const QString &path)
+{
+    return QStringLiteral("文件“%1”的这张工作表超过 %2 行，不能导入。一次最多导入 %2 行，请把它分成几个文件后再导入。")
+        .arg(name(path))
+        .arg(limits().rows);
+}
+QString tooManyColumns(const QString &path, int row, int column)
+{
+    return QStringLiteral("文件“%1”第%2行在第%3列（%4列）有内容，超过了可读取的 %5 列（到%6列），不能导入。"
+                          "请删去多余的列后再导入。")
+        .arg(name(path))
+        .arg(row)
+        .arg(column)
+        .arg(columnLetters(column))
+        .arg(limits().columns)
+        .arg(columnLetters(limits().columns));
+}
+QString cellTooLong(const QString &path, int row, int column)
+{
+    return QStringLiteral("文件“%1”第%2行%3列的内容超过 %4 个字符，超过了一个单元格的上限，不能导入。")
+        .arg(name(path))
+        .arg(row)
+        .arg(columnLetters(column))
+        .arg(limits().cellChars);
+}
+QString tooMuchText(const QString &path)
+{
+    return QStringLiteral("文件“%1”的这张工作表中的文字合计超过 %2 万个字符，不能导入。请把它分成几个文件后再导入。")
+        .arg(name(path))
+        .arg(limits().sheetChars / 10000);
+}
 } // namespace Messages
 
 bool parseCellReference(QStringView reference, int *column, int *row)
@@ -105,7 +192,7 @@ bool parseCellReference(QStringView reference, int *column, int *row)
     return true;
 }
 
-std::unique_ptr<SheetReader> SheetReader::open(const QString &path, QString *error)
+std::unique_ptr<SheetReader> SheetReader::open(const QString &path, QString *error, const ProgressFunction &progress)
 {
     QString ignored;
     QString &message = error ? *error : ignored;
@@ -120,6 +207,11 @@ std::unique_ptr<SheetReader> SheetReader::open(const QString &path, QString *err
         message = Messages::unreadable(path);
         return nullptr;
     }
+    // Refused before a byte of it is read: the size alone says it is no orchard's book.
+    if (file.size() > limits().fileBytes) {
+        message = Messages::tooLarge(path);
+        return nullptr;
+    }
     const QByteArray head = file.read(8);
     file.close();
 
@@ -127,14 +219,16 @@ std::unique_ptr<SheetReader> SheetReader::open(const QString &path, QString *err
     std::unique_ptr<SheetReader> reader;
     const QString suffix = info.suffix().toLower();
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
-        reader = XlsxReader::open(path, &message);
+        reader = XlsxReader::open(path, &message, progress);
     else if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        reader = XlsReader::open(path, &message);
+        reader = XlsReader::open(path, &message, progress);
     else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls") || suffix == QLatin1String("xlsm")
              || suffix == QLatin1String("et"))
         message = head.isEmpty() ? Messages::damaged(path) : Messages::notAWorkbook(path);
     else
-        reader = CsvReader::open(path, &message);
+        reader = CsvReader::open(path, &message, progress);
+    if (reader)
+        reader->setProgress(progress);
     return reader;
 }
 

@@ -58,13 +58,39 @@ struct MergedRange {
     bool operator==(const MergedRange &) const = default;
 };
 
+// How far a file may go before the readers refuse it: far beyond any orchard's records, and low enough that
+// a crafted file cannot take the memory or the time of the machine. Tests may lower them.
+struct Limits {
+    qint64 fileBytes = 64 * 1024 * 1024;       // the file itself
+    int rows = 200000;                         // rows with something in them, per sheet
+    int columns = 256;                         // the last column read (IV, as far as an .xls goes)
+    int cellChars = 32767;                     // a cell's text, as a spreadsheet program keeps it
+    qint64 sheetChars = 32 * 1024 * 1024;      // the texts of one sheet's cells together
+    qint64 partBytes = 256 * 1024 * 1024;      // one part of a workbook once inflated
+    qint64 markupBytes = 1024 * 1024;          // one tag or one text between tags, inflated
+    int depth = 100;                           // elements inside one another
+    int sharedStrings = 2000000;               // the workbook's table of texts
+    qint64 helperMemory = 1024LL * 1024 * 1024; // the address space of the .xls reading program
+    int helperSeconds = 60;                    // its processor time
+};
+Limits &limits();
+
+// Called now and then while a file is read: how far (done of total, total 0 when unknown). False stops
+// the reading; the reader then fails with cancelled() true.
+using ProgressFunction = std::function<bool(qint64 done, qint64 total)>;
+
 class SheetReader {
 public:
     virtual ~SheetReader() = default;
 
     // Opens a .xlsx, .xls or .csv file (told apart by its first bytes, then by its name). Gives nothing and
-    // a message for the user in error when the file cannot be read.
-    static std::unique_ptr<SheetReader> open(const QString &path, QString *error);
+    // a message for the user in error when the file cannot be read, or an empty message when progress
+    // stopped it.
+    static std::unique_ptr<SheetReader> open(const QString &path, QString *error, const ProgressFunction &progress = {});
+
+    // Told while the rows are read from now on.
+    void setProgress(const ProgressFunction &progress) { m_progress = progress; }
+    bool cancelled() const { return m_cancelled; }
 
     // The sheets in the workbook's order; a CSV file has one, named after the file.
     virtual QStringList sheets() const = 0;
@@ -84,13 +110,27 @@ public:
 protected:
     explicit SheetReader(const QString &path) : m_path(path) {}
     void fail(const QString &message) { m_error = message; }
-    void clearError() { m_error.clear(); }
+    void clearError()
+    {
+        m_error.clear();
+        m_cancelled = false;
+        m_rowsRead = 0;
+        m_charsRead = 0;
+    }
     // "文件“…”已损坏…" with the file's name, for every reader.
     QString damaged() const;
+    // Tells the progress function; false (and the reader failed as cancelled) when it says stop.
+    bool report(qint64 done, qint64 total);
+    // Counts a row about to be handed out against the limits; false (and failed, naming the limit) past one.
+    bool withinLimits(const Row &row);
 
 private:
     QString m_path;
     QString m_error;
+    ProgressFunction m_progress;
+    bool m_cancelled = false;
+    int m_rowsRead = 0;
+    qint64 m_charsRead = 0;
 };
 
 // The messages shared by the readers, with the file's name in them.
@@ -101,7 +141,15 @@ QString damaged(const QString &path);
 QString passwordProtected(const QString &path);
 QString notAWorkbook(const QString &path);
 QString noSuchSheet(int index);
+QString tooLarge(const QString &path);
+QString tooManyRows(const QString &path);
+QString tooManyColumns(const QString &path, int row, int column);
+QString cellTooLong(const QString &path, int row, int column);
+QString tooMuchText(const QString &path);
 } // namespace Messages
+
+// Column letters as spreadsheet programs show them: 1 → A, 28 → AB.
+QString columnLetters(int column);
 
 // "A1" → column 1, row 1; "AB12" → 28, 12. False for anything else.
 bool parseCellReference(QStringView reference, int *column, int *row);

@@ -1,9 +1,12 @@
 #include "import/xlsreader.h"
 
-#include "data/numbers.h"
+#include "import/xlsbook.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <freexl.h>
+#include <QFileInfo>
+#include <sys/resource.h>
 
 namespace Import {
 
@@ -27,145 +30,209 @@ bool isEncryptedPackage(const QString &path)
     }
 }
 
-std::unique_ptr<SheetReader> XlsReader::open(const QString &path, QString *error)
+QString XlsReader::helperProgram()
+{
+    const QString name = QStringLiteral("zemvar-xls-reader");
+    const QString own = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    if (QFileInfo(own).isExecutable())
+        return own;
+    const QString folder = qEnvironmentVariable("ZEMVAR_PROGRAM_DIR");
+    if (!folder.isEmpty() && QFileInfo(QDir(folder).filePath(name)).isExecutable())
+        return QDir(folder).filePath(name);
+    return own;
+}
+
+std::unique_ptr<SheetReader> XlsReader::open(const QString &path, QString *error, const ProgressFunction &progress)
 {
     std::unique_ptr<XlsReader> reader(new XlsReader(path));
-    const int result = freexl_open(QFile::encodeName(path).constData(), &reader->m_handle);
-    if (result != FREEXL_OK) {
-        if (reader->m_handle)
-            freexl_close(reader->m_handle);
-        reader->m_handle = nullptr;
-        if (result == FREEXL_FILE_NOT_FOUND)
-            *error = Messages::missing(path);
-        else if (isEncryptedPackage(path))
-            *error = Messages::passwordProtected(path);
-        else if (result == FREEXL_BIFF_WORKBOOK_NOT_FOUND)
-            *error = Messages::notAWorkbook(path);
-        else
-            *error = Messages::damaged(path);
+    reader->setProgress(progress);
+    const int status = reader->start({QStringLiteral("--sheets"), path});
+    QStringList names;
+    if (status == XlsBook::Ok && !reader->receive([&](QDataStream &in) { in >> names; })) {
+        *error = reader->error();
         return nullptr;
     }
-    unsigned int info = 0;
-    if (freexl_get_info(reader->m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+    reader->stop();
+    switch (status) {
+    case XlsBook::Ok:
+        break;
+    case XlsBook::NotFound:
+        *error = Messages::missing(path);
+        return nullptr;
+    case XlsBook::Password:
         *error = Messages::passwordProtected(path);
         return nullptr;
-    }
-    if (freexl_get_info(reader->m_handle, FREEXL_BIFF_DATEMODE, &info) == FREEXL_OK)
-        reader->m_1904 = info == FREEXL_BIFF_DATEMODE_1904;
-    unsigned int count = 0;
-    if (freexl_get_info(reader->m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
-        *error = Messages::damaged(path);
+    case XlsBook::NotAWorkbook:
+        *error = isEncryptedPackage(path) ? Messages::passwordProtected(path) : Messages::notAWorkbook(path);
+        return nullptr;
+    case XlsBook::Damaged:
+        *error = isEncryptedPackage(path) ? Messages::passwordProtected(path) : Messages::damaged(path);
+        return nullptr;
+    default:
+        *error = reader->error();
         return nullptr;
     }
-    for (unsigned int i = 0; i < count && i < 65536; ++i) {
-        const char *name = nullptr;
-        if (freexl_get_worksheet_name(reader->m_handle, (unsigned short)i, &name) != FREEXL_OK || !name) {
-            *error = Messages::damaged(path);
-            return nullptr;
-        }
-        reader->m_sheets << QString::fromUtf8(name);
-    }
-    if (reader->m_sheets.isEmpty()) {
+    if (names.isEmpty()) {
         *error = Messages::notAWorkbook(path);
         return nullptr;
     }
+    reader->m_sheets = names;
     return reader;
 }
 
 XlsReader::~XlsReader()
 {
-    if (m_handle)
-        freexl_close(m_handle);
+    stop();
+}
+
+void XlsReader::stop()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    m_sheetDone = true;
+}
+
+int XlsReader::start(const QStringList &arguments)
+{
+    stop();
+    const QString program = helperProgram();
+    if (!QFileInfo(program).isExecutable()) {
+        fail(QStringLiteral("找不到读取 .xls 文件的程序“%1”，无法读取文件“%2”。请重新安装本程序，或把文件另存为 .xlsx 后再导入。")
+                 .arg(QDir::toNativeSeparators(program), QFileInfo(path()).fileName()));
+        return -1;
+    }
+    const Limits &limit = limits();
+    const rlim_t memory = rlim_t(limit.helperMemory);
+    const rlim_t seconds = rlim_t(limit.helperSeconds);
+    m_process.setChildProcessModifier([memory, seconds] {
+        const rlimit asLimit{memory, memory};
+        const rlimit cpuLimit{seconds, seconds};
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_AS, &asLimit);
+        setrlimit(RLIMIT_CPU, &cpuLimit);
+        setrlimit(RLIMIT_CORE, &noCore);
+    });
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_process.start(program, arguments, QIODevice::ReadOnly);
+    if (!m_process.waitForStarted()) {
+        fail(damaged());
+        return -1;
+    }
+    m_in.setDevice(&m_process);
+    m_in.setVersion(QDataStream::Qt_6_0);
+    m_in.resetStatus();
+    m_rowsReceived = 0;
+    qint32 magic = 0;
+    qint32 status = -1;
+    if (!receive([&](QDataStream &in) { in >> magic >> status; }))
+        return -1;
+    if (magic != XlsBook::Magic) {
+        fail(damaged());
+        return -1;
+    }
+    return status;
+}
+
+bool XlsReader::receive(const std::function<void(QDataStream &)> &read)
+{
+    for (;;) {
+        m_in.startTransaction();
+        read(m_in);
+        if (m_in.commitTransaction())
+            return true;
+        if (m_in.status() == QDataStream::ReadCorruptData || m_process.state() == QProcess::NotRunning) {
+            // The program ended (crashed, ran out of memory or time) before it said all: the file is bad.
+            const bool running = m_process.state() != QProcess::NotRunning;
+            stop();
+            if (running || !cancelled())
+                fail(damaged());
+            return false;
+        }
+        m_process.waitForReadyRead(100);
+        if (!report(m_rowsReceived, 0)) {
+            stop();
+            return false;
+        }
+    }
 }
 
 bool XlsReader::selectSheet(int index)
 {
     clearError();
-    m_rows = 0;
-    m_columns = 0;
-    m_nextRow = 0;
+    stop();
     if (index < 0 || index >= m_sheets.size()) {
         fail(Messages::noSuchSheet(index));
         return false;
     }
-    if (freexl_select_active_worksheet(m_handle, (unsigned short)index) != FREEXL_OK
-        || freexl_worksheet_dimensions(m_handle, &m_rows, &m_columns) != FREEXL_OK) {
-        fail(damaged());
+    const int status = start({QStringLiteral("--sheet"), QString::number(index), path()});
+    if (status != XlsBook::Ok) {
+        stop();
+        if (error().isEmpty() && !cancelled())
+            fail(damaged());
         return false;
     }
+    m_sheetDone = false;
     return true;
 }
 
 bool XlsReader::next(Row &row)
 {
-    const QDate epoch = m_1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-    while (m_nextRow < m_rows) {
-        const unsigned int r = m_nextRow++;
-        row.number = int(r) + 1;
-        row.cells.clear();
-        for (unsigned short c = 0; c < m_columns; ++c) {
-            FreeXL_CellValue value;
-            if (freexl_get_cell_value(m_handle, r, c, &value) != FREEXL_OK) {
-                fail(damaged());
-                return false;
-            }
-            Cell cell;
-            cell.column = c + 1;
-            switch (value.type) {
-            case FREEXL_CELL_INT:
-                cell.type = CellType::Number;
-                cell.number = value.value.int_value;
-                cell.text = QString::number(value.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                cell.type = CellType::Number;
-                cell.number = value.value.double_value;
-                cell.text = Numbers::toText(cell.number);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-                cell.type = CellType::Text;
-                cell.text = QString::fromUtf8(value.value.text_value);
-                break;
-            case FREEXL_CELL_DATE:
-                cell.type = CellType::Date;
-                cell.date = QDate::fromString(QString::fromLatin1(value.value.text_value), QStringLiteral("yyyy-MM-dd"));
-                break;
-            case FREEXL_CELL_DATETIME: {
-                const QDateTime dt = QDateTime::fromString(QString::fromLatin1(value.value.text_value),
-                                                           QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                cell.type = CellType::DateTime;
-                cell.date = dt.date();
-                cell.time = dt.time();
-                break;
-            }
-            case FREEXL_CELL_TIME:
-                cell.type = CellType::Time;
-                cell.time = QTime::fromString(QString::fromLatin1(value.value.text_value), QStringLiteral("HH:mm:ss"));
-                break;
-            default:
-                continue; // empty
-            }
-            if (cell.type == CellType::Date || cell.type == CellType::DateTime) {
-                if (!cell.date.isValid()) {
-                    fail(damaged());
-                    return false;
-                }
-                cell.number = double(epoch.daysTo(cell.date)) + (cell.time.isValid() ? cell.time.msecsSinceStartOfDay() / 86400000.0 : 0);
-                cell.text = cell.type == CellType::Date ? cell.date.toString(QStringLiteral("yyyy-MM-dd"))
-                                                        : QDateTime(cell.date, cell.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            } else if (cell.type == CellType::Time) {
-                cell.number = cell.time.msecsSinceStartOfDay() / 86400000.0;
-                cell.text = cell.time.toString(QStringLiteral("HH:mm:ss"));
-            }
-            if (cell.type == CellType::Text && cell.text.isEmpty())
-                continue;
-            row.cells.append(std::move(cell));
+    if (m_sheetDone)
+        return false;
+    qint32 number = 0;
+    QList<Cell> cells;
+    const bool received = receive([&](QDataStream &in) {
+        cells.clear();
+        in >> number;
+        if (number <= 0)
+            return;
+        qint32 count = 0;
+        in >> count;
+        // A row of an .xls has at most 256 cells; anything else is not the program speaking.
+        if (count < 0 || count > 256) {
+            in.setStatus(QDataStream::ReadCorruptData);
+            return;
         }
-        if (!row.cells.isEmpty())
-            return true;
+        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            Cell cell;
+            qint32 column = 0, type = 0;
+            in >> column >> type >> cell.number >> cell.text >> cell.date >> cell.time;
+            cell.column = column;
+            cell.type = CellType(type);
+            cells << cell;
+        }
+    });
+    if (!received) {
+        m_sheetDone = true;
+        return false;
     }
-    return false;
+    if (number == XlsBook::EndOfSheet) {
+        m_sheetDone = true;
+        // Everything was said: whatever the program does while it closes the file changes nothing.
+        stop();
+        return false;
+    }
+    if (number < 0) {
+        stop();
+        fail(damaged());
+        return false;
+    }
+    ++m_rowsReceived;
+    row.number = number;
+    row.cells = cells;
+    if (m_rowsReceived % 256 == 0 && !report(m_rowsReceived, 0)) {
+        stop();
+        return false;
+    }
+    if (!withinLimits(row)) {
+        stop();
+        return false;
+    }
+    return true;
 }
 
 } // namespace Import

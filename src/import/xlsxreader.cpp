@@ -3,6 +3,7 @@
 #include "data/numbers.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -79,9 +80,11 @@ QString elementText(QXmlStreamReader &xml,
     return text;
 }
 
-// The text of an <si> or <is>: its <t> and the <t> of its rich text runs, without phonetic guides.
+// The text of an <si> or <is>: its <t> and the <t> of its rich text runs, without phonetic guides. Runs past
+// a cell's limit are not added: the text is then one character longer than the limit, which refuses it.
 QString stringItem(QXmlStreamReader &xml)
 {
+    const qsizetype cap = limits().cellChars;
     const bool inlineItem = xml.name() == QLatin1String("is");
     QString text;
     int phonetic = 0;
@@ -93,8 +96,12 @@ QString stringItem(QXmlStreamReader &xml)
             else if (xml.name() == QLatin1String("t") && phonetic == 0) {
                 if (text.isEmpty())
                     text = elementText(xml, QXmlStreamReader::IncludeChildElements);
-                else
+                else if (text.size() <= cap)
                     text += elementText(xml, QXmlStreamReader::IncludeChildElements);
+                else
+                    xml.skipCurrentElement();
+                if (text.size() > cap)
+                    text.truncate(cap + 1);
             }
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("rPh"))
@@ -146,9 +153,10 @@ XlsxReader::XlsxReader(const QString &path) : SheetReader(path) {}
 
 XlsxReader::~XlsxReader() = default;
 
-std::unique_ptr<SheetReader> XlsxReader::open(const QString &path, QString *error)
+std::unique_ptr<SheetReader> XlsxReader::open(const QString &path, QString *error, const ProgressFunction &progress)
 {
     std::unique_ptr<XlsxReader> reader(new XlsxReader(path));
+    reader->setProgress(progress);
     if (!reader->m_zip.open(path)) {
         *error = Messages::damaged(path);
         return nullptr;
@@ -158,6 +166,36 @@ std::unique_ptr<SheetReader> XlsxReader::open(const QString &path, QString *erro
         return nullptr;
     }
     return reader;
+}
+
+QString XlsxReader::partFault(const ZipEntry &part) const
+{
+    const QString file = QFileInfo(path()).fileName();
+    const Limits &limit = limits();
+    switch (part.fault()) {
+    case ZipEntry::Fault::TooLarge:
+        return QStringLiteral("文件“%1”中的“%2”解压后超过 %3 MB，超过了可读取的大小，不是正常的工作簿，不能导入。")
+            .arg(file, part.name())
+            .arg(limit.partBytes / (1024 * 1024));
+    case ZipEntry::Fault::MarkupTooLong:
+        return QStringLiteral("文件“%1”的“%2”中有一段连续的内容解压后超过 %3 KB（一个单元格最多 %4 个字符），"
+                              "不是正常的工作簿，不能导入。")
+            .arg(file, part.name())
+            .arg(limit.markupBytes / 1024)
+            .arg(limit.cellChars);
+    case ZipEntry::Fault::TooDeep:
+        return QStringLiteral("文件“%1”的“%2”中的元素嵌套超过 %3 层，不是正常的工作簿，不能导入。")
+            .arg(file, part.name())
+            .arg(limit.depth);
+    case ZipEntry::Fault::Declaration:
+        return QStringLiteral("文件“%1”的“%2”含有文档类型或实体声明（<!DOCTYPE>），工作簿中不会有；"
+                              "实体可以展开成极多的文字，所以不读取含有它的文件。")
+            .arg(file, part.name());
+    case ZipEntry::Fault::None:
+    case ZipEntry::Fault::Damaged:
+        break;
+    }
+    return damaged();
 }
 
 QStringList XlsxReader::sheets() const
@@ -186,6 +224,9 @@ QList<QPair<QString, QString>> XlsxReader::relationships(const QString &part, co
                               resolve(part, a.value(QLatin1String("Target")).toString())});
         }
     }
+    // A damaged list of relationships is read as far as it goes; a crafted one is refused.
+    if (file->failed() && file->fault() != ZipEntry::Fault::Damaged)
+        fail(partFault(*file));
     return found;
 }
 
@@ -194,6 +235,8 @@ bool XlsxReader::readStructure()
     // The package says where its workbook is; most put it at xl/workbook.xml.
     QString workbook = QStringLiteral("xl/workbook.xml");
     const auto root = relationships(QString(), RelOfficeDocument);
+    if (!error().isEmpty())
+        return false;
     if (!root.isEmpty())
         workbook = root.front().second;
 
@@ -222,13 +265,15 @@ bool XlsxReader::readStructure()
             }
         }
         if (xml.hasError() || file->failed()) {
-            fail(damaged());
+            fail(partFault(*file));
             return false;
         }
     }
     file.reset();
 
     const auto parts = relationships(workbook, RelWorksheet);
+    if (!error().isEmpty())
+        return false;
     for (const auto &[name, id] : named) {
         for (const auto &[partId, part] : parts) {
             if (partId == id) {
@@ -243,10 +288,10 @@ bool XlsxReader::readStructure()
         return false;
     }
     const auto strings = relationships(workbook, RelSharedStrings);
-    if (!strings.isEmpty() && !readSharedStrings(strings.front().second))
+    if (!error().isEmpty() || (!strings.isEmpty() && !readSharedStrings(strings.front().second)))
         return false;
     const auto styles = relationships(workbook, RelStyles);
-    if (!styles.isEmpty() && !readStyles(styles.front().second))
+    if (!error().isEmpty() || (!styles.isEmpty() && !readStyles(styles.front().second)))
         return false;
     return true;
 }
@@ -258,14 +303,38 @@ bool XlsxReader::readSharedStrings(const QString &part)
         fail(damaged());
         return false;
     }
+    // Held whole while the workbook is open, so its size and count are limited as a sheet's texts are.
+    const Limits &limit = limits();
+    qint64 chars = 0;
     QXmlStreamReader xml(file.get());
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+        if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+            if (m_strings.size() >= limit.sharedStrings) {
+                fail(QStringLiteral("文件“%1”的文字表超过 %2 万条，超过了可读取的条数，不能导入。")
+                         .arg(QFileInfo(path()).fileName())
+                         .arg(limit.sharedStrings / 10000));
+                return false;
+            }
             m_strings << stringItem(xml);
+            chars += m_strings.last().size();
+            if (m_strings.last().size() > limit.cellChars) {
+                fail(QStringLiteral("文件“%1”的文字表第%2条超过 %3 个字符，超过了一个单元格的上限，不能导入。")
+                         .arg(QFileInfo(path()).fileName())
+                         .arg(m_strings.size())
+                         .arg(limit.cellChars));
+                return false;
+            }
+            if (chars > limit.sheetChars) {
+                fail(Messages::tooMuchText(path()));
+                return false;
+            }
+            if (m_strings.size() % 4096 == 0 && !report(file->inflated(), file->inflatedSize()))
+                return false;
+        }
     }
     if (xml.hasError() || file->failed()) {
-        fail(damaged());
+        fail(partFault(*file));
         return false;
     }
     return true;
@@ -298,7 +367,7 @@ bool XlsxReader::readStyles(const QString &part)
         }
     }
     if (xml.hasError() || file->failed()) {
-        fail(damaged());
+        fail(partFault(*file));
         return false;
     }
     return true;
@@ -436,6 +505,7 @@ bool XlsxReader::selectSheet(int index)
     m_mergedKnown = false;
     m_sheetPart.clear();
     m_lastRow = 0;
+    m_rowElements = 0;
     if (index < 0 || index >= m_sheets.size()) {
         fail(Messages::noSuchSheet(index));
         return false;
@@ -576,6 +646,10 @@ bool XlsxReader::next(Row &row)
             break;
         if (!m_xml.isStartElement() || m_xml.name() != QLatin1String("row"))
             continue;
+        if (++m_rowElements % 512 == 0 && !report(m_sheetFile->inflated(), m_sheetFile->inflatedSize())) {
+            m_sheetDone = true;
+            return false;
+        }
         bool ok = false;
         int number = m_xml.attributes().value(QLatin1String("r")).toInt(&ok);
         if (!ok || number <= m_lastRow)
@@ -601,15 +675,24 @@ bool XlsxReader::next(Row &row)
             lastColumn = column;
             Cell cell;
             cell.column = column;
-            if (readCell(cell, attributes))
+            if (readCell(cell, attributes)) {
+                // Past the last column read the row is refused at once, before any more of it is read.
+                if (column > limits().columns) {
+                    fail(Messages::tooManyColumns(path(), number, column));
+                    break;
+                }
                 row.cells.append(std::move(cell));
-            else if (!error().isEmpty())
+            } else if (!error().isEmpty()) {
                 break;
+            }
         }
         if (m_xml.hasError() || !error().isEmpty())
             break;
-        if (!row.cells.isEmpty())
-            return true;
+        if (!row.cells.isEmpty()) {
+            if (withinLimits(row))
+                return true;
+            break;
+        }
     }
     m_sheetDone = true;
     if (!m_xml.hasError() && error().isEmpty() && m_sheetFile) {
@@ -619,9 +702,9 @@ bool XlsxReader::next(Row &row)
         while (m_sheetFile->read(rest, sizeof rest) > 0) {
         }
     }
-    if (m_xml.hasError() && error().isEmpty())
-        fail(damaged());
-    else if (error().isEmpty() && m_sheetFile && m_sheetFile->failed())
+    if (error().isEmpty() && m_sheetFile && m_sheetFile->failed())
+        fail(partFault(*m_sheetFile));
+    else if (m_xml.hasError() && error().isEmpty())
         fail(damaged());
     return false;
 }

@@ -14,7 +14,7 @@ namespace Import {
 // styles are read once when the workbook is opened; numbers whose cell style is a date format become dates.
 class XlsxReader : public SheetReader {
 public:
-    static std::unique_ptr<SheetReader> open(const QString &path, QString *error);
+    static std::unique_ptr<SheetReader> open(const QString &path, QString *error, const ProgressFunction &progress = {});
     ~XlsxReader() override;
 
     QStringList sheets() const override;
@@ -36,6 +36,8 @@ private:
     bool readStyles(const QString &part);
     static bool readMergedRanges(ZipArchive &zip, const QString &part, QList<MergedRange> *merged);
     bool readCell(Cell &cell, const QXmlStreamAttributes &attributes);
+    // Why a part could not be read: the limit it passed, or damaged.
+    QString partFault(const ZipEntry &part) const;
     void numberCell(Cell &cell, double value, int style) const;
 
     struct Sheet {
@@ -54,6 +56,7 @@ private:
     mutable QList<MergedRange> m_merged;
     mutable bool m_mergedKnown = false;
     int m_lastRow = 0;
+    int m_rowElements = 0;
     bool m_sheetDone = true;
 };
 
