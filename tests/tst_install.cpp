@@ -167,8 +167,8 @@ void TstInstall::companionsFoundFromTheInstalledTree()
     QVERIFY2(check.exitCode == 0, qPrintable(check.out));
     const QStringList lines = check.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(lines.contains(QStringLiteral("folder: ") + installed(ProgramFolder)));
-    for (const QString &companion : Companions)
-        QVERIFY2(lines.contains(companion + QStringLiteral(": ") + installed(ProgramFolder + '/' + companion)),
+    for (const QString &program : Companions + QStringList{QStringLiteral("zemvar-xls-reader")})
+        QVERIFY2(lines.contains(program + QStringLiteral(": ") + installed(ProgramFolder + '/' + program)),
                  qPrintable(check.out));
 }
 

@@ -11,11 +11,16 @@ QStringList companionPrograms()
     return {QStringLiteral("Help.exe"), QStringLiteral("calc.exe"), QStringLiteral("果树栽培技术.exe")};
 }
 
+QStringList helperPrograms()
+{
+    return {QStringLiteral("zemvar-xls-reader")};
+}
+
 bool check(const QString &folder, QTextStream &out)
 {
     bool whole = true;
     out << "folder: " << QDir::cleanPath(folder) << '\n';
-    for (const QString &name : companionPrograms()) {
+    for (const QString &name : companionPrograms() + helperPrograms()) {
         const QFileInfo program(QDir(folder).filePath(name));
         out << name << ": ";
         if (!program.exists())
