@@ -186,10 +186,17 @@ QWidget *frmSJDR::buildFilePage()
     rowRow->addWidget(new QLabel(QStringLiteral("行开始"), p));
     rowRow->addStretch();
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("文件(&F)："), fileRow);
-    form->addRow(QStringLiteral("工作表(&S)："), cboSheet);
-    form->addRow(QStringLiteral("导入为(&K)："), cboKind);
-    form->addRow(QStringLiteral("数据从第(&D)"), rowRow);
+    // A label shows its access key as a mark only with a buddy; a row whose field is a layout gets none from
+    // the form, and its label would show the "&" itself.
+    const auto labelFor = [p](const QString &text, QWidget *buddy) {
+        auto *label = new QLabel(text, p);
+        label->setBuddy(buddy);
+        return label;
+    };
+    form->addRow(labelFor(QStringLiteral("文件(&F)："), txtFile), fileRow);
+    form->addRow(labelFor(QStringLiteral("工作表(&S)："), cboSheet), cboSheet);
+    form->addRow(labelFor(QStringLiteral("导入为(&K)："), cboKind), cboKind);
+    form->addRow(labelFor(QStringLiteral("数据从第(&D)"), spnFirstRow), rowRow);
     form->addRow(QString(), lblHeaderRow);
     cboSheet->setMinimumWidth(260);
     cboKind->setMinimumWidth(260);
