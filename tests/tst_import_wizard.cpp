@@ -394,7 +394,7 @@ private slots:
     {
         const QString path = file("stored.csv");
         writeCsv(path, {IncomeHeaders,
-                        {"东园", "苹果", "1,200.50", "2025年4月5日", ""},
+                        {"东园", "苹果", "１２００.５０", "2025年4月5日", ""},
                         {"西园", "梨", "８００", "20250406", "早熟"},
                         {"西园", "桃", "一百元", "2024-13-01", ""}});
         auto w = openWizard(path);
@@ -610,10 +610,15 @@ private slots:
             QAbstractItemModel *m = list->grdImports->model();
             for (int r = 0; r < m->rowCount(); ++r) {
                 QStringList line;
-                for (int c = 1; c < m->columnCount(); ++c)
+                for (int c = 1; c <= 6; ++c)
                     line << m->index(r, c).data().toString();
                 seen << line.join('|');
+                // Each import names the backup made before it, as the log keeps it.
+                const QString backup = m->index(r, 7).data().toString();
+                QVERIFY2(backup.contains(ImportStore::BeforeImportLabel), qPrintable(backup));
+                QCOMPARE(db->rows("select count(*) from drjl where drBackup=?", {backup})[0][0].toInt(), 1);
             }
+            QCOMPARE(m->headerData(7, Qt::Horizontal).toString(), QStringLiteral("导入前备份"));
             QVERIFY(QDateTime::fromString(m->index(0, 0).data().toString(), "yyyy-MM-dd HH:mm:ss").isValid());
             // Newest first: the second file's import selected. Not undone when the answer is no.
             QCOMPARE(list->grdImports->selectionModel()->selectedRows().first().row(), 0);
