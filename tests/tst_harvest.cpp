@@ -8,6 +8,8 @@
 #include "data/lots.h"
 #include "data/schema.h"
 #include "data/history.h"
+#include "data/database.h"
+#include "data/gateway.h"
 #include "entry/entryform.h"
 #include "entry/historydialog.h"
 #include "entrytest.h"
@@ -23,6 +25,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QtTest>
 
@@ -138,6 +144,105 @@ private slots:
         QCOMPARE(ui.messageTexts().last(), QStringLiteral("修改成功！"));
         QCOMPARE(db.rows("select cscode, csdate from csb where csID=?", {id}).first(),
                  (QVariantList{"东坡1号-20260916-01", "2026-09-17"}));
+    }
+
+    // A new lot's number follows the highest code of its plot and day, stored or deleted, whatever order the
+    // codes are read in: the first lot deleted through its form (its code kept in the history, read after the
+    // stored ones) does not bring the next number back to one a live lot has.
+    void nextCodeFollowsTheHighest()
+    {
+        TestDatabase db;
+        FakeUi ui;
+        seedPlots(db);
+        session().entryMode(Kind::CS) = 1;
+        {
+            EntryForm form(Kind::CS);
+            for (const char *kilograms : {"10", "20", "30"})
+                addLot(form, "2026-10-01", kilograms);
+        }
+        QCOMPARE(db.rows("select cscode from csb order by cscode"),
+                 (QList<QVariantList>{{"东坡1号-20261001-01"}, {"东坡1号-20261001-02"}, {"东坡1号-20261001-03"}}));
+        {
+            session().entryMode(Kind::CS) = 2;
+            session().entrySQL(Kind::CS) = lotRow(db, "东坡1号-20261001-01").at(0).toString();
+            EntryForm first(Kind::CS);
+            ui.answers.enqueue(QMessageBox::Yes);
+            QMetaObject::invokeMethod(first.findChild<QPushButton *>("CmdDel"), "click");
+            QVERIFY(lotRow(db, "东坡1号-20261001-01").isEmpty());
+        }
+        session().entryMode(Kind::CS) = 1;
+        EntryForm form(Kind::CS);
+        addLot(form, "2026-10-01", "40");
+        QCOMPARE(ui.messageTexts().last(), QStringLiteral("保存成功！\n\n批次编号：东坡1号-20261001-04"));
+        QCOMPARE(db.rows("select count(*) from csb where cscode=?", {"东坡1号-20261001-02"})[0][0].toInt(), 1);
+    }
+
+    // Lots stored before codes were unique may share a code: the upgrade keeps every lot, leaves the code on
+    // the lot a certificate names (else the first saved), gives each other one its code followed by its own ID,
+    // and then the database refuses a second lot of a code. On a server the same happens when it is opened.
+    void upgradeMakesStoredCodesUnique()
+    {
+        FakeUi ui;
+        const QList<QVariantList> lots{{"2024091500000001", "东园-20240915-01"},
+                                       {"2024091500000002", "东园-20240915-01"},
+                                       {"2024091500000003", "东园-20240915-01"},
+                                       {"2024091500000004", "东园-20240915-02"},
+                                       {"2024091500000005", ""},
+                                       {"2024091500000006", ""}};
+        const auto fill = [&](const std::function<void(const QString &, const QVariantList &)> &run) {
+            for (const QVariantList &lot : lots)
+                run(QStringLiteral("insert into csb (csID, csydName, cscode, csdate, cssl) values (?, '东园', ?, '2024-09-15', 10)"), lot);
+            // A certificate names the second lot by its code.
+            run(QStringLiteral("insert into hgzcs (hcID, hchgzid, hccsid, hccode, hcsl) values ('2024092000000001', 'N1', ?, ?, 5)"),
+                {"2024091500000002", "东园-20240915-01"});
+        };
+        std::unique_ptr<TestDatabase> server;
+        QTemporaryDir dir;
+        if (TestServer::wanted()) {
+            server = std::make_unique<TestDatabase>();
+            server->exec(QStringLiteral("drop index ux_csb_cscode"));
+            fill([&](const QString &sql, const QVariantList &values) { server->exec(sql, values); });
+            Database::close();
+            const Database::OpenResult opened = Database::open(server->path());
+            QVERIFY2(opened.ok, qPrintable(opened.error));
+        } else {
+            const QString path = dir.filePath(QStringLiteral("Duzudo.db"));
+            {
+                QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+                file.setDatabaseName(path);
+                QVERIFY(file.open());
+                QSqlQuery q(file);
+                QStringList statements{QStringLiteral("PRAGMA application_id=1515147844"), QStringLiteral("PRAGMA user_version=9")};
+                statements << Schema::createStatements(9);
+                for (const QString &sql : statements)
+                    QVERIFY2(q.exec(sql), qPrintable(sql + q.lastError().text()));
+                fill([&](const QString &sql, const QVariantList &values) {
+                    QSqlQuery insert(file);
+                    QVERIFY(insert.prepare(sql));
+                    for (const QVariant &v : values)
+                        insert.addBindValue(v);
+                    QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+                });
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("older"));
+            const Database::OpenResult opened = Database::open(path);
+            QVERIFY2(opened.ok, qPrintable(opened.error));
+            QVERIFY2(opened.upgrades.join("|").contains(QStringLiteral("采收批次编号不再重复")), qPrintable(opened.upgrades.join("|")));
+        }
+        QList<QVariantList> codes;
+        const auto read = Module1::ExecuteSQL(QStringLiteral("select csID, cscode from csb order by csID"));
+        QVERIFY(read);
+        for (int r = 0; r < read->RecordCount(); ++r)
+            codes << QVariantList{read->text(r, 0), read->text(r, 1)};
+        QCOMPARE(codes, (QList<QVariantList>{{"2024091500000001", "东园-20240915-01-2024091500000001"},
+                                             {"2024091500000002", "东园-20240915-01"},
+                                             {"2024091500000003", "东园-20240915-01-2024091500000003"},
+                                             {"2024091500000004", "东园-20240915-02"},
+                                             {"2024091500000005", ""},
+                                             {"2024091500000006", ""}}));
+        QSqlQuery raw(Database::connection());
+        QVERIFY(!raw.exec(QStringLiteral("insert into csb (csID, cscode) values ('2024091500000009', '东园-20240915-02')")));
+        Database::close();
     }
 
     // The variety comes from the plot chosen and may be changed (a grafted plot); the grades offered are the

@@ -300,6 +300,30 @@ void ImportColumnsTest::variantsMatch_data()
     QTest::newRow("QT 日期: the first date") << Kind::QT << "日期" << "qtstartdate";
     QTest::newRow("SR 金额") << Kind::SR << "金额" << "srje";
     QTest::newRow("GZ 付款日期") << Kind::GZ << "日期" << "gzdate";
+    // What growers head their own sheets with.
+    QTest::newRow("GR 手机号") << Kind::GR << "手机号" << "grdh";
+    QTest::newRow("GR 手机") << Kind::GR << "手机" << "grdh";
+    QTest::newRow("GR 电话") << Kind::GR << "电话" << "grdh";
+    QTest::newRow("GR 联系方式") << Kind::GR << "联系方式" << "grdh";
+    QTest::newRow("YG 手机号码") << Kind::YG << "手机号码" << "yggrdh";
+    QTest::newRow("SR 收入项目") << Kind::SR << "收入项目" << "srname";
+    QTest::newRow("SR 项目") << Kind::SR << "项目" << "srname";
+    QTest::newRow("QT 作业项目") << Kind::QT << "作业项目" << "qtname";
+    QTest::newRow("QT 项目") << Kind::QT << "项目" << "qtname";
+    QTest::newRow("YG 工钱") << Kind::YG << "工钱" << "ygje";
+    QTest::newRow("YG 件数") << Kind::YG << "件数" << "ygjs";
+    QTest::newRow("YG 员工") << Kind::YG << "员工" << "yggrName";
+    QTest::newRow("SF 地块") << Kind::SF << "地块" << "sfydName";
+    QTest::newRow("YD 亩数") << Kind::YD << "亩数" << "ydmz";
+    QTest::newRow("YD 株数") << Kind::YD << "株数" << "ydsl";
+    QTest::newRow("FL 厂家") << Kind::FL << "厂家" << "flcd";
+    QTest::newRow("FL 类别") << Kind::FL << "类别" << "flzl";
+    QTest::newRow("NY 购买地") << Kind::NY << "购买地" << "nydd";
+    QTest::newRow("CS 产量(公斤)") << Kind::CS << "产量(公斤)" << "cssl";
+    QTest::newRow("CS 批次号") << Kind::CS << "批次号" << "cscode";
+    QTest::newRow("CS 采摘人") << Kind::CS << "采摘人" << "csry";
+    QTest::newRow("SY 用药量") << Kind::SY << "用药量" << "sysl";
+    QTest::newRow("SY 药名") << Kind::SY << "药名" << "synyName";
     // A date of another thing is no guess at this one's.
     QTest::newRow("SF 采收日期") << Kind::SF << "采收日期" << "";
     QTest::newRow("FL unknown") << Kind::FL << "天气" << "";

@@ -1,7 +1,10 @@
 // Rows of a spreadsheet judged by the entry forms' rules and written as records: the verdicts (numbers, dates,
 // lengths, the plot or purchase a row names, the amount rule, duplicates in the database and in the file), the
 // import itself (one transaction after an automatic backup, one history entry), its cancel and its undo.
+#include "data/database.h"
 #include "data/history.h"
+#include "entry/entrywrite.h"
+#include "maintenance/backup.h"
 #include "data/kinds.h"
 #include "import/columns.h"
 #include "import/importrows.h"
@@ -16,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QStringConverter>
 #include <QtTest>
 #include <xlsxwriter.h>
@@ -510,6 +514,341 @@ private slots:
         QVERIFY(!codes[0][0].toString().isEmpty());
         QVERIFY(codes[0][0].toString() != codes[1][0].toString());
         QFile::remove(harvested.backup);
+    }
+
+    // A control character in any text is refused, naming its row's field, as no entry form takes one; a remark
+    // keeps its tabs and line breaks. Nothing is made of a refused row, not even a plot it names.
+    void controlCharacters_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("problem"); // empty: the row passes
+        QTest::newRow("NUL after a new plot's name") << "sfydName" << QStringLiteral("园地2号") + QChar(0) << "U+0000";
+        QTest::newRow("bell in a remark") << "sfmemo" << QStringLiteral("备注") + QChar(7) << "U+0007";
+        QTest::newRow("the rows' own separator") << "sfflName" << QStringLiteral("复合") + QChar(0x1e) + QStringLiteral("肥") << "U+001E";
+        QTest::newRow("escape in a remark") << "sfmemo" << QStringLiteral("a") + QChar(0x1b) + QStringLiteral("b") << "U+001B";
+        QTest::newRow("C1 control") << "sfydName" << QStringLiteral("东") + QChar(0x85) + QStringLiteral("园") << "U+0085";
+        QTest::newRow("blanks around are dropped as the form drops them") << "sfydName" << QStringLiteral("\t东园 \n") << "";
+        QTest::newRow("DEL") << "sfflName" << QStringLiteral("复合肥") + QChar(0x7f) << "U+007F";
+        QTest::newRow("tab in a plot's name") << "sfydName" << QStringLiteral("东\t园") << "U+0009";
+        QTest::newRow("tab and line breaks in a remark") << "sfmemo" << QStringLiteral("第一行\t甲\r\n第二行\n") << "";
+    }
+    void controlCharacters()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, problem);
+        auto rows = rowsFor(Kind::SF, Options{true, false});
+        QVERIFY(rows);
+        QMap<QString, QString> row = fertilizing("2024-03-01", "东园", "5");
+        row.insert(column, text);
+        rows->add(2, textsOf(Kind::SF, row));
+        // The text is kept as the file has it, whatever it holds.
+        QCOMPARE(rows->text(0, fieldOf(Kind::SF, column)), text);
+        if (problem.isEmpty()) {
+            QVERIFY2(rows->state(0) == ImportRows::State::Ready, qPrintable(reasons(*rows, 0).join("|")));
+            const ImportStore::Outcome done = ImportStore::run(*rows, "x.csv", "frmsjdr");
+            QVERIFY2(done.ok(), qPrintable(done.error));
+            QCOMPARE(db->rows("select " + column + " from sfb")[0][0].toString(), text.trimmed());
+            QFile::remove(done.backup);
+            return;
+        }
+        QCOMPARE(rows->state(0), ImportRows::State::Problem);
+        const QList<Problem> problems = rows->problems(0);
+        QCOMPARE(problems.first().field, fieldOf(Kind::SF, column));
+        QVERIFY2(problems.first().reason.contains(problem), qPrintable(problems.first().reason));
+        QVERIFY(rows->mastersNeeded().isEmpty());
+        QCOMPARE(db->count("ydb"), 2);
+    }
+
+    // A name longer than its field is refused, naming the limit: never cut, so that a cut name never names
+    // another plot nor makes one at each import.
+    void longNamesRefused()
+    {
+        const QString cut = QString(20, u'园');
+        insert(*db, Kind::YD, "2026010100000007", {{"ydName", cut}, {"ydmz", 1}, {"yddate", "2020-01-01"}});
+        for (const bool createMissing : {false, true}) {
+            auto check = RecordCheck::prepare(Kind::SF, Options{createMissing, false});
+            QVERIFY(check);
+            const Checked checked = check->check(textsOf(Kind::SF, fertilizing("2024-03-01", cut + "甲乙", "5")));
+            QVERIFY(!checked.ok());
+            QCOMPARE(checked.problems.first().field, fieldOf(Kind::SF, "sfydName"));
+            QVERIFY2(checked.problems.first().reason.contains("超过20个字"), qPrintable(checked.problems.first().reason));
+            QVERIFY(check->newMasters().isEmpty());
+        }
+        // A detail of a plot to be made is not cut either.
+        auto check = RecordCheck::prepare(Kind::SF, Options{true, false});
+        QMap<QString, QString> row = fertilizing("2024-03-01", "北园", "5");
+        row.insert("sfydpz", QString(21, u'富'));
+        const Checked variety = check->check(textsOf(Kind::SF, row));
+        QVERIFY(!variety.ok());
+        QCOMPARE(variety.problems.first().field, fieldOf(Kind::SF, "sfydpz"));
+        QVERIFY2(variety.problems.first().reason.contains("超过20个字"), qPrintable(variety.problems.first().reason));
+        QCOMPARE(db->count("ydb"), 3);
+    }
+
+    // Every number is judged as its entry form takes it: a sign is no key of a numeric field.
+    void numbersAsTheFormsTakeThem_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("problem"); // empty: the row passes
+        QTest::newRow("fertilizer -5 kg") << int(indexOf(Kind::SF)) << "sfsl" << "-5" << "负数";
+        QTest::newRow("fertilizer 5 kg") << int(indexOf(Kind::SF)) << "sfsl" << "5" << "";
+        QTest::newRow("fertilizer amount -30") << int(indexOf(Kind::SF)) << "sfje" << "-30" << "负数";
+        QTest::newRow("labour -1 day") << int(indexOf(Kind::YG)) << "ygts" << "-1" << "负数";
+        QTest::newRow("labour -100 pieces") << int(indexOf(Kind::YG)) << "ygjs" << "-100" << "负数";
+        QTest::newRow("labour full-width minus") << int(indexOf(Kind::YG)) << "ygjs" << "－100" << "负数";
+        QTest::newRow("labour 1 day") << int(indexOf(Kind::YG)) << "ygts" << "1" << "";
+        QTest::newRow("purchase -5 kg") << int(indexOf(Kind::FL)) << "flsl" << "-5" << "负数";
+        QTest::newRow("purchase +5 kg") << int(indexOf(Kind::FL)) << "flsl" << "+5" << "";
+    }
+    void numbersAsTheFormsTakeThem()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(QString, problem);
+        const Kind k = AllKinds[kind];
+        insert(*db, Kind::GR, "2026010100000031", {{"grName", "李四"}, {"grdh", "13800000000"}, {"grrgz", 120},
+                                                    {"grjjdj", 1.2}, {"grzt", "在职"}, {"grdate", "2026-01-01"}});
+        QMap<QString, QString> row;
+        if (k == Kind::SF)
+            row = fertilizing("2024-03-01", "东园", "5");
+        else if (k == Kind::YG)
+            row = {{"yggrName", "李四"}, {"ygydName", "东园"}, {"ygname", "修剪"}, {"ygdate", "2026-05-01"}};
+        else
+            row = {{"flName", "尿素"}, {"flzl", "混合肥料"}, {"fldj", "2"}, {"fldate", "2026-05-01"}};
+        row.insert(column, text);
+        auto check = RecordCheck::prepare(k, {});
+        QVERIFY(check);
+        const Checked checked = check->check(textsOf(k, row));
+        if (problem.isEmpty()) {
+            QVERIFY2(checked.ok(), qPrintable(checked.problems.value(0).reason));
+            return;
+        }
+        QVERIFY(!checked.ok());
+        QCOMPARE(checked.problems.first().field, fieldOf(k, column));
+        QVERIFY2(checked.problems.first().reason.contains(problem), qPrintable(checked.problems.first().reason));
+    }
+
+    // A material bought many times: the purchase of that name on or before the record's day, one with stock
+    // left first, the latest of them; the choice told beside the row; refused only where none was bought yet.
+    void purchaseChosenByTheRecordsDay_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("purchase"); // empty: refused
+        QTest::newRow("after the last") << "2024-07-01" << "2024060100000003";
+        QTest::newRow("the day of one") << "2024-06-01" << "2024060100000003";
+        QTest::newRow("before the last: one with stock before one used up") << "2024-05-01" << "2023030100000001";
+        QTest::newRow("before any") << "2023-01-01" << "";
+        QTest::newRow("written as growers write") << "2024年7月1日" << "2024060100000003";
+    }
+    void purchaseChosenByTheRecordsDay()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, purchase);
+        const QList<std::pair<QString, QString>> bought{{"2023030100000001", "2023-03-01"},
+                                                        {"2024030100000002", "2024-03-01"},
+                                                        {"2024060100000003", "2024-06-01"}};
+        for (const auto &[id, day] : bought)
+            insert(*db, Kind::FL, id, {{"flName", "尿素"}, {"flzl", "氮肥"}, {"flsl", 100}, {"fldj", 2}, {"flje", 200},
+                                       {"flcd", "山东"}, {"fldate", day}});
+        // The purchase of March 2024 is used up.
+        insert(*db, Kind::SF, "2024031000000001", {{"sfydid", East}, {"sfydName", "东园"}, {"sfflid", "2024030100000002"},
+                                                   {"sfflName", "尿素"}, {"sfsl", 100}, {"sfje", 200}, {"sfdate", "2024-03-10"}});
+        auto rows = rowsFor(Kind::SF);
+        QVERIFY(rows);
+        QMap<QString, QString> row = fertilizing(date, "东园", "5");
+        row.insert("sfflName", "尿素");
+        rows->add(2, textsOf(Kind::SF, row));
+        const Kinds::KindInfo &info = Kinds::info(Kind::SF);
+        if (purchase.isEmpty()) {
+            QCOMPARE(rows->state(0), ImportRows::State::Problem);
+            QVERIFY2(reasons(*rows, 0).join("|").contains("前没有购买过名为“尿素”的肥料"), qPrintable(reasons(*rows, 0).join("|")));
+            return;
+        }
+        QVERIFY2(rows->state(0) == ImportRows::State::Ready, qPrintable(reasons(*rows, 0).join("|")));
+        QCOMPARE(rows->judged(0).values.at(info.columns.indexOf("sfflid")).toString(), purchase);
+        const QString day = db->rows("select fldate from flb where flID=?", {purchase})[0][0].toString();
+        QVERIFY2(rows->notes(0).join("|").contains("取" + day + "的购买记录"), qPrintable(rows->notes(0).join("|")));
+        const ImportStore::Outcome done = ImportStore::run(*rows, "x.csv", "frmsjdr");
+        QVERIFY2(done.ok(), qPrintable(done.error));
+        QCOMPARE(db->rows("select sfflid from sfb where sfID<>?", {"2024031000000001"})[0][0].toString(), purchase);
+        QFile::remove(done.backup);
+    }
+
+    // A lot code from a file names one lot: the program's form, no stored lot's and no other row's; the
+    // database itself holds no two lots of one code.
+    void lotCodesFromAFile_data()
+    {
+        QTest::addColumn<QStringList>("codes"); // one row each
+        QTest::addColumn<QStringList>("problems"); // per row; empty: ready
+        QTest::newRow("free form") << QStringList{"XX-1"} << QStringList{"不是本程序的编号形式"};
+        QTest::newRow("another day's") << QStringList{"东园-20260902-01"} << QStringList{"不是本程序的编号形式"};
+        QTest::newRow("one digit") << QStringList{"东园-20260901-7"} << QStringList{"不是本程序的编号形式"};
+        QTest::newRow("a stored lot's") << QStringList{"东园-20260901-01"} << QStringList{"已有另一个采收批次使用"};
+        QTest::newRow("twice in the file") << QStringList{"东园-20260901-07", "东园-20260901-07"}
+                                           << QStringList{"", "批次编号与第2行相同"};
+        QTest::newRow("its own and none") << QStringList{"东园-20260901-07", ""} << QStringList{"", ""};
+    }
+    void lotCodesFromAFile()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QStringList, problems);
+        insert(*db, Kind::CS, "2026090100000001", {{"csydid", East}, {"csydName", "东园"}, {"cspz", "红富士"},
+                                                   {"cscode", "东园-20260901-01"}, {"csdate", "2026-09-01"}, {"cssl", 100}});
+        auto rows = rowsFor(Kind::CS);
+        QVERIFY(rows);
+        for (int i = 0; i < codes.size(); ++i)
+            rows->add(i + 2, textsOf(Kind::CS, {{"csydName", "东园"}, {"cspz", "红富士"}, {"csdate", "2026-09-01"},
+                                                {"cssl", QString::number(10 + i)}, {"cscode", codes.at(i)}}));
+        for (int i = 0; i < codes.size(); ++i) {
+            const QString all = reasons(*rows, i).join("|");
+            if (problems.at(i).isEmpty())
+                QVERIFY2(rows->state(i) == ImportRows::State::Ready, qPrintable(all));
+            else
+                QVERIFY2(all.contains(problems.at(i)) && all.startsWith("批次编号"), qPrintable(all));
+        }
+        if (rows->count(ImportRows::State::Problem) == 0) {
+            const ImportStore::Outcome done = ImportStore::run(*rows, "采收.csv", "frmsjdr");
+            QVERIFY2(done.ok(), qPrintable(done.error));
+            QCOMPARE(db->rows("select count(*) from csb where cscode=?", {"东园-20260901-07"})[0][0].toInt(), 1);
+            QCOMPARE(db->rows("select count(*) from csb where cscode=?", {"东园-20260901-08"})[0][0].toInt(), 1);
+            QFile::remove(done.backup);
+        }
+        // The database refuses a second lot of a code whoever writes it.
+        QSqlQuery raw(Database::connection());
+        QVERIFY(!raw.exec("insert into csb (csID, cscode) values ('2026090100000009', '东园-20260901-01')"));
+        QCOMPARE(db->rows("select count(*) from csb where cscode=?", {"东园-20260901-01"})[0][0].toInt(), 1);
+    }
+
+    // All or nothing: good rows before and after a row that fails as it is written leave the records, the
+    // import log and the history as they were; the backup made before the attempt is named.
+    void failingRowWritesNothing()
+    {
+        auto rows = rowsFor(Kind::CS);
+        QVERIFY(rows);
+        for (int i = 1; i <= 3; ++i)
+            rows->add(i + 1, textsOf(Kind::CS, {{"csydName", "东园"}, {"cspz", "红富士"}, {"csdate", "2026-09-01"},
+                                                {"cssl", QString::number(100 * i)},
+                                                {"cscode", QStringLiteral("东园-20260901-0%1").arg(i)}}));
+        QCOMPARE(rows->count(ImportRows::State::Ready), 3);
+        // Another computer stores a lot of the second row's code after the preview.
+        insert(*db, Kind::CS, "2026090100000001", {{"csydid", East}, {"csydName", "东园"}, {"cspz", "红富士"},
+                                                   {"cscode", "东园-20260901-02"}, {"csdate", "2026-09-01"}, {"cssl", 5}});
+        const auto before = db->rows("select * from csb");
+        const ImportStore::Outcome failed = ImportStore::run(*rows, "采收.xlsx", "frmsjdr");
+        QVERIFY(!failed.ok());
+        QVERIFY2(failed.error.contains("没有导入任何记录"), qPrintable(failed.error));
+        QVERIFY2(!failed.error.contains("。；") && !failed.error.contains("。。"), qPrintable(failed.error));
+        QCOMPARE(db->rows("select * from csb"), before);
+        QCOMPARE(db->count("drmx"), 0);
+        QCOMPARE(db->count("xgjl"), 0);
+        QCOMPARE(db->count("drjl"), 0);
+        // The backup made before stays, named in the message; beside a file the list of imports shows it.
+        QVERIFY(QFile::exists(failed.backup));
+        QVERIFY2(failed.error.contains(QFileInfo(failed.backup).fileName()), qPrintable(failed.error));
+        if (Database::engine() == Database::Engine::SQLite) {
+            const auto listed = ImportStore::imports();
+            QVERIFY(listed && listed->size() == 1);
+            QCOMPARE(listed->first().state, ImportStore::Interrupted);
+            QCOMPARE(listed->first().backup, QFileInfo(failed.backup).fileName());
+        }
+        QFile::remove(failed.backup);
+    }
+
+    // An import's backup that no import names (the program was ended while it ran) is listed with it.
+    void interruptedImportsBackupListed()
+    {
+        if (Database::engine() == Database::Engine::PostgreSQL)
+            QSKIP("the automatic backups of a server database go to the user's data folder");
+        const QString name = Backup::backupName(Database::path(), ImportStore::BeforeImportLabel, QDate(2026, 5, 1));
+        const QString left = QFileInfo(name).completeBaseName() + " (2)." + QFileInfo(name).suffix();
+        for (const QString &file : {name, left, QStringLiteral("2026-05-01撤销导入前备份卡Duzudo.db")}) {
+            QFile f(db->folder() + "/" + file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const auto listed = ImportStore::imports();
+        QVERIFY(listed);
+        QStringList backups;
+        for (const ImportStore::Record &r : *listed) {
+            QCOMPARE(r.state, ImportStore::Interrupted);
+            backups << r.backup;
+        }
+        backups.sort();
+        QStringList expected{name, left};
+        expected.sort();
+        QCOMPARE(backups, expected);
+    }
+
+    // The undo takes out only what nobody has built on since: a worker with labour and an advance stays, a
+    // record corrected since stays, and both are named; a task done by a record taken out is planned again.
+    void undoKeepsWhatWasBuiltOn()
+    {
+        auto workers = rowsFor(Kind::GR);
+        QVERIFY(workers);
+        int sheetRow = 2;
+        for (const QString &name : {"王五", "赵六", "钱七"})
+            workers->add(sheetRow++, textsOf(Kind::GR, {{"grName", name}, {"grdh", "139"}, {"grrgz", "150"},
+                                                        {"grdate", "2026-03-01"}}));
+        QCOMPARE(workers->count(ImportRows::State::Ready), 3);
+        const ImportStore::Outcome hired = ImportStore::run(*workers, "工人.xlsx", "frmsjdr");
+        QVERIFY2(hired.ok(), qPrintable(hired.error));
+        const auto idOf = [&](const QString &name) {
+            return db->rows("select grID from grb where grName=?", {name})[0][0].toString();
+        };
+        const Entry::Writer writer{"admin", "frmAddYG", true};
+        // 王五 works a day and is paid an advance.
+        const Kinds::KindInfo &labour = Kinds::info(Kind::YG);
+        QVariantList day = History::valuesOf(Kind::YG, {{"yggrid", idOf("王五")}, {"yggrName", "王五"}, {"ygydid", East},
+                                                        {"ygydName", "东园"}, {"ygname", "修剪"}, {"ygdate", "2026-03-02"},
+                                                        {"ygts", 1.0}, {"ygrgz", 150.0}, {"ygje", 150.0}});
+        QCOMPARE(int(Entry::EntryWrite(Kind::YG, writer).add(day).outcome), int(Entry::Outcome::Done));
+        QVariantList advance = History::valuesOf(Kind::GZ, {{"gzgrid", idOf("王五")}, {"gzgrName", "王五"}, {"gzlb", "预支"},
+                                                            {"gzje", 100.0}, {"gzdate", "2026-03-03"}});
+        QCOMPARE(int(Entry::EntryWrite(Kind::GZ, writer).add(advance).outcome), int(Entry::Outcome::Done));
+        // 赵六's phone is corrected.
+        const auto corrected = History::rowOf(Kind::GR, idOf("赵六"));
+        QVERIFY(corrected);
+        QVariantMap changed = *corrected;
+        changed.insert("grdh", "13912345678");
+        QCOMPARE(int(Entry::EntryWrite(Kind::GR, writer).modify(History::valuesOf(Kind::GR, changed), idOf("赵六")).outcome),
+                 int(Entry::Outcome::Done));
+        Q_UNUSED(labour);
+
+        const ImportStore::Outcome undone = ImportStore::undo(hired.importId, "frmdrjl");
+        QVERIFY2(undone.ok(), qPrintable(undone.error));
+        QCOMPARE(undone.records, 1);
+        QCOMPARE(undone.kept, (QStringList{"1条导入后修改过", "1条已被其他记录使用"}));
+        QCOMPARE(db->rows("select grName, grdh from grb order by grName"),
+                 (QList<QVariantList>{{"王五", "139"}, {"赵六", "13912345678"}}));
+        QCOMPARE(db->count("ygb"), 1);
+        QCOMPARE(db->count("gzb"), 1);
+        const QString note = db->rows("select drmemo from drjl where drID=?", {hired.importId})[0][0].toString();
+        QVERIFY2(note.contains("1条导入后修改过") && note.contains("1条已被其他记录使用"), qPrintable(note));
+        const auto entries = History::entriesOf(History::SelectEntries + "where hAction=?", {History::Action::UndoImport});
+        QCOMPARE(entries.size(), 1);
+        QVERIFY2(entries[0].note.contains("导入后修改过"), qPrintable(entries[0].note));
+        QFile::remove(hired.backup);
+        QFile::remove(undone.backup);
+
+        // A fertilizing record done for a planned task: taken out, the task is planned again, unlinked.
+        auto fertilizings = rowsFor(Kind::SF);
+        fertilizings->add(2, textsOf(Kind::SF, fertilizing("2026-04-01", "东园", "5")));
+        const ImportStore::Outcome done = ImportStore::run(*fertilizings, "施肥.xlsx", "frmsjdr");
+        QVERIFY2(done.ok(), qPrintable(done.error));
+        const QString record = db->rows("select sfID from sfb")[0][0].toString();
+        insert(*db, Kind::JH, "2026032000000001", {{"jhydid", East}, {"jhydName", "东园"}, {"jhlx", "施肥"}, {"jhname", "春肥"},
+                                                   {"jhdate", "2026-04-01"}, {"jhzt", "完成"}, {"jhjlid", record}});
+        const ImportStore::Outcome taken = ImportStore::undo(done.importId, "frmdrjl");
+        QVERIFY2(taken.ok(), qPrintable(taken.error));
+        QCOMPARE(taken.records, 1);
+        QCOMPARE(db->count("sfb"), 0);
+        QCOMPARE(db->rows("select jhzt, jhjlid from jhb"), (QList<QVariantList>{{"计划", ""}}));
+        QFile::remove(done.backup);
+        QFile::remove(taken.backup);
     }
 
     // An old .xls workbook and a CSV in GB18030 import as the workbook does.

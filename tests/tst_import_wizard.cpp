@@ -365,6 +365,56 @@ private slots:
     }
 
     // Bad rows hold the import back until they are fixed in the table or skipped; then it goes through.
+    // Every label with an access key has the field it leads to as buddy, so that it shows the key as a mark
+    // ("文件(F)：" with F underlined) rather than the "&" itself.
+    void labelsShowTheirAccessKeys()
+    {
+        frmSJDR w;
+        w.show();
+        QStringList leaking;
+        for (QLabel *label : w.findChildren<QLabel *>()) {
+            const QString text = label->text();
+            if (text.contains(QLatin1Char('&')) && !text.contains(QStringLiteral("&&")) && !label->buddy())
+                leaking << text;
+        }
+        QVERIFY2(leaking.isEmpty(), qPrintable(leaking.join(" | ")));
+        const auto buddyOf = [&](const QString &text) -> QWidget * {
+            for (QLabel *label : w.findChildren<QLabel *>())
+                if (label->text() == text)
+                    return label->buddy();
+            return nullptr;
+        };
+        QCOMPARE(buddyOf(QStringLiteral("文件(&F)：")), static_cast<QWidget *>(w.txtFile));
+        QCOMPARE(buddyOf(QStringLiteral("数据从第(&D)")), static_cast<QWidget *>(w.spnFirstRow));
+    }
+
+    // The preview shows a ready row's values as they will be stored; editing a cell starts from the file's
+    // text. The reasons have no doubled punctuation.
+    void previewShowsStoredValues()
+    {
+        const QString path = file("stored.csv");
+        writeCsv(path, {IncomeHeaders,
+                        {"东园", "苹果", "１２００.５０", "2025年4月5日", ""},
+                        {"西园", "梨", "８００", "20250406", "早熟"},
+                        {"西园", "桃", "一百元", "2024-13-01", ""}});
+        auto w = openWizard(path);
+        toPreview(*w);
+        PreviewModel *model = w->previewModel();
+        const int first = modelRow(*w, 2), second = modelRow(*w, 3), bad = modelRow(*w, 4);
+        QCOMPARE(cell(*w, first, PreviewModel::Verdict), QStringLiteral("可导入"));
+        QCOMPARE(cell(*w, first, column(*w, "srdate")), QStringLiteral("2025-04-05"));
+        QCOMPARE(cell(*w, first, column(*w, "srje")), QStringLiteral("1200.5"));
+        QCOMPARE(cell(*w, second, column(*w, "srdate")), QStringLiteral("2025-04-06"));
+        QCOMPARE(cell(*w, second, column(*w, "srje")), QStringLiteral("800"));
+        QCOMPARE(model->index(first, column(*w, "srdate")).data(Qt::EditRole).toString(), QStringLiteral("2025年4月5日"));
+        // A row with a problem shows what the file has, to be fixed.
+        QCOMPARE(cell(*w, bad, column(*w, "srdate")), QStringLiteral("2024-13-01"));
+        const QString reasons = cell(*w, bad, model->reasonsColumn());
+        QVERIFY(!reasons.isEmpty());
+        for (const QString &doubled : {"。；", "。。", "！；", "；；"})
+            QVERIFY2(!reasons.contains(doubled), qPrintable(reasons));
+    }
+
     void badRowsFixedOrSkippedThenImported()
     {
         auto w = openWizard(incomeCsv("income.csv"));
@@ -560,10 +610,15 @@ private slots:
             QAbstractItemModel *m = list->grdImports->model();
             for (int r = 0; r < m->rowCount(); ++r) {
                 QStringList line;
-                for (int c = 1; c < m->columnCount(); ++c)
+                for (int c = 1; c <= 6; ++c)
                     line << m->index(r, c).data().toString();
                 seen << line.join('|');
+                // Each import names the backup made before it, as the log keeps it.
+                const QString backup = m->index(r, 7).data().toString();
+                QVERIFY2(backup.contains(ImportStore::BeforeImportLabel), qPrintable(backup));
+                QCOMPARE(db->rows("select count(*) from drjl where drBackup=?", {backup})[0][0].toInt(), 1);
             }
+            QCOMPARE(m->headerData(7, Qt::Horizontal).toString(), QStringLiteral("导入前备份"));
             QVERIFY(QDateTime::fromString(m->index(0, 0).data().toString(), "yyyy-MM-dd HH:mm:ss").isValid());
             // Newest first: the second file's import selected. Not undone when the answer is no.
             QCOMPARE(list->grdImports->selectionModel()->selectedRows().first().row(), 0);

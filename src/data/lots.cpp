@@ -46,6 +46,15 @@ std::optional<QString> nextCode(const QString &plotName, const QDate &date)
     return stem + QStringLiteral("%1").arg(highest + 1, 2, 10, QLatin1Char('0'));
 }
 
+bool hasCodeForm(const QString &code, const QString &plotName, const QDate &date)
+{
+    const QString stem = codeStem(plotName, date) + QLatin1Char('-');
+    if (!date.isValid() || !code.startsWith(stem, Qt::CaseInsensitive))
+        return false;
+    static const QRegularExpression sequence(QStringLiteral("^\\d{2,}$"));
+    return sequence.match(code.mid(stem.size())).hasMatch();
+}
+
 std::optional<double> certified(const QString &lotId)
 {
     const std::optional<RecordSet> sum =

@@ -18,6 +18,10 @@ QString codeStem(const QString &plotName, const QDate &date);
 // the read failed (the gateway has told why).
 std::optional<QString> nextCode(const QString &plotName, const QDate &date);
 
+// Whether a code has the form the program gives: the stem of the plot and day, a dash and a sequence of
+// two digits at least ("东坡1号-20260915-02"). Letters compared without their case, as the database does.
+bool hasCodeForm(const QString &code, const QString &plotName, const QDate &date);
+
 // The weight the certificates issued have taken from a lot (0 for none); nothing when the read failed.
 std::optional<double> certified(const QString &lotId);
 

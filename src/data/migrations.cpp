@@ -36,6 +36,17 @@ QStringList indexesOf(int version)
     return statements;
 }
 
+// A harvest lot's code unique: lots that share one are told apart first (Schema's beforeUnique), then the
+// unique index.
+QStringList lotCodesUnique()
+{
+    QStringList statements;
+    for (const Schema::Index &index : Schema::indexStatements(Schema::table(Schema::HarvestTable)))
+        if (index.name.startsWith(QStringLiteral("ux_")))
+            statements << index.before << index.sql;
+    return statements;
+}
+
 } // namespace
 
 const QList<Step> &steps()
@@ -54,6 +65,9 @@ const QList<Step> &steps()
          created(7, {Schema::PlanTable, Schema::PlanTemplateTable, Schema::StockThresholdTable, Schema::SettingsTable})},
         {8, QStringLiteral("新增数据导入记录，可撤销一次导入"), created(8, {Schema::ImportTable, Schema::ImportRowsTable})},
         {9, QStringLiteral("为各浏览列表增加按日期（或名称）排序的索引，记录很多时打开和翻页更快"), indexesOf(9)},
+        {10, QStringLiteral("采收批次编号不再重复：同一编号有多个批次时，开具过合格证的（否则最早保存的）批次保留原编号，"
+                            "其余批次的编号后加上各自的记录编号"),
+         lotCodesUnique()},
     };
     return all;
 }

@@ -17,6 +17,19 @@ Column date(const char *name) { return {QString::fromLatin1(name), T::Date, 0}; 
 Column dateText(const char *name) { return {QString::fromLatin1(name), T::DateText, 0}; }
 Column memo(const char *name) { return {QString::fromLatin1(name), T::Memo, 500}; }
 
+// Lots stored before the codes were unique may share one. The lot a certificate names keeps it (else the
+// first saved); each other one keeps its code with its own ID after it ("东园-20240915-01-2024091500000007"),
+// so that no lot is lost and each is still found by the code it had. An empty code is no code.
+QStringList lotCodesMadeUnique()
+{
+    const QString certified = QStringLiteral("exists (select 1 from hgzcs h where h.hccsid = %1.csID)");
+    return {QStringLiteral("UPDATE csb SET cscode = NULL WHERE cscode = ''"),
+            QStringLiteral("UPDATE csb SET cscode = cscode || '-' || csID WHERE EXISTS (SELECT 1 FROM csb o "
+                           "WHERE o.cscode = csb.cscode AND o.csID <> csb.csID AND ((%1 AND NOT %2) OR "
+                           "((%1) = (%2) AND o.csID < csb.csID)))")
+                .arg(certified.arg(QStringLiteral("o")), certified.arg(QStringLiteral("csb")))};
+}
+
 } // namespace
 
 QString yearOf(const QString &dateColumn)
@@ -109,7 +122,10 @@ QList<Table> buildLaterTables()
           // The yield of a range of seasons per plot and variety, grouped in index order from the index
           // alone; the kilograms of every season for the plot economics too.
           {yearOf(QStringLiteral("csdate")), "csydid", "cspz", "cssl", "csydmz", "csydsl"}},
-         5},
+         5,
+         // A lot's code names one lot on its certificates.
+         {{"cscode"}},
+         lotCodesMadeUnique()},
         // The certificates issued (version 5), one row each, never deleted but by an initialisation: the
         // number, what the certificate says, the lot codes it covers, who issued it and how often it was
         // printed again.
@@ -242,6 +258,8 @@ const QList<Table> &tables()
 Table tableAt(const Table &t, int version)
 {
     Table shaped = t;
+    if (version < UniqueIndexesSince)
+        shaped.unique.clear();
     shaped.columns.clear();
     for (const Column &c : t.columns)
         if (c.since <= version)
@@ -362,6 +380,18 @@ QList<Index> indexStatements(const Table &t, Database::Engine engine)
         statements.append({indexName, QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quoted(indexName)
                                           + QStringLiteral(" ON ") + name(t.name) + QStringLiteral(" (")
                                           + cols.join(QStringLiteral(", ")) + QLatin1Char(')')});
+    }
+    for (const QStringList &index : t.unique) {
+        QStringList cols;
+        for (const QString &c : index)
+            cols << name(c);
+        QString indexName = QStringLiteral("ux_%1_%2").arg(t.name, index.join(QLatin1Char('_')));
+        if (server)
+            indexName = indexName.toLower();
+        statements.append({indexName,
+                           QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ") + quoted(indexName) + QStringLiteral(" ON ")
+                               + name(t.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                           t.beforeUnique});
     }
     return statements;
 }

@@ -33,10 +33,15 @@ struct Table {
     QList<Column> columns;
     QList<QStringList> indexes; // extra indexes, each a list of columns or expressions (yearOf)
     int since = 1;              // the schema version that added the table
+    QList<QStringList> unique;  // indexes no two rows may share a value of (since UniqueIndexesSince)
+    // Run on a table's rows before its unique indexes are made on them: what they do with rows that share.
+    QStringList beforeUnique = {};
 };
 
 // The schema version this program writes (SQLite's user_version).
-constexpr int CurrentVersion = 9;
+constexpr int CurrentVersion = 10;
+// The version that made the first unique indexes (a harvest lot's code).
+constexpr int UniqueIndexesSince = 10;
 
 // The year of a date kept as text (its first four characters), written as the indexes that group by it
 // have it: the database uses such an index only for the very same expression.
@@ -100,6 +105,7 @@ QStringList createStatements(const Table &table, Database::Engine engine = Datab
 struct Index {
     QString name;
     QString sql;
+    QStringList before = {}; // run first on the table's rows (Table::beforeUnique)
 };
 QList<Index> indexStatements(const Table &table, Database::Engine engine = Database::Engine::SQLite);
 

@@ -176,7 +176,7 @@ QString prepareServerSchema(QSqlDatabase &db, bool *created, QStringList *upgrad
                 continue;
             for (const Schema::Index &index : Schema::indexStatements(table, Engine::PostgreSQL))
                 if (!existing.contains(index.name))
-                    work << index.sql;
+                    work << index.before << index.sql;
         }
     }
     if (error.isEmpty() && !runAll(db, work, &error))

@@ -6,6 +6,7 @@
 #include "entry/entryform_description.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -29,9 +30,59 @@ const QList<QStringList> &conceptWords()
         {"备注", "说明", "memo", "note", "notes", "remark", "remarks"},
         {"单价", "价格", "price"},
         {"品种", "variety"},
-        {"电话", "phone"},
+        {"电话", "phone", "phoneno", "telephone"},
     };
     return groups;
+}
+
+// Other words growers head a column with, each with the program's captions it may stand for (the first that
+// the kind has wins): "手机号" is the worker's "联系电话", "收入项目" an income's "收入名称".
+const QHash<QString, QStringList> &otherWords()
+{
+    static const QHash<QString, QStringList> words = [] {
+        const QList<std::pair<QStringList, QStringList>> table{
+            {{"手机", "手机号", "手机号码", "电话号码", "联系方式", "联系号码", "tel", "mobile"}, {"联系电话"}},
+            {{"收入项目", "收入来源", "收入类别", "收入内容"}, {"收入名称"}},
+            {{"项目", "名目"}, {"工作名称", "收入名称"}},
+            {{"作业", "作业名称", "作业项目", "工作项目", "农事", "农活"}, {"工作名称"}},
+            {{"作业内容", "内容", "工作描述"}, {"工作内容"}},
+            {{"用工天数", "工日", "工作日"}, {"工作天数", "天数"}},
+            {{"工钱", "报酬", "应付工资", "工资金额", "工资额"}, {"工资"}},
+            {{"件数", "计件数", "计件"}, {"计件数量"}},
+            {{"地块", "地块名称", "果园", "果园名称", "园区", "园名", "地名"}, {"园地名称"}},
+            {{"面积", "亩数", "种植面积"}, {"园地面积", "种植面积"}},
+            {{"棵数", "株数", "树数", "种植株数", "果树数量"}, {"种植数量"}},
+            {{"土壤", "土质"}, {"土壤情况"}},
+            {{"苗价", "苗木单价"}, {"购苗单价"}},
+            {{"苗木金额", "购苗费用"}, {"购苗金额"}},
+            {{"工人", "员工", "员工姓名", "名字", "人员"}, {"工人姓名", "姓名"}},
+            {{"厂家", "厂商", "生产厂家", "生产商", "产地", "厂家产地"}, {"产地厂商"}},
+            {{"类别", "种类", "类型", "分类", "肥料种类", "农药种类"}, {"所属类别"}},
+            {{"地点", "购买地", "购买地址", "店铺", "商店"}, {"购买地点"}},
+            {{"单位"}, {"计量单位", "计件单位"}},
+            {{"级别", "品级", "果品等级"}, {"等级"}},
+            {{"采摘人", "采收人", "采收人员", "采摘工"}, {"采摘人员"}},
+            {{"批次", "批次号", "批号", "批次编码", "批次代码"}, {"批次编号"}},
+            {{"采收量", "产量", "采摘数量", "采收重量", "重量"}, {"采收数量"}},
+            {{"施肥量", "施用量", "施肥数", "肥量"}, {"施肥数量"}},
+            {{"用药量", "施药量", "用药数", "药量"}, {"用药数量"}},
+            {{"药名", "药品", "药品名称", "药剂", "农药品名"}, {"农药名称"}},
+            {{"肥名", "肥料品名"}, {"肥料名称"}},
+            {{"组别", "小组"}, {"班组"}},
+            {{"在职状态", "在职"}, {"状态"}},
+            {{"入职日期", "登记时间"}, {"登记日期"}},
+        };
+        QHash<QString, QStringList> map;
+        for (const auto &[heads, captions] : table) {
+            QStringList targets;
+            for (const QString &c : captions)
+                targets << normalise(c);
+            for (const QString &h : heads)
+                map.insert(normalise(h), targets);
+        }
+        return map;
+    }();
+    return words;
 }
 
 // The group and the split "prefix + word" of a normalised caption, the longest word taken; nothing
@@ -180,6 +231,13 @@ int matchOne(Kind kind, const QList<Field> &list, const QString &header)
     for (int i = 0; i < list.size(); ++i) {
         if (list.at(i).captions.contains(header))
             return i;
+    }
+    const auto other = otherWords().constFind(header);
+    if (other != otherWords().cend()) {
+        for (const QString &caption : *other)
+            for (int i = 0; i < list.size(); ++i)
+                if (list.at(i).captions.contains(caption))
+                    return i;
     }
     const ConceptSplit split = splitConcept(header);
     if (split.group < 0)

@@ -16,8 +16,9 @@
 
 namespace {
 
-const QStringList Headers{QStringLiteral("时间"), QStringLiteral("用户"), QStringLiteral("文件"), QStringLiteral("记录种类"),
-                          QStringLiteral("行数"), QStringLiteral("新建信息"), QStringLiteral("状态")};
+const QStringList Headers{QStringLiteral("时间"),     QStringLiteral("用户"),     QStringLiteral("文件"),
+                          QStringLiteral("记录种类"), QStringLiteral("行数"),     QStringLiteral("新建信息"),
+                          QStringLiteral("状态"),     QStringLiteral("导入前备份"), QStringLiteral("说明")};
 constexpr int StateColumn = 6;
 
 QStandardItem *cell(const QVariant &value, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
@@ -83,14 +84,17 @@ void frmDRJL::reload()
     m_imports = ImportStore::imports().value_or(QList<ImportStore::Record>());
     for (const ImportStore::Record &r : std::as_const(m_imports)) {
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+        const bool known = r.state != ImportStore::Interrupted;
         QList<QStandardItem *> line{cell(r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
                                     cell(r.user),
                                     cell(r.file),
-                                    cell(Kinds::info(r.kind).baseCaption),
-                                    cell(r.records, right),
-                                    cell(r.masters, right),
-                                    cell(r.state)};
-        if (r.state == ImportStore::Undone)
+                                    cell(known ? Kinds::info(r.kind).baseCaption : QString()),
+                                    cell(known ? QVariant(r.records) : QVariant(), right),
+                                    cell(known ? QVariant(r.masters) : QVariant(), right),
+                                    cell(r.state),
+                                    cell(r.backup),
+                                    cell(r.note)};
+        if (r.state != ImportStore::Imported)
             for (QStandardItem *item : line)
                 item->setForeground(QColor(0x80, 0x80, 0x80));
         m_model->appendRow(line);
@@ -106,7 +110,7 @@ void frmDRJL::updateButtons()
 {
     const QModelIndexList rows = grdImports->selectionModel()->selectedRows();
     const int row = rows.isEmpty() ? -1 : rows.first().row();
-    cmdUndo->setEnabled(row >= 0 && row < m_imports.size() && m_imports.at(row).state != ImportStore::Undone);
+    cmdUndo->setEnabled(row >= 0 && row < m_imports.size() && m_imports.at(row).state == ImportStore::Imported);
 }
 
 void frmDRJL::undoSelected()
@@ -121,8 +125,12 @@ void frmDRJL::undoSelected()
         Ui::message(this, QStringLiteral("这次导入已经撤销过了。"), Ui::Icon::Exclamation);
         return;
     }
+    if (r.state != ImportStore::Imported) {
+        Ui::message(this, QStringLiteral("这次导入没有导入任何记录，无需撤销。"), Ui::Icon::Exclamation);
+        return;
+    }
     const QString caption = Kinds::info(r.kind).baseCaption;
-    QString question = QStringLiteral("撤销%1从“%2”的导入，将删除这次导入的%3条%4")
+    QString question = QStringLiteral("撤销%1从“%2”的导入，将删除这次导入的%3条%4（导入后修改过或已被其他记录使用的除外）")
                            .arg(r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm")), r.file)
                            .arg(r.records)
                            .arg(caption);
@@ -139,8 +147,10 @@ void frmDRJL::undoSelected()
         QString told = QStringLiteral("已撤销导入：删除%1条%2").arg(outcome.records).arg(caption);
         if (outcome.masters > 0)
             told += QStringLiteral("，以及导入时新建的%1条园地、农资或工人信息").arg(outcome.masters);
+        if (!outcome.kept.isEmpty())
+            told += QStringLiteral("；保留%1：%2").arg(caption, outcome.kept.join(QStringLiteral("，")));
         if (outcome.mastersKept > 0)
-            told += QStringLiteral("；%1条导入时新建的信息已被其他记录使用，保留").arg(outcome.mastersKept);
+            told += QStringLiteral("；%1条导入时新建的信息已被其他记录使用或修改过，保留").arg(outcome.mastersKept);
         told += QStringLiteral("。\n撤销前的数据已备份为“%1”。").arg(QFileInfo(outcome.backup).fileName());
         Ui::message(this, told, Ui::Icon::Information);
     }

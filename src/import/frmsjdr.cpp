@@ -216,14 +216,21 @@ QWidget *frmSJDR::buildFilePage()
     rowRow->addWidget(new QLabel(QStringLiteral("行开始"), p));
     rowRow->addStretch();
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("文件(&F)："), fileRow);
-    form->addRow(QStringLiteral("工作表(&S)："), cboSheet);
+    // A label shows its access key as a mark only with a buddy; a row whose field is a layout gets none from
+    // the form, and its label would show the "&" itself.
+    const auto labelFor = [p](const QString &text, QWidget *buddy) {
+        auto *label = new QLabel(text, p);
+        label->setBuddy(buddy);
+        return label;
+    };
+    form->addRow(labelFor(QStringLiteral("文件(&F)："), txtFile), fileRow);
+    form->addRow(labelFor(QStringLiteral("工作表(&S)："), cboSheet), cboSheet);
     auto *encodingRow = new QHBoxLayout;
     encodingRow->addWidget(cboEncoding);
     encodingRow->addWidget(lblEncoding, 1);
-    form->addRow(QStringLiteral("编码(&E)："), encodingRow);
-    form->addRow(QStringLiteral("导入为(&K)："), cboKind);
-    form->addRow(QStringLiteral("数据从第(&D)"), rowRow);
+    form->addRow(labelFor(QStringLiteral("编码(&E)："), cboEncoding), encodingRow);
+    form->addRow(labelFor(QStringLiteral("导入为(&K)："), cboKind), cboKind);
+    form->addRow(labelFor(QStringLiteral("数据从第(&D)"), spnFirstRow), rowRow);
     form->addRow(QString(), lblHeaderRow);
     cboSheet->setMinimumWidth(260);
     cboKind->setMinimumWidth(260);

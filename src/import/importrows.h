@@ -38,6 +38,8 @@ public:
     // The reasons a row cannot be imported: its own, and a record the file repeats.
     QList<Problem> problems(int row) const;
     QStringList notes(int row) const { return m_lines.at(row).notes; }
+    // The row judged again: the record it would become, its values as they would be stored.
+    Checked judged(int row) const { return m_check->check(texts(row)); }
 
     // A fix made in the preview: the field's text changed, the row judged again.
     void setText(int row, int field, const QString &text);
@@ -58,11 +60,13 @@ private:
         int number = 0;
         QString texts; // joined by a separator no cell holds
         QString key;
+        QString code; // a lot's code given in the file, as compared
         QList<Problem> problems;
         QStringList notes;
         std::array<int, 2> newMaster{-1, -1};
         bool skipped = false;
         int repeats = -1; // the earlier row the file repeats, or -1
+        bool sameCode = false; // repeats gives a row with the same lot code rather than the same record
     };
     void judge(Line &line, const QStringList &texts);
     void findRepeats();
@@ -71,6 +75,9 @@ private:
     QList<Line> m_lines;
     bool m_repeatsKnown = true;
     QHash<QString, int> m_firstOfKey;
+    QHash<QString, int> m_firstOfCode;
+    // Marks a line that repeats an earlier one (the same record, or the same lot code) and remembers it.
+    void noteRepeats(Line &line, int index);
 };
 
 class SheetReader;

@@ -9,13 +9,16 @@
 #include "data/dates.h"
 #include "data/recordnotices.h"
 #include "data/schema.h"
+#include "data/tasklinks.h"
 #include "entry/entryform_description.h"
 #include "import/importrows.h"
 #include "maintenance/backup.h"
 #include "shell/clock.h"
 #include "shell/session.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QSet>
 
@@ -45,7 +48,24 @@ QList<std::pair<QString, QString>> referencesTo(Kind master)
     }
     if (master == Kind::FL || master == Kind::NY)
         list.append({Schema::PlanTable, Schema::column(Schema::PlanTable, QStringLiteral("jhnzid")).name});
+    // What the record's own form keeps it for (a worker's labour, payments and settled periods).
+    if (const auto &kept = Entry::description(master).keptWhenReferenced)
+        for (const auto &reference : kept->references)
+            if (!list.contains(reference))
+                list.append(reference);
+    if (Entry::description(master).lot)
+        list.append({Schema::CertificateLotsTable, Schema::column(Schema::CertificateLotsTable, QStringLiteral("hccsid")).name});
     return list;
+}
+
+// The records of a kind whose ID the condition's column lists, by name; the schema's own names only.
+QString namedBy(const QString &idColumn, const QList<std::pair<QString, QString>> &references)
+{
+    QStringList parts;
+    for (const auto &[table, column] : references)
+        parts << idColumn + QStringLiteral(" in (select ") + column + QStringLiteral(" from ") + Schema::table(table).name
+                     + QStringLiteral(" where ") + column + QStringLiteral(" is not null)");
+    return parts.join(QStringLiteral(" or "));
 }
 
 // A lot of a harvest import gets its code as one typed in the form would: plot, day and the next number.
@@ -148,6 +168,7 @@ Outcome run(Import::ImportRows &rows, const QString &fileName, const QString &wi
 
                 QHash<int, QString> masterIds; // index into newMasters → the ID it was made with
                 QSet<QString> keys;            // the rows written so far: the file may not repeat one
+                QSet<QString> codes;           // nor a lot's code
                 QList<QVariantList> records;
                 QList<QVariantList> listed;
                 const auto flush = [&] {
@@ -164,13 +185,20 @@ Outcome run(Import::ImportRows &rows, const QString &fileName, const QString &wi
                     Import::Checked checked = check.check(rows.texts(row));
                     if (checked.ok() && keys.contains(checked.key))
                         checked.problems << Import::Problem{-1, QStringLiteral("与文件中前面的一行内容相同")};
+                    if (checked.ok() && !checked.code.isEmpty() && codes.contains(checked.code))
+                        checked.problems << Import::Problem{-1, QStringLiteral("批次编号与文件中前面的一行相同")};
                     if (!checked.ok()) {
-                        failure = QStringLiteral("第%1行：%2。可能是其他电脑刚刚保存了相同的记录；")
+                        QString reason = checked.problems.first().reason;
+                        while (reason.endsWith(u'。') || reason.endsWith(u'！'))
+                            reason.chop(1);
+                        failure = QStringLiteral("第%1行：%2。可能是其他电脑刚刚保存了相同的记录，")
                                       .arg(rows.rowNumber(row))
-                                      .arg(checked.problems.first().reason);
+                                      .arg(reason);
                         return false;
                     }
                     keys.insert(checked.key);
+                    if (!checked.code.isEmpty())
+                        codes.insert(checked.code);
                     for (int c = 0; c < 2; ++c) {
                         const int m = checked.newMaster[c];
                         if (m < 0)
@@ -254,6 +282,12 @@ Outcome run(Import::ImportRows &rows, const QString &fileName, const QString &wi
         outcome.records = 0;
         outcome.masters = 0;
         outcome.importId.clear();
+        // The backup made before stays (automatic backups are never deleted): say which one it is.
+        const QString made = !backup.path.isEmpty() ? backup.path : outcome.backup;
+        if (!made.isEmpty() && QFileInfo::exists(made))
+            outcome.error += QStringLiteral("\n导入前的备份“%1”保留在原处，“导入记录”中列为未完成的导入。")
+                                 .arg(QFileInfo(made).fileName());
+        outcome.backup = made;
         return outcome;
     }
     outcome.backup = backup.path;
@@ -264,7 +298,7 @@ Outcome run(Import::ImportRows &rows, const QString &fileName, const QString &wi
 std::optional<QList<Record>> imports()
 {
     const auto found = Module1::ExecuteSQL(QStringLiteral(
-        "select drID, drTime, drUser, drFile, drKind, drts, drxj, drzt, drBackup from drjl order by drTime desc, drID desc"));
+        "select drID, drTime, drUser, drFile, drKind, drts, drxj, drzt, drBackup, drmemo from drjl order by drTime desc, drID desc"));
     if (!found)
         return std::nullopt;
     QList<Record> list;
@@ -279,9 +313,39 @@ std::optional<QList<Record>> imports()
         rec.masters = found->value(r, 6).toInt();
         rec.state = found->text(r, 7);
         rec.backup = found->text(r, 8);
+        rec.note = found->text(r, 9);
         list << rec;
     }
-    return list;
+    // The backups of imports the program was ended in: beside the others, named by no import. Told by their
+    // names only (the date, the label, the database's name, " (2)"), never opened.
+    // A server's backups share the user's data folder with others: only a file's are told apart by name.
+    const QString database = Database::path();
+    if (Database::engine() != Database::Engine::SQLite)
+        return list;
+    QSet<QString> named;
+    for (const Record &rec : std::as_const(list))
+        named.insert(rec.backup);
+    const QFileInfo databaseFile(Backup::backupName(database, BeforeImportLabel));
+    const QString base = databaseFile.completeBaseName().mid(10); // without the date
+    const QString suffix = databaseFile.suffix();
+    const QRegularExpression form(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})") + QRegularExpression::escape(base)
+                                  + QStringLiteral("(?: \\(\\d+\\))?")
+                                  + (suffix.isEmpty() ? QString() : QStringLiteral("\\.") + QRegularExpression::escape(suffix))
+                                  + QLatin1Char('$'));
+    const QDir folder(Backup::automaticFolder(database));
+    QList<Record> interrupted;
+    for (const QFileInfo &file : folder.entryInfoList(QDir::Files, QDir::Time)) {
+        const auto m = form.match(file.fileName());
+        if (!m.hasMatch() || named.contains(file.fileName()))
+            continue;
+        Record rec;
+        rec.time = file.lastModified();
+        rec.state = Interrupted;
+        rec.backup = file.fileName();
+        rec.note = QStringLiteral("这次导入没有完成（失败，或程序在导入时结束），没有导入任何记录；这是导入前的备份");
+        interrupted << rec;
+    }
+    return list + interrupted;
 }
 
 Outcome undo(const QString &importId, const QString &window)
@@ -329,46 +393,83 @@ Outcome undo(const QString &importId, const QString &window)
                 }
                 // The schema's own names only; the import and the table are bound.
                 const QString listedIn = QStringLiteral(" in (select mxRecord from drmx where mxdrid=? and mxTable=?)");
-                if (info.table == Schema::HarvestTable) {
-                    const auto certified = Module1::ExecuteSQL(
-                        QStringLiteral("select count(*) from hgzcs where hccsid") + listedIn, {importId, info.table});
-                    if (!certified)
+                const QString table = Schema::table(info.table).name;
+                const QString listed = info.idColumn + listedIn;
+                // Built on since the import: changed (the history has an entry of the record itself; the import's
+                // own entry names the import), or named by another record.
+                const QString changed = info.idColumn + QStringLiteral(" in (select hRecord from xgjl where hTable=?)");
+                const QString named = namedBy(info.idColumn, referencesTo(*kind));
+                const QString kept = QStringLiteral("(") + changed + (named.isEmpty() ? QString() : QStringLiteral(" or ") + named)
+                                     + QStringLiteral(")");
+                const QVariantList keptValues{importId, info.table, info.table};
+                const auto countOf = [&](const QString &condition, const QVariantList &values) -> std::optional<int> {
+                    const auto n = Module1::ExecuteSQL(QStringLiteral("select count(*) from ") + table
+                                                           + QStringLiteral(" where ") + listed + QStringLiteral(" and ")
+                                                           + condition,
+                                                       values);
+                    if (!n)
+                        return std::nullopt;
+                    return n->value(0, 0).toInt();
+                };
+                const std::optional<int> keptChanged = countOf(changed, keptValues);
+                const std::optional<int> keptNamed =
+                    named.isEmpty() ? std::optional<int>(0)
+                                    : countOf(QStringLiteral("(") + named + QStringLiteral(") and not ") + changed, keptValues);
+                if (!keptChanged || !keptNamed)
+                    return false;
+                if (*keptChanged > 0)
+                    outcome.kept << QStringLiteral("%1条导入后修改过").arg(*keptChanged);
+                if (*keptNamed > 0)
+                    outcome.kept << QStringLiteral("%1条已被其他记录使用").arg(*keptNamed);
+                // A planned task a record did is planned again, as when the record's own form deletes it.
+                const auto linked = Module1::ExecuteSQL(
+                    QStringLiteral("select ") + info.idColumn + QStringLiteral(" from ") + table + QStringLiteral(" where ")
+                        + listed + QStringLiteral(" and not ") + kept + QStringLiteral(" and ") + info.idColumn
+                        + QStringLiteral(" in (select jhjlid from jhb where jhjlid is not null)"),
+                    keptValues);
+                if (!linked)
+                    return false;
+                for (int r = 0; r < linked->RecordCount(); ++r)
+                    if (!TaskLinks::unlink(*kind, linked->text(r, 0), session().CurrentUserID, window))
                         return false;
-                    if (certified->value(0, 0).toInt() > 0) {
-                        refusal = QStringLiteral("这次导入的采收批次已开具合格证，不能撤销。");
-                        return false;
-                    }
-                }
                 int removed = 0;
-                if (!Module1::ExecuteCommand(QStringLiteral("delete from ") + Schema::table(info.table).name
-                                                 + QStringLiteral(" where ") + info.idColumn + listedIn,
-                                             {importId, info.table}, &removed))
+                if (!Module1::ExecuteCommand(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + listed
+                                                 + QStringLiteral(" and not ") + kept,
+                                             keptValues, &removed))
                     return false;
                 outcome.records = removed;
                 for (Kind master : {Kind::YD, Kind::FL, Kind::NY, Kind::GR}) {
+                    if (master == *kind)
+                        continue; // the import's own records, taken out above
                     const Kinds::KindInfo &mi = Kinds::info(master);
-                    const auto listed = Module1::ExecuteSQL(
-                        QStringLiteral("select count(*) from drmx where mxdrid=? and mxTable=?"), {importId, mi.table});
-                    if (!listed)
+                    // Those still stored: one deleted since is neither taken out nor kept.
+                    const auto made = Module1::ExecuteSQL(QStringLiteral("select count(*) from ") + Schema::table(mi.table).name
+                                                              + QStringLiteral(" where ") + mi.idColumn + listedIn,
+                                                          {importId, mi.table});
+                    if (!made)
                         return false;
-                    const int made = listed->value(0, 0).toInt();
-                    if (made == 0)
+                    const int count = made->value(0, 0).toInt();
+                    if (count == 0)
                         continue;
-                    // A master another record names since is kept.
+                    // A master another record names since, or changed since, is kept.
                     QString sql = QStringLiteral("delete from ") + Schema::table(mi.table).name + QStringLiteral(" where ")
-                                  + mi.idColumn + listedIn;
-                    for (const auto &[table, column] : referencesTo(master))
-                        sql += QStringLiteral(" and ") + mi.idColumn + QStringLiteral(" not in (select ") + column
-                               + QStringLiteral(" from ") + Schema::table(table).name + QStringLiteral(" where ")
-                               + column + QStringLiteral(" is not null)");
+                                  + mi.idColumn + listedIn + QStringLiteral(" and ") + mi.idColumn
+                                  + QStringLiteral(" not in (select hRecord from xgjl where hTable=?)");
+                    const QString masterNamed = namedBy(mi.idColumn, referencesTo(master));
+                    if (!masterNamed.isEmpty())
+                        sql += QStringLiteral(" and not (") + masterNamed + QStringLiteral(")");
                     int gone = 0;
-                    if (!Module1::ExecuteCommand(sql, {importId, mi.table}, &gone))
+                    if (!Module1::ExecuteCommand(sql, {importId, mi.table, mi.table}, &gone))
                         return false;
                     outcome.masters += gone;
-                    outcome.mastersKept += made - gone;
+                    outcome.mastersKept += count - gone;
                     masterKinds.insert(master);
                 }
-                if (!Module1::ExecuteCommand(QStringLiteral("update drjl set drzt=? where drID=?"), {Undone, importId}))
+                const QString keptNote = outcome.kept.isEmpty()
+                                             ? QString()
+                                             : QStringLiteral("撤销时保留%1：%2").arg(info.baseCaption, outcome.kept.join(QStringLiteral("，")));
+                if (!Module1::ExecuteCommand(QStringLiteral("update drjl set drzt=?, drmemo=? where drID=?"),
+                                             {Undone, keptNote, importId}))
                     return false;
                 History::Entry entry;
                 entry.user = session().CurrentUserID;
@@ -378,8 +479,10 @@ Outcome undo(const QString &importId, const QString &window)
                 entry.note = QStringLiteral("撤销从“%1”的导入，删除%2条%3").arg(file).arg(outcome.records).arg(info.baseCaption);
                 if (outcome.masters > 0)
                     entry.note += QStringLiteral("及导入时新建的%1条园地、农资或工人信息").arg(outcome.masters);
+                if (!outcome.kept.isEmpty())
+                    entry.note += QStringLiteral("；") + keptNote;
                 if (outcome.mastersKept > 0)
-                    entry.note += QStringLiteral("；%1条导入时新建的信息已被其他记录使用，保留").arg(outcome.mastersKept);
+                    entry.note += QStringLiteral("；%1条导入时新建的信息已被其他记录使用或修改过，保留").arg(outcome.mastersKept);
                 entry.note += QStringLiteral("；撤销前的数据已备份为“%1”").arg(QFileInfo(backupPath).fileName());
                 if (!History::record(entry))
                     return false;

@@ -1,10 +1,24 @@
 #include "import/previewmodel.h"
 
 #include "import/columns.h"
+#include "data/kinds.h"
+#include "entry/values.h"
 
 #include <QBrush>
 
 using Import::ImportRows;
+
+namespace {
+
+// A reason as one part of a list joined by "；": without its own full stop.
+QString withoutEndMark(QString text)
+{
+    while (!text.isEmpty() && QStringLiteral("。！!；;.").contains(text.back()))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
 
 PreviewModel::PreviewModel(ImportRows *rows, const QList<int> &fields, QObject *parent)
     : QAbstractTableModel(parent), m_rows(rows), m_fields(fields)
@@ -55,10 +69,12 @@ QString PreviewModel::reasons(int row) const
     const QList<ImportColumns::Field> &fields = ImportColumns::fields(m_rows->kind());
     QStringList parts;
     for (const Import::Problem &p : m_rows->problems(row))
-        parts << (p.field >= 0 && p.field < fields.size() ? fields.at(p.field).caption + QStringLiteral("：") + p.reason
-                                                          : p.reason);
+        parts << withoutEndMark(p.field >= 0 && p.field < fields.size()
+                                    ? fields.at(p.field).caption + QStringLiteral("：") + p.reason
+                                    : p.reason);
     if (m_rows->state(row) != ImportRows::State::Problem)
-        parts += m_rows->notes(row);
+        for (const QString &note : m_rows->notes(row))
+            parts << withoutEndMark(note);
     return parts.join(QStringLiteral("；"));
 }
 
@@ -78,7 +94,7 @@ QVariant PreviewModel::data(const QModelIndex &index, int role) const
             return verdictText(state);
         if (column == reasonsColumn())
             return reasons(row);
-        return m_rows->text(row, fieldAt(column));
+        return role == Qt::EditRole ? m_rows->text(row, fieldAt(column)) : shownText(row, fieldAt(column));
     case Qt::ToolTipRole:
         if (column == reasonsColumn() || column == Verdict) {
             const QString text = reasons(row);
@@ -114,6 +130,20 @@ QVariant PreviewModel::data(const QModelIndex &index, int role) const
     }
 }
 
+QString PreviewModel::shownText(int row, int field) const
+{
+    if (field < 0 || m_rows->state(row) == ImportRows::State::Problem || !m_rows->problems(row).isEmpty())
+        return m_rows->text(row, field);
+    if (m_judgedRow != row) {
+        m_judged = m_rows->judged(row);
+        m_judgedRow = row;
+    }
+    const int position = ImportColumns::fields(m_rows->kind()).at(field).column.position;
+    if (!m_judged.ok() || position >= m_judged.values.size())
+        return m_rows->text(row, field);
+    return Entry::displayText(m_judged.values.at(position));
+}
+
 QVariant PreviewModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
@@ -146,6 +176,7 @@ bool PreviewModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (text == m_rows->text(row, field))
         return true;
     m_rows->setText(row, field, text);
+    m_judgedRow = -1;
     // Another row may repeat this one, or no longer: every verdict can change.
     emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, columnCount() - 1));
     emit verdictsChanged();
@@ -169,6 +200,7 @@ void PreviewModel::setSkipped(const QList<int> &modelRows, bool skipped)
 void PreviewModel::rejudged()
 {
     beginResetModel();
+    m_judgedRow = -1;
     refilter();
     endResetModel();
     emit verdictsChanged();

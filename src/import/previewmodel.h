@@ -53,9 +53,15 @@ signals:
 
 private:
     void refilter();
+    // What a field's cell shows: for a row that can be imported the value as it will be stored, otherwise
+    // the file's text.
+    QString shownText(int row, int field) const;
 
     Import::ImportRows *m_rows;
     QList<int> m_fields;
     bool m_problemsOnly = false;
     QList<int> m_shown;
+    // The last row judged for its stored values: a view asks for the cells of one row together.
+    mutable int m_judgedRow = -1;
+    mutable Import::Checked m_judged;
 };

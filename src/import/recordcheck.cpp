@@ -4,9 +4,11 @@
 #include "data/dates.h"
 #include "data/gateway.h"
 #include "data/kinds.h"
+#include "data/lots.h"
 #include "data/numbers.h"
 #include "data/schema.h"
 #include "entry/entryform_description.h"
+#include "entry/numericfilter.h"
 #include "entry/values.h"
 #include "import/columns.h"
 #include "import/values.h"
@@ -78,6 +80,30 @@ std::pair<int, int> chooserElement(const Entry::EntryDescription &d, const QStri
     return {-1, -1};
 }
 
+// The form's own message for a number of the field that is not above nought, if it has one.
+std::optional<QString> notPositiveMessage(const Entry::EntryDescription &d, const QString &widget)
+{
+    for (const Entry::ValidationStep &step : d.validation)
+        if (step.field == widget && step.check == Entry::Check::NotPositive)
+            return withoutEndMark(step.message);
+    return std::nullopt;
+}
+
+// Fertilizers and pesticides are bought again and again under one name; plots and workers are not.
+bool isPurchase(Kind kind)
+{
+    return kind == Kind::FL || kind == Kind::NY;
+}
+
+// Why a text does not fit a column, or empty: a text is never cut to make it fit.
+QString tooLong(const QString &text, const QString &table, int position)
+{
+    const int limit = position >= 0 ? Schema::columnWidth(table, position) : 0;
+    if (limit <= 0 || text.size() <= limit)
+        return {};
+    return QStringLiteral("超过%1个字（这一格有%2个字）").arg(limit).arg(text.size());
+}
+
 } // namespace
 
 RecordCheck::RecordCheck(Kind kind, const Options &options) : m_kind(kind), m_options(options) {}
@@ -101,6 +127,11 @@ bool RecordCheck::load()
     const QList<ImportColumns::Field> &fields = ImportColumns::fields(m_kind);
     for (int i = 0; i < fields.size(); ++i)
         m_fieldAt.insert(fields.at(i).column.position, i);
+    for (const Entry::ColumnSource &source : d.columns) {
+        const Entry::FieldDescription *f = fieldNamed(d, source.widget);
+        if (f && f->type == Entry::FieldType::Memo && fieldAt(source.column.position) >= 0)
+            m_multiLine.insert(fieldAt(source.column.position));
+    }
 
     const std::array<const std::optional<Entry::ChooserDescription> *, 2> described{&d.plot, &d.material};
     for (int c = 0; c < 2; ++c) {
@@ -119,14 +150,14 @@ bool RecordCheck::load()
             rule.sourcePositions[e + 2] = Schema::column(source.table, cd.details.at(e)).position;
         for (int e = 0; e < 5; ++e)
             rule.positions[e] = positionOf(d, cd.arrayName + QLatin1Char('_') + QString::number(e));
-        if (!loadChooser(rule))
+        if (!loadChooser(rule) || !loadStock(rule))
             return false;
     }
     if (!reloadStoredKeys())
         return false;
     const bool needsLots = std::any_of(d.validation.cbegin(), d.validation.cend(),
                                        [](const Entry::ValidationStep &s) { return s.check == Entry::Check::UnknownLot; });
-    if (needsLots) {
+    if (needsLots || d.lot) {
         const Schema::ColumnRef code = Schema::column(Schema::HarvestTable, QStringLiteral("cscode"));
         const auto codes = Module1::ExecuteSQL(QStringLiteral("select ") + code.name + QStringLiteral(" from ")
                                                + Schema::table(Schema::HarvestTable).name);
@@ -176,10 +207,78 @@ bool RecordCheck::loadChooser(ChooserRule &rule)
         for (int e = 2; e <= 4; ++e)
             if (rule.positions[e] >= 0)
                 c.copies[e] = Entry::columnValue(table, rule.positions[e], Entry::displayText(c.details.value(e - 2)));
+        const int tellApartAt = 2 + int(cd.details.size());
+        for (int t = 0; t < cd.tellApart.size(); ++t)
+            if (cd.tellApart.at(t).compare(source.dateColumn, Qt::CaseInsensitive) == 0)
+                c.bought = records->text(r, tellApartAt + t).trimmed();
         rule.byName[c.name] << int(rule.candidates.size());
         rule.candidates << c;
     }
     return true;
+}
+
+// What is left of each purchase: bought, less what the records choosing it used (their quantity).
+bool RecordCheck::loadStock(ChooserRule &rule)
+{
+    const Kinds::KindInfo &source = Kinds::info(rule.source);
+    const Entry::EntryDescription &own = Entry::description(m_kind);
+    // Only purchases: bought on a day, in a quantity their records use up.
+    if (!isPurchase(rule.source) || source.dateColumn.isEmpty() || !own.material || rule.array != own.material->arrayName)
+        return true;
+    const int bought = rule.sourcePositions[3]; // element 3: the quantity bought
+    if (bought < 0)
+        return true;
+    QHash<QString, int> byId;
+    for (int i = 0; i < rule.candidates.size(); ++i) {
+        Candidate &c = rule.candidates[i];
+        c.left = c.details.value(1).toDouble();
+        byId.insert(c.id, i);
+    }
+    for (Kind k : AllKinds) {
+        const Entry::EntryDescription &d = Entry::description(k);
+        if (!d.material || d.material->source != rule.source || !d.amount)
+            continue;
+        const int idAt = positionOf(d, d.material->arrayName + QStringLiteral("_0"));
+        const int usedAt = positionOf(d, d.amount->factorA);
+        if (idAt < 0 || usedAt < 0)
+            continue;
+        const QStringList &columns = Kinds::info(k).columns;
+        const auto used = Module1::ExecuteSQL(QStringLiteral("select ") + columns.at(idAt) + QStringLiteral(", sum(")
+                                              + columns.at(usedAt) + QStringLiteral(") from ")
+                                              + Schema::table(Kinds::info(k).table).name + QStringLiteral(" group by ")
+                                              + columns.at(idAt));
+        if (!used)
+            return false;
+        for (int r = 0; r < used->RecordCount(); ++r) {
+            const int at = byId.value(used->text(r, 0).trimmed(), -1);
+            if (at >= 0)
+                rule.candidates[at].left -= used->value(r, 1).toDouble();
+        }
+    }
+    return true;
+}
+
+int RecordCheck::purchaseFor(const ChooserRule &rule, const QList<int> &named, const QString &day) const
+{
+    if (day.isEmpty())
+        return -1;
+    int best = -1;
+    bool bestHasStock = false;
+    for (int index : named) {
+        const Candidate &c = rule.candidates.at(index);
+        if (c.bought.isEmpty() || c.bought > day)
+            continue;
+        const bool hasStock = c.left > 1e-9;
+        const auto later = [&] {
+            const Candidate &b = rule.candidates.at(best);
+            return c.bought > b.bought || (c.bought == b.bought && c.id > b.id);
+        };
+        if (best < 0 || (hasStock && !bestHasStock) || (hasStock == bestHasStock && later())) {
+            best = index;
+            bestHasStock = hasStock;
+        }
+    }
+    return best;
 }
 
 bool RecordCheck::reloadStoredKeys()
@@ -225,6 +324,16 @@ void RecordCheck::resolve(int chooser, const QStringList &texts, Checked &out)
     const QString name = nameField >= 0 ? texts.value(nameField).trimmed() : QString();
     if (name.isEmpty())
         return; // the form's own step tells that nothing is chosen
+    // A name the column cannot hold whole would be cut, and the cut name would name another record (or a
+    // new one at each import).
+    const Kinds::KindInfo &sourceInfo = Kinds::info(rule.source);
+    for (const QString &tooMuch : {tooLong(name, info.table, rule.positions[1]),
+                                   tooLong(name, sourceInfo.table, rule.sourcePositions[1])}) {
+        if (!tooMuch.isEmpty() && !rule.byListed.contains(name)) {
+            out.problems << Problem{nameField, tooMuch};
+            return;
+        }
+    }
     const auto textOf = [&](int element) {
         const int field = fieldAt(rule.positions[element]);
         return field >= 0 ? texts.value(field).trimmed() : QString();
@@ -256,6 +365,22 @@ void RecordCheck::resolve(int chooser, const QStringList &texts, Checked &out)
                     fitting << index;
             }
             named = fitting;
+            if (named.size() > 1 && isPurchase(rule.source)) {
+                // A material bought many times: the purchase of that name the grower used on the record's day.
+                const QString day = out.values.at(Schema::column(info.table, info.dateColumn).position).toString();
+                const int chosen = purchaseFor(rule, named, day);
+                if (chosen < 0 && Dates::isDate(day)) {
+                    out.problems << Problem{nameField, QStringLiteral("%1前没有购买过名为“%2”的%3")
+                                                           .arg(day, name, rule.word)};
+                    return;
+                }
+                if (chosen >= 0) {
+                    const Candidate &c = rule.candidates.at(chosen);
+                    out.notes << QStringLiteral("%1“%2”取%3的购买记录（剩余%4）")
+                                     .arg(rule.word, name, c.bought, Numbers::toText(std::max(0.0, c.left)));
+                    named = {chosen};
+                }
+            }
             if (named.size() != 1) {
                 const Candidate &example = rule.candidates.at(rule.byName.value(name).first());
                 out.problems << Problem{nameField, QStringLiteral("有%1个名为“%2”的%3，无法确定是哪一个；请写成列表中的形式，如“%4”")
@@ -302,6 +427,12 @@ void RecordCheck::resolve(int chooser, const QStringList &texts, Checked &out)
             }
             given = Numbers::toText(n.value);
         }
+        for (const QString &tooMuch : {tooLong(given, info.table, rule.positions[e]),
+                                       tooLong(given, source.table, rule.sourcePositions[e])})
+            if (!tooMuch.isEmpty()) {
+                out.problems << Problem{fieldAt(rule.positions[e]), tooMuch};
+                break;
+            }
         keyParts << folded(given);
         master[rule.sourcePositions[e]] = Entry::columnValue(source.table, rule.sourcePositions[e], given);
         if (rule.positions[e] >= 0)
@@ -341,6 +472,13 @@ Checked RecordCheck::check(const QStringList &texts)
         out.problems << Problem{field, reason};
     };
 
+    // Blanks around a text are dropped as the forms drop them; a control character inside it is refused.
+    for (int field = 0; field < texts.size(); ++field) {
+        const QString problem = Values::controlCharacterProblem(texts.at(field).trimmed(), m_multiLine.contains(field));
+        if (!problem.isEmpty())
+            refuse(field, problem);
+    }
+
     for (const Entry::ColumnSource &source : d.columns) {
         if (chooserElement(d, source.widget).first >= 0)
             continue;
@@ -360,10 +498,17 @@ Checked RecordCheck::check(const QStringList &texts)
         } else if (!text.isEmpty() && f->filter != Entry::Filter::None) {
             const bool integer = f->filter == Entry::Filter::Integer;
             const Values::NumberResult n = Values::number(text, integer);
-            if (n.ok())
-                text = Numbers::toText(n.value);
-            else
+            const QString typed = n.ok() ? Numbers::toText(n.value) : QString();
+            if (!n.ok())
                 refuse(field, n.reason);
+            else if (Entry::NumericFilter::acceptedPart(f->filter, QString(), typed, QString()) != typed)
+                // The field takes only what its keys accept: digits (and a point), never a sign. Where the form
+                // says why a number must be above nought, its own words.
+                refuse(field, notPositiveMessage(d, source.widget)
+                                  .value_or(n.value < 0 ? QStringLiteral("“%1”是负数，这一格只能填不小于0的数").arg(text)
+                                                        : QStringLiteral("“%1”不是这一格能填的数").arg(text)));
+            else
+                text = typed;
         }
         const qsizetype limit = f->maxLength > 0 ? f->maxLength : table.columns.at(source.column.position).width;
         if (limit > 0 && text.size() > limit)
@@ -378,6 +523,8 @@ Checked RecordCheck::check(const QStringList &texts)
         const QString nameWidget = m_choosers[c].array + QStringLiteral("_1");
         const int field = fieldAt(m_choosers[c].positions[1]);
         shown.insert(nameWidget, field >= 0 ? texts.value(field).trimmed() : QString());
+        if (field >= 0 && judged.contains(field))
+            continue;
         const qsizetype before = out.problems.size();
         resolve(c, texts, out);
         for (qsizetype p = before; p < out.problems.size(); ++p)
@@ -438,6 +585,22 @@ Checked RecordCheck::check(const QStringList &texts)
                                   : QStringLiteral("文件中的金额%1与计算所得%2不符，保留文件中的金额")
                                         .arg(Numbers::toText(file), Numbers::toText(computed)));
         }
+    }
+
+    // A lot's code names one lot on its certificates: the program's form, and no stored lot's code.
+    if (d.lot && out.ok()) {
+        const QString code = out.values.at(d.lot->code.position).toString().trimmed();
+        const int field = fieldAt(d.lot->code.position);
+        const QString plot = out.values.at(d.lot->plotName.position).toString();
+        const QDate day = Dates::parse(out.values.at(d.lot->date.position).toString());
+        if (!code.isEmpty() && !Lots::hasCodeForm(code, plot, day))
+            out.problems << Problem{field, QStringLiteral("批次编号“%1”不是本程序的编号形式，应为“%2-01”这样的园地、日期和序号；"
+                                                          "留空则导入时自动编号")
+                                               .arg(code, Lots::codeStem(plot, day))};
+        else if (!code.isEmpty() && m_lotCodes.contains(folded(code)))
+            out.problems << Problem{field, QStringLiteral("批次编号“%1”已有另一个采收批次使用").arg(code)};
+        else if (!code.isEmpty())
+            out.code = folded(code);
     }
 
     // A banned pesticide is a question the form asks; the preview tells it beside the row.

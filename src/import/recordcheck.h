@@ -42,6 +42,7 @@ struct Checked {
     QStringList notes;   // told beside the row without holding it back (an amount computed, a plot to be made)
     std::array<int, 2> newMaster{-1, -1}; // per chooser, the master to be made (RecordCheck::newMasters)
     QString key;         // what the duplicate check compares
+    QString code;        // a code no two records may share (a lot's), as compared; empty for none
     bool ok() const { return problems.isEmpty(); }
 };
 
@@ -78,6 +79,8 @@ private:
         QVariantList details; // elements 2 to 4
         QString listed;       // the chooser's entry when another record has the same name: 名称（品种，日期）
         std::array<QVariant, 5> copies; // what a record copies of it, by element (1 to 4)
+        QString bought;       // a purchase: its date (yyyy-MM-dd)
+        double left = 0;      // a purchase: what its records have not used of it
     };
     struct ChooserRule {
         bool present = false;
@@ -92,6 +95,9 @@ private:
         QHash<QString, int> newByKey; // a master to be made, by name and details
     };
     bool loadChooser(ChooserRule &rule);
+    bool loadStock(ChooserRule &rule);
+    // Of several purchases of one name, the one a grower means on the record's day: nothing when none fits.
+    int purchaseFor(const ChooserRule &rule, const QList<int> &named, const QString &day) const;
     void resolve(int chooser, const QStringList &texts, Checked &out);
     QString keyOf(const QVariantList &values) const;
     int fieldAt(int position) const { return m_fieldAt.value(position, -1); }
@@ -103,6 +109,7 @@ private:
     QVariantList m_blank;      // a record with every column as the entry form opens it, the ID empty
     QSet<QString> m_storedKeys;
     QSet<QString> m_lotCodes;
+    QSet<int> m_multiLine;     // fields that keep line breaks and tabs (remarks)
     QList<NewMaster> m_newMasters;
 };
 

@@ -47,6 +47,20 @@ QString halfWidth(const QString &text)
     return result;
 }
 
+QString controlCharacterProblem(const QString &text, bool multiLine)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        const bool control = u < 0x20 || (u >= 0x7f && u <= 0x9f);
+        if (!control || (multiLine && (u == u'\t' || u == u'\n' || u == u'\r')))
+            continue;
+        return QStringLiteral("第%1个字符是控制字符 U+%2，录入窗口不能输入，请删去")
+            .arg(text.left(i).toUcs4().size() + 1)
+            .arg(QString::number(uint(u), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    }
+    return {};
+}
+
 bool fromSerial(double serial, DateSystem system, QDate *date, QTime *time)
 {
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466) // beyond 9999-12-31

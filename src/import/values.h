@@ -47,6 +47,11 @@ struct NumberResult {
 NumberResult number(const QString &text, bool integer = false);
 NumberResult number(const Cell &cell, bool integer = false);
 
+// Why a text cannot be stored as it is, or empty when it can: a control character, which no one types into a
+// field of the entry forms and which the grids show as nothing at all ("东园\0" would look like "东园"). A
+// remark keeps its line breaks and tabs, as its several-line field does.
+QString controlCharacterProblem(const QString &text, bool multiLine);
+
 // Full-width ASCII forms (ＡＢＣ１２３，．) and the ideographic space as their half-width forms.
 QString halfWidth(const QString &text);
 
