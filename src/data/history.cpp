@@ -1,5 +1,6 @@
 #include "data/history.h"
 
+#include "data/clock.h"
 #include "data/gateway.h"
 #include "data/kinds.h"
 #include "data/schema.h"
@@ -114,7 +115,7 @@ QVariantMap fromJson(const QString &text)
 
 bool record(Entry entry)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     entry.time = now;
     entry.id = newEntryId(now);
     QString sql = QStringLiteral("insert into xgjl (hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, "
@@ -137,7 +138,7 @@ bool recordAll(QList<Entry> entries)
     const QString insert = QStringLiteral(
         "insert into xgjl (hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote) values ");
     const QString marks = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     const QString time = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     for (qsizetype first = 0; first < entries.size(); first += PerStatement) {
         const qsizetype count = std::min<qsizetype>(PerStatement, entries.size() - first);
