@@ -52,7 +52,7 @@ public:
                                       .toLongLong(&numberRead);
         if (timeRead && lastTime >= ids.m_time) {
             ids.m_time = lastTime;
-            ids.m_number = numberRead ? lastNumber : NumberLimit - 1; // unreadable: the next time part
+            ids.m_number = numberRead ? lastNumber : NumberLimit - 1; // unreadable: go on from the next millisecond
         }
         return ids;
     }
