@@ -23,6 +23,7 @@
 
 #include <QFont>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
@@ -176,6 +177,55 @@ private slots:
         session().requestModify(Kind(kind), "2024010100000001");
         EntryForm modifying{Kind(kind)};
         QVERIFY(modifying.findChild<QPushButton *>(QStringLiteral("CmdHistory"))->isEnabled());
+    }
+
+    // Entries written in one go (a plan series of 20,000 tasks, the most allowed, writes one call) or one after
+    // another in one transaction: each gets its own ID, and the IDs sort as the entries were written.
+    void entriesOfOneActionAreDistinctAndInOrder_data()
+    {
+        QTest::addColumn<bool>("together");
+        QTest::addColumn<int>("count");
+        QTest::newRow("20,000 in one call") << true << 20000;
+        QTest::newRow("1,500 one at a time") << false << 1500;
+    }
+    void entriesOfOneActionAreDistinctAndInOrder()
+    {
+        QFETCH(bool, together);
+        QFETCH(int, count);
+        TestDatabase db;
+        FakeUi ui;
+        QList<History::Entry> entries;
+        for (int i = 0; i < count; ++i) {
+            History::Entry e;
+            e.user = QStringLiteral("老王");
+            e.action = History::Action::Add;
+            e.table = Schema::PlanTable;
+            e.record = QStringLiteral("%1").arg(i, 16, 10, QLatin1Char('0'));
+            e.window = QStringLiteral("frmPlan");
+            e.note = QString::number(i);
+            entries << e;
+        }
+        {
+            Transaction transaction;
+            QVERIFY(transaction.isActive());
+            if (together)
+                QVERIFY(History::recordAll(entries));
+            else
+                for (const History::Entry &e : std::as_const(entries))
+                    QVERIFY(History::record(e));
+            QVERIFY(transaction.commit());
+        }
+        QVERIFY(ui.messages.isEmpty());
+        const std::optional<RecordSet> rows =
+            Module1::ExecuteSQL(QStringLiteral("select hNote, hID from xgjl order by hID"));
+        QVERIFY(rows);
+        QCOMPARE(rows->RecordCount(), count);
+        QSet<QString> ids;
+        for (int r = 0; r < count; ++r) {
+            QCOMPARE(rows->text(r, 0), QString::number(r));
+            ids.insert(rows->text(r, 1));
+        }
+        QCOMPARE(ids.size(), count);
     }
 
     // The versions newest first, each with the fields it changed marked; an earlier version put back keeps

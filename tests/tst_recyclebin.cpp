@@ -3,6 +3,7 @@
 // own; the 修改记录 window lists the history by date, kind, account and action; a restore and an
 // initialisation are one entry each.
 #include "data/changelog.h"
+#include "data/database.h"
 #include "data/gateway.h"
 #include "data/history.h"
 #include "data/kinds.h"
@@ -17,6 +18,7 @@
 #include "maintenance/frmxgjl.h"
 #include "maintenance/initialise.h"
 #include "recordfixture.h"
+#include "shell/clock.h"
 #include "shell/session.h"
 #include "testserver.h"
 
@@ -141,6 +143,53 @@ private slots:
         // Deleted again, it is in the bin again, with its last version.
         deleteThroughForm(*ui, Kind::SR, QStringLiteral("R1"));
         QCOMPARE(RecycleBin::items().size(), 1);
+    }
+
+    // Two computers whose clocks differ by twenty minutes: a record deleted on the one ahead and put back on the
+    // one behind is out of the bin, its history has the 还原 newest, and emptying the bin as it was listed before
+    // leaves it alone. On a file the entries carry the program's clock; on a server the server's.
+    void clocksThatDiffer()
+    {
+        signIn(Admin, true);
+        const QDateTime ahead(QDate(2030, 1, 1), QTime(10, 10)), behind(QDate(2030, 1, 1), QTime(9, 50));
+        const bool server = Database::engine() == Database::Engine::PostgreSQL;
+        const auto serverTime = [] {
+            const auto now = Module1::ExecuteSQL(QStringLiteral("select to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS')"));
+            return now ? now->text(0, 0) : QString();
+        };
+        const QString first = server ? serverTime() : QString();
+        RecordFixture::insert(*db, Kind::YD, QStringLiteral("P1"), {{"ydName", QStringLiteral("东园")}});
+        RecordFixture::insert(*db, Kind::SR, QStringLiteral("R1"), income(QStringLiteral("苹果"), QStringLiteral("P1")));
+        Clock::setSource([ahead] { return ahead; });
+        deleteThroughForm(*ui, Kind::SR, QStringLiteral("R1"));
+        const QList<RecycleBin::Item> listed = RecycleBin::items();
+        QCOMPARE(listed.size(), 1);
+
+        Clock::setSource([behind] { return behind; });
+        {
+            frmHSZ bin;
+            ui->clear();
+            selectRows(bin.grdBin, {0});
+            bin.restoreSelected();
+            QCOMPARE(ui->messageTexts(), QStringList{QStringLiteral("还原成功！")});
+        }
+        QCOMPARE(db->count("srb"), 1);
+        QVERIFY(RecycleBin::items().isEmpty());
+        QCOMPARE(actionsOf(Kind::SR, "R1"), (QStringList{History::Action::Undelete, History::Action::Delete}));
+        QVERIFY(RecycleBin::purge(listed, Admin, QStringLiteral("frmHSZ")));
+        QCOMPARE(actionsOf(Kind::SR, "R1"), (QStringList{History::Action::Undelete, History::Action::Delete}));
+        Clock::setSource({});
+
+        const QList<QVariantList> times = db->rows("select hTime from xgjl where hRecord = ? order by hID", {"R1"});
+        QCOMPARE(times.size(), 2);
+        if (server) {
+            const QString last = serverTime();
+            for (const QVariantList &time : times)
+                QVERIFY2(time.value(0).toString() >= first && time.value(0).toString() <= last,
+                         qPrintable(time.value(0).toString() + " " + first + " " + last));
+        } else {
+            QCOMPARE(times, (QList<QVariantList>{{"2030-01-01 10:10:00"}, {"2030-01-01 09:50:00"}}));
+        }
     }
 
     // An administrator sees every deletion, another user only their own.

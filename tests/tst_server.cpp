@@ -274,6 +274,33 @@ private slots:
         QCOMPARE(db.count(QStringLiteral("flb")), 1);
         QCOMPARE(ui.messageTexts(), QStringList{QStringLiteral("已经存在相同内容的记录！")});
     }
+    // Another computer holds the fertilizer table for writing (an import under way, say) longer than a save here
+    // waits: the save gives up and says so in the user's words, nothing of it stored, its locks let go.
+    void saveGivesUpWhileAnotherComputerIsBusy()
+    {
+        SERVER_ONLY();
+        FakeUi ui;
+        TestDatabase db;
+        OtherComputer other;
+        QVERIFY(other.exec(QStringLiteral("BEGIN")));
+        QVERIFY(other.exec(QStringLiteral("LOCK TABLE flb IN SHARE ROW EXCLUSIVE MODE")));
+        // The session's wait shortened, so that the test does not sit through it: the other computer holds the
+        // lock until the save has ended whatever the wait.
+        QVERIFY(Module1::ExecuteCommand(QStringLiteral("SET lock_timeout = '50ms'")));
+        Entry::EntryForm form(Kind::FL);
+        fillFertilizerPurchase(form, QStringLiteral("复合肥"));
+        form.save();
+        QVERIFY(Module1::ExecuteCommand(QStringLiteral("SET lock_timeout = '15s'")));
+        QVERIFY(other.exec(QStringLiteral("COMMIT")));
+        QCOMPARE(ui.messages.size(), 1);
+        const QString told = ui.lastMessage().text;
+        QVERIFY2(told.contains(QStringLiteral("另一台电脑正在修改")) && told.contains(QStringLiteral("什么也没有保存")),
+                 qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("查询错误")) && !told.contains(QStringLiteral("lock timeout")), qPrintable(told));
+        QCOMPARE(db.count(QStringLiteral("flb")), 0);
+        QCOMPARE(db.count(QStringLiteral("xgjl")), 0);
+    }
+
     // A fertilizer purchase saved on another computer reaches the list open here without a reload click;
     // this computer's own announcement does not come back to it as a second change.
     void anotherComputersSaveReloadsTheOpenList()

@@ -2,7 +2,9 @@
 // through the payment form for the worker chosen in the grid, the pay slip read back from its PDF, settling a
 // period (the 结算 payment, the settled period, their history, the lock ordinary users then meet in the
 // entry forms), overlapping settlements refused, a settlement taken back, the grid's export and the menu.
+#include "data/gateway.h"
 #include "data/history.h"
+#include "data/kinds.h"
 #include "data/recordnotices.h"
 #include "entry/entryform.h"
 #include "entrytest.h"
@@ -12,6 +14,7 @@
 #include "labour/payslip.h"
 #include "data/settlement.h"
 #include "labour/wages.h"
+#include "othercomputer.h"
 #include "pdftext.h"
 #include "recordfixture.h"
 #include "reports/reportpreview.h"
@@ -27,8 +30,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTableView>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using Wages::Period;
 
@@ -495,6 +502,64 @@ private slots:
         window.cmdSettle->click();
         QCOMPARE(ui->messages.size(), 1);
         QCOMPARE(db->count("jqb"), 3);
+    }
+
+    // Another computer is saving an entry of the period for 张三 (its table locked as every save of that kind
+    // locks it, the entry written, not committed yet) when the administrator settles March here: the settling
+    // waits for that save and counts its entry, so nothing of the settled period is left unpaid or overpaid.
+    void settlingWaitsForASaveUnderWay_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariantMap>("row");
+        QTest::addColumn<double>("paid");
+        QTest::newRow("attendance") << int(Kind::YG)
+                                    << QVariantMap{{"ygID", "y-zhang-3"}, {"yggrid", Zhang}, {"yggrName", "张三"},
+                                                   {"ygydid", PlotA}, {"ygydName", "A园"}, {"ygname", "疏果"},
+                                                   {"ygdate", "2025-03-12"}, {"ygts", 1}, {"ygrgz", 120}, {"ygjs", 0},
+                                                   {"ygjjdj", 3}, {"ygje", 120}}
+                                    << 360.0;
+        QTest::newRow("advance") << int(Kind::GZ)
+                                 << QVariantMap{{"gzID", "p-zhang-3"}, {"gzgrid", Zhang}, {"gzgrName", "张三"},
+                                                {"gzlb", "预支"}, {"gzje", 100}, {"gzdate", "2025-03-12"}}
+                                 << 140.0;
+    }
+    void settlingWaitsForASaveUnderWay()
+    {
+        SERVER_ONLY();
+        QFETCH(int, kind);
+        QFETCH(QVariantMap, row);
+        QFETCH(double, paid);
+        fillMarch(*db);
+        const auto pid = Module1::ExecuteSQL(QStringLiteral("select pg_backend_pid()"));
+        QVERIFY(pid && pid->RecordCount() == 1);
+        const QVariant programs = pid->value(0, 0);
+        const Kinds::KindInfo &info = Kinds::info(Kind(kind));
+        std::atomic<bool> settled = false;
+        QSemaphore written;
+        std::thread other([&] {
+            OtherComputer computer(QStringLiteral("saving"));
+            computer.exec(QStringLiteral("BEGIN"));
+            computer.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(info.table));
+            computer.exec(info.insertRow, History::valuesOf(Kind(kind), row));
+            written.release();
+            // Committed once the settling here waits for a lock, or has ended without waiting.
+            while (!settled
+                   && computer.column(QStringLiteral("select count(*) from pg_locks where pid = ? and not granted"), {programs})
+                          == QStringList{"0"})
+                QThread::yieldCurrentThread();
+            computer.exec(QStringLiteral("COMMIT"));
+        });
+        written.acquire();
+        const Wages::SettleOutcome outcome = Wages::settle({Zhang}, March, QStringLiteral("admin"), QStringLiteral("frmGZJS"));
+        settled = true;
+        other.join();
+        QVERIFY(outcome.ok);
+        QCOMPARE(outcome.settled, 1);
+        QCOMPARE(outcome.paidNow, paid);
+        QCOMPARE(Settlement::covers(Zhang, QDate(2025, 3, 12)), std::optional<bool>(true));
+        const auto sums = Wages::workerSums(March);
+        QVERIFY(sums);
+        QCOMPARE(owedOf(*sums, Zhang), 0.0);
     }
 
     // Once settled, an ordinary user's change of an entry of the period through the YG entry form is

@@ -19,6 +19,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -227,6 +228,21 @@ void reportFailure(const QString &description)
 {
     if (firstOfTransaction())
         tell(QStringLiteral("查询错误：") + description);
+}
+
+// The server gave up waiting for another computer's locks (its lock timeout), or ended one of two saves
+// waiting for each other: the user hears that the other computer is busy and nothing of this action was kept.
+bool waitedForAnother(const QSqlError &error)
+{
+    const QString state = error.nativeErrorCode();
+    return state == QLatin1String("55P03") || state == QLatin1String("40P01");
+}
+
+void reportBusy()
+{
+    if (firstOfTransaction())
+        tell(QStringLiteral("另一台电脑正在修改同样的数据（例如正在导入记录或结清工资），等了很久仍未完成。"
+                            "刚才的操作没有完成，什么也没有保存。请稍后再试一次。"));
 }
 
 // A lost server connection is told once per action (one user's click, until the program is back in its
@@ -613,6 +629,8 @@ Outcome run(const QString &sql, const QVariantList &parameters, bool silent = fa
             return;
         if (Database::lostBy(error))
             reportLostConnection(sql);
+        else if (waitedForAnother(error))
+            reportBusy();
         else
             Module1::reportFailure(describe(error));
     };
@@ -809,10 +827,22 @@ bool lockForWriting(const QStringList &tableNames)
 {
     if (Database::engine() != Database::Engine::PostgreSQL || tableNames.isEmpty())
         return true;
-    // The names are the schema's own (never outside input); the mode conflicts with itself only.
+    // The names are the schema's own (never outside input); the mode conflicts with itself only. Tables
+    // locked together are always taken in the schema's order, so that two saves locking some of the same
+    // tables queue behind each other instead of each holding what the other waits for.
+    QList<QPair<qsizetype, QString>> order;
+    const QList<Schema::Table> &tables = Schema::tables();
+    for (const QString &table : tableNames) {
+        const QString name = Schema::table(table).name;
+        const auto at = std::find_if(tables.begin(), tables.end(), [&](const Schema::Table &t) { return t.name == name; });
+        const QPair<qsizetype, QString> place{at - tables.begin(), name};
+        if (!order.contains(place))
+            order << place;
+    }
+    std::sort(order.begin(), order.end());
     QStringList names;
-    for (const QString &table : tableNames)
-        names << QLatin1Char('"') + Schema::serverName(Schema::table(table).name) + QLatin1Char('"');
+    for (const auto &[index, name] : order)
+        names << QLatin1Char('"') + Schema::serverName(name) + QLatin1Char('"');
     return ExecuteCommand(QStringLiteral("LOCK TABLE ") + names.join(QStringLiteral(", "))
                           + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
 }

@@ -1,5 +1,7 @@
 #include "data/history.h"
 
+#include "data/clock.h"
+#include "data/database.h"
 #include "data/gateway.h"
 #include "data/kinds.h"
 #include "data/schema.h"
@@ -7,21 +9,75 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <algorithm>
 
 namespace History {
 namespace {
 
-// IDs that sort as the entries were made: the time to the millisecond, then a counter of this process and a
-// random part, so that two computers writing in the same millisecond still differ.
-QString newEntryId(const QDateTime &now)
+const QString Insert = QStringLiteral(
+    "insert into xgjl (hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote) values ");
+
+// The ID and time of an entry. On a server both come from the server, never from the computer's own clock
+// (computers' clocks differ): the statement's time to the microsecond, the session's process number (no two
+// sessions share one at a time) and the entry's place in its statement. IDs are unique across computers
+// and sort as the server received the statements.
+const QString ServerRow = QStringLiteral(
+    "(to_char(statement_timestamp(), 'YYYYMMDDHH24MISSUS') || lpad(pg_backend_pid()::text, 7, '0') || ?, "
+    "to_char(statement_timestamp(), 'YYYY-MM-DD HH24:MI:SS'), ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString FileRow = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+bool onServer()
 {
-    static quint32 counter = 0;
-    counter = (counter + 1) % 1000;
-    return now.toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QStringLiteral("%1%2")
-        .arg(counter, 3, 10, QLatin1Char('0'))
-        .arg(QRandomGenerator::global()->bounded(100000), 5, 10, QLatin1Char('0'));
+    return Database::engine() == Database::Engine::PostgreSQL;
+}
+
+// On a file (one program writes at a time) the IDs are the time to the millisecond and a number, every one
+// above the newest stored: they keep rising when the clock is set back, and a call making thousands of
+// entries in one millisecond still gives each its own. The first 17 digits are read as the time part and the
+// next 8 as the number, whatever made the newest ID (a server's IDs are longer).
+class FileIds {
+public:
+    static std::optional<FileIds> after(const QDateTime &now)
+    {
+        const std::optional<RecordSet> newest =
+            Module1::ExecuteSQL(QStringLiteral("select max(hID) from xgjl"));
+        if (!newest)
+            return std::nullopt;
+        FileIds ids;
+        ids.m_time = now.toString(QStringLiteral("yyyyMMddHHmmsszzz")).toLongLong();
+        const QString last = newest->RecordCount() > 0 ? newest->text(0, 0) : QString();
+        bool timeRead = false, numberRead = false;
+        const qint64 lastTime = last.left(TimeDigits).toLongLong(&timeRead);
+        const qint64 lastNumber = last.mid(TimeDigits, NumberDigits).leftJustified(NumberDigits, QLatin1Char('0'))
+                                      .toLongLong(&numberRead);
+        if (timeRead && lastTime >= ids.m_time) {
+            ids.m_time = lastTime;
+            ids.m_number = numberRead ? lastNumber : NumberLimit - 1; // unreadable: go on from the next millisecond
+        }
+        return ids;
+    }
+    QString next()
+    {
+        if (++m_number >= NumberLimit) {
+            ++m_time;
+            m_number = 0;
+        }
+        return QStringLiteral("%1%2").arg(m_time, TimeDigits, 10, QLatin1Char('0')).arg(m_number, NumberDigits, 10,
+                                                                                        QLatin1Char('0'));
+    }
+
+private:
+    static constexpr int TimeDigits = 17, NumberDigits = 8;
+    static constexpr qint64 NumberLimit = 100000000;
+    qint64 m_time = 0;
+    qint64 m_number = -1;
+};
+
+// The values of one entry's row, after its ID and time (or, on a server, after its place in the statement).
+void appendValues(QVariantList &values, const Entry &entry)
+{
+    values << entry.user << entry.action << entry.table << entry.record << entry.window << toJson(entry.before)
+           << toJson(entry.after) << entry.note;
 }
 
 } // namespace
@@ -114,13 +170,22 @@ QVariantMap fromJson(const QString &text)
 
 bool record(Entry entry)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    entry.time = now;
-    entry.id = newEntryId(now);
-    QString sql = QStringLiteral("insert into xgjl (hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, "
-                                 "hAfter, hNote) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    QVariantList values{entry.id, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), entry.user, entry.action,
-                        entry.table, entry.record, entry.window, toJson(entry.before), toJson(entry.after), entry.note};
+    QString sql = Insert;
+    QVariantList values;
+    if (onServer()) {
+        sql += ServerRow;
+        values << QStringLiteral("000");
+    } else {
+        const QDateTime now = Clock::now();
+        std::optional<FileIds> ids = FileIds::after(now);
+        if (!ids)
+            return false;
+        sql += FileRow;
+        entry.time = now;
+        entry.id = ids->next();
+        values << entry.id << now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    appendValues(values, entry);
     // On a server the other computers' notice of a record's change rides on its entry: no request of its
     // own, and it reaches them with the commit.
     const std::optional<Kind> kind = entry.table.isEmpty() ? std::nullopt : Kinds::fromCode(entry.table);
@@ -134,10 +199,11 @@ bool record(Entry entry)
 bool recordAll(QList<Entry> entries)
 {
     constexpr int PerStatement = 100;
-    const QString insert = QStringLiteral(
-        "insert into xgjl (hID, hTime, hUser, hAction, hTable, hRecord, hWindow, hBefore, hAfter, hNote) values ");
-    const QString marks = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const QDateTime now = QDateTime::currentDateTime();
+    const bool server = onServer();
+    const QDateTime now = Clock::now();
+    std::optional<FileIds> ids;
+    if (!server && !entries.isEmpty() && !(ids = FileIds::after(now)))
+        return false;
     const QString time = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     for (qsizetype first = 0; first < entries.size(); first += PerStatement) {
         const qsizetype count = std::min<qsizetype>(PerStatement, entries.size() - first);
@@ -145,12 +211,18 @@ bool recordAll(QList<Entry> entries)
         values.reserve(count * 10);
         for (qsizetype i = first; i < first + count; ++i) {
             Entry &entry = entries[i];
-            entry.time = now;
-            entry.id = newEntryId(now);
-            values << entry.id << time << entry.user << entry.action << entry.table << entry.record << entry.window
-                   << toJson(entry.before) << toJson(entry.after) << entry.note;
+            if (server) {
+                // The entry's place in its statement, so that the statement's entries sort in their order.
+                values << QStringLiteral("%1").arg(i - first, 3, 10, QLatin1Char('0'));
+            } else {
+                entry.time = now;
+                entry.id = ids->next();
+                values << entry.id << time;
+            }
+            appendValues(values, entry);
         }
-        if (!Module1::ExecuteCommand(insert + QStringList(int(count), marks).join(QStringLiteral(", ")), values))
+        if (!Module1::ExecuteCommand(Insert + QStringList(int(count), server ? ServerRow : FileRow).join(QStringLiteral(", ")),
+                                     values))
             return false;
     }
     return true;

@@ -29,7 +29,7 @@ inline const QString UndoImport = QStringLiteral("撤销导入");  // those reco
 } // namespace Action
 
 struct Entry {
-    QString id;       // orders the entries as they were made
+    QString id;       // orders the entries as they were made (digits: the time, then what makes it unique)
     QDateTime time;
     QString user;
     QString action;
@@ -54,8 +54,10 @@ std::optional<QVariantMap> rowWhere(const QString &table, const QString &keyColu
 QVariantList valuesOf(Kind kind, const QVariantMap &row);
 QVariantMap rowFrom(Kind kind, const QVariantList &values);
 
-// Writes an entry (its ID and time made here) through the gateway, inside the caller's transaction, so that
-// the change and its entry are both kept or neither. Returns false when the write failed.
+// Writes an entry through the gateway, inside the caller's transaction, so that the change and its entry
+// are both kept or neither. Its ID and time are made as it is written: on a server by the server (its clock),
+// on a file from the program's clock, each ID above the newest stored so that the order never goes back
+// when a clock is set back. IDs never repeat, across computers too. Returns false when the write failed.
 bool record(Entry entry);
 // Writes entries in their order as record does, many to a statement: a save of hundreds of rows at once
 // does not wait on a statement per entry.

@@ -153,9 +153,13 @@ bool purge(const QList<Item> &items, const QString &user, const QString &window)
     Transaction transaction;
     if (!transaction.isActive())
         return false;
+    // Every table of the selection at once, in the one order every save takes them.
+    QStringList tables;
+    for (const Item &item : items)
+        tables << Kinds::info(item.kind).table;
+    if (!Module1::lockForWriting(tables))
+        return false;
     for (const Item &item : items) {
-        if (!Module1::lockForWriting(Kinds::info(item.kind).table))
-            return false;
         const std::optional<bool> inBin = stillInBin(item);
         if (!inBin)
             return false;

@@ -3,6 +3,7 @@
 #include "data/dates.h"
 #include "data/gateway.h"
 #include "data/kinds.h"
+#include "data/schema.h"
 
 namespace Settlement {
 
@@ -24,6 +25,12 @@ std::optional<bool> coversRow(Kind kind, const QVariantMap &row)
     const Kinds::KindInfo &info = Kinds::info(kind);
     return covers(row.value(info.code.toLower() + QStringLiteral("grid")).toString(),
                   Dates::parse(row.value(info.dateColumn).toString()));
+}
+
+bool lockForSettling()
+{
+    // Always in this order, so that two settlements queue rather than deadlock.
+    return Module1::lockForWriting({Schema::LabourTable, Schema::PaymentTable, Schema::SettlementTable});
 }
 
 QString lockedMessage()

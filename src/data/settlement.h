@@ -20,6 +20,12 @@ std::optional<bool> covers(const QString &workerId, const QDate &date);
 // The same for a whole row (column name → value) of a kind; false for kinds that copy no worker.
 std::optional<bool> coversRow(Kind kind, const QVariantMap &row);
 
+// Inside a transaction: takes the write locks of the settlement register and of every table whose entries a
+// settlement judges (labour and payments), in one request. A settlement holds them while it sums and writes;
+// every save of those entries locks its own table, so it waits for a settlement under way, and a settlement
+// waits for it: the check that a period is settled and the write it allows never interleave with a settling.
+bool lockForSettling();
+
 // Told when a save or deletion of a settled entry is refused.
 QString lockedMessage();
 

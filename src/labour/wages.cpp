@@ -6,6 +6,7 @@
 #include "data/kinds.h"
 #include "data/numbers.h"
 #include "data/schema.h"
+#include "data/settlement.h"
 #include "harvest/certificates.h"
 #include "shell/clock.h"
 #include "shell/module1.h"
@@ -313,10 +314,10 @@ SettleOutcome settle(const QStringList &workerIds, const Period &period, const Q
     if (!period.isValid())
         return outcome;
     Transaction transaction;
-    if (!transaction.isActive() || !Module1::lockForWriting(Schema::PaymentTable)
-        || !Module1::lockForWriting(Schema::SettlementTable))
+    if (!transaction.isActive() || !::Settlement::lockForSettling())
         return outcome;
-    // Read again under the locks: what another computer paid meanwhile counts.
+    // Read again under the locks: what another computer recorded or paid meanwhile counts, and nothing is
+    // saved into the period while it is being settled.
     const auto sums = workerSums(period);
     if (!sums)
         return outcome;

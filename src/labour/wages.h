@@ -115,8 +115,8 @@ struct SettleOutcome {
     QStringList refusals;     // why a worker was not settled, one line each
 };
 
-// Settles the period for the workers, in one transaction under the write locks of the payment and
-// settlement tables: the owed amount of each (read again inside the transaction) paid as a 结算 payment
+// Settles the period for the workers, in one transaction under the write locks of the labour, payment and
+// settlement tables (Settlement::lockForSettling): the owed amount of each (read again inside the transaction) paid as a 结算 payment
 // dated the period's end, and the settled period stored, each with its history entry. A worker whose
 // settled periods overlap this one is left out with a refusal; so is one without records in it.
 SettleOutcome settle(const QStringList &workerIds, const Period &period, const QString &user, const QString &window);

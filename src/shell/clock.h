@@ -1,15 +1,11 @@
 #pragma once
 
-#include <QDateTime>
+#include "data/clock.h"
+
 #include <functional>
 
-// The program's clock and the random source of record IDs. Both are replaceable so that tests can set
-// the time and the drawn numbers.
-namespace Clock {
-QDateTime now();
-void setSource(std::function<QDateTime()> source); // an empty function restores the system clock
-} // namespace Clock
-
+// The program's clock (data/clock.h) and the random source of record IDs. Both are replaceable so that
+// tests can set the time and the drawn numbers.
 namespace RandomSource {
 // A number uniform in [low, high].
 int between(int low, int high);
