@@ -309,6 +309,50 @@ private slots:
         QCOMPARE(window->model->index(row, window->model->amountColumn()).data().toString(), QStringLiteral("135.00"));
     }
 
+    // Each entry's amount is kept to the cent, rounded half up, and the row's and the sheet's amounts are
+    // those cents added up: what the pay slip's lines and 合计 will read.
+    void amountsToTheCent_data()
+    {
+        QTest::addColumn<bool>("byPieces");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QStringList>("typed"); // into 张三's cells from 3 March on
+        QTest::addColumn<QList<double>>("stored");
+        QTest::addColumn<QString>("amount"); // the row's, the sheet's and the totals line's
+        QTest::newRow("1.5 days at 33.33") << false << 33.33 << QStringList{"1", "0.5"}
+                                           << QList<double>{33.33, 16.67} << "50.00";
+        QTest::newRow("137 crates at 0.35") << true << 0.35 << QStringList{"137"} << QList<double>{47.95} << "47.95";
+        QTest::newRow("61.73 three times") << true << 0.35 << QStringList{"176.36", "176.36", "176.36"}
+                                           << QList<double>{61.73, 61.73, 61.73} << "185.19";
+    }
+    void amountsToTheCent()
+    {
+        QFETCH(bool, byPieces);
+        QFETCH(double, rate);
+        QFETCH(QStringList, typed);
+        QFETCH(QList<double>, stored);
+        QFETCH(QString, amount);
+        db->exec(QStringLiteral("update grb set grrgz=?, grjjdj=? where grID='g1'"), {rate, rate});
+        frmYGJL &w = open();
+        choosePlot(QStringLiteral("东园"));
+        if (byPieces)
+            w.optPieces->click();
+        for (int i = 0; i < typed.size(); ++i)
+            type(cell(QStringLiteral("张三"), Mar3.addDays(i)), typed[i]);
+        const int row = cell(QStringLiteral("张三"), Mar3).row();
+        const auto check = [&] {
+            QCOMPARE(w.model->index(row, w.model->amountColumn()).data().toString(), amount);
+            QCOMPARE(w.model->index(w.model->totalRow(), w.model->amountColumn()).data().toString(), amount);
+            QVERIFY2(w.lblTotals->text().contains(QStringLiteral("共 %1 元").arg(amount)), qPrintable(w.lblTotals->text()));
+        };
+        check(); // before the save, at the worker's rates
+        QVERIFY(save());
+        check();
+        const QList<QVariantList> rows = db->rows(QStringLiteral("select ygje from ygb order by ygdate"));
+        QCOMPARE(rows.size(), stored.size());
+        for (int i = 0; i < rows.size(); ++i)
+            QVERIFY2(rows[i][0].toDouble() == stored[i], qPrintable(QString::number(rows[i][0].toDouble(), 'g', 17)));
+    }
+
     void fillColumnAndSelection()
     {
         entry(*db, "y1", "g5", "钱七", "1001", "东园", "修剪", "2025-03-03", 1, 110);

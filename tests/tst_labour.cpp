@@ -163,20 +163,36 @@ private slots:
     void initTestCase() { SKIP_WITHOUT_TEST_ENGINE(); }
 
     // The wage is days × day rate + pieces × piece rate, with the rates the worker has when the entry is
-    // made; the field is read-only, and a text set into it anyway is not what is stored.
+    // made, each product rounded half up to the cent (the wage is money kept in cents); the field is
+    // read-only, and a text set into it anyway is not what is stored.
     void wageFromTheWorkersRates_data()
     {
+        QTest::addColumn<double>("dayRate");
+        QTest::addColumn<double>("pieceRate");
         QTest::addColumn<QString>("days");
         QTest::addColumn<QString>("pieces");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QVariantList>("stored"); // ygts ygrgz ygjs ygjjdj ygje
-        QTest::newRow("a day") << "1" << "" << "120" << QVariantList{1.0, 120.0, 0.0, 3.0, 120.0};
-        QTest::newRow("half a day") << "0.5" << "" << "60" << QVariantList{0.5, 120.0, 0.0, 3.0, 60.0};
-        QTest::newRow("by the crate") << "" << "40" << "120" << QVariantList{0.0, 120.0, 40.0, 3.0, 120.0};
-        QTest::newRow("both") << "1" << "12.5" << "157.5" << QVariantList{1.0, 120.0, 12.5, 3.0, 157.5};
+        QTest::newRow("a day") << 120.0 << 3.0 << "1" << "" << "120" << QVariantList{1.0, 120.0, 0.0, 3.0, 120.0};
+        QTest::newRow("half a day") << 120.0 << 3.0 << "0.5" << "" << "60" << QVariantList{0.5, 120.0, 0.0, 3.0, 60.0};
+        QTest::newRow("by the crate") << 120.0 << 3.0 << "" << "40" << "120"
+                                      << QVariantList{0.0, 120.0, 40.0, 3.0, 120.0};
+        QTest::newRow("both") << 120.0 << 3.0 << "1" << "12.5" << "157.5"
+                              << QVariantList{1.0, 120.0, 12.5, 3.0, 157.5};
+        QTest::newRow("half a day at 33.33, half a cent up") << 33.33 << 0.35 << "0.5" << "" << "16.67"
+                                                             << QVariantList{0.5, 33.33, 0.0, 0.35, 16.67};
+        QTest::newRow("137 crates at 0.35") << 33.33 << 0.35 << "" << "137" << "47.95"
+                                            << QVariantList{0.0, 33.33, 137.0, 0.35, 47.95};
+        QTest::newRow("176.36 kg at 0.35") << 33.33 << 0.35 << "" << "176.36" << "61.73"
+                                           << QVariantList{0.0, 33.33, 176.36, 0.35, 61.73};
+        // Each part to the cent: 16.67 and 47.95, not 64.615 rounded.
+        QTest::newRow("both to the cent") << 33.33 << 0.35 << "0.5" << "137" << "64.62"
+                                          << QVariantList{0.5, 33.33, 137.0, 0.35, 64.62};
     }
     void wageFromTheWorkersRates()
     {
+        QFETCH(double, dayRate);
+        QFETCH(double, pieceRate);
         QFETCH(QString, days);
         QFETCH(QString, pieces);
         QFETCH(QString, shown);
@@ -184,18 +200,23 @@ private slots:
         TestDatabase db;
         FakeUi ui;
         seed(db);
+        db.exec("update grb set grrgz=?, grjjdj=? where grID=?", {dayRate, pieceRate, LiSi});
         session().entryMode(Kind::YG) = 1;
         EntryForm form(Kind::YG);
         auto *amount = qobject_cast<QLineEdit *>(form.field("txtJE"));
         QVERIFY(amount && amount->isReadOnly());
         fillLabour(form, "李四", "甲园", {"txtTS", days, "txtJS", pieces});
-        QCOMPARE(Numbers::leadingNumber(form.fieldText("Combo2_3")), 120.0);
-        QCOMPARE(Numbers::leadingNumber(form.fieldText("Combo2_4")), 3.0);
+        QCOMPARE(Numbers::leadingNumber(form.fieldText("Combo2_3")), dayRate);
+        QCOMPARE(Numbers::leadingNumber(form.fieldText("Combo2_4")), pieceRate);
         QCOMPARE(form.fieldText("txtJE"), shown);
         form.setFieldText("txtJE", "9999");
         form.save();
         QCOMPARE(ui.messageTexts(), QStringList{"保存成功！"});
-        QCOMPARE(wagesOf(db, LiSi), QList<QVariantList>{stored});
+        const QList<QVariantList> wages = wagesOf(db, LiSi);
+        QCOMPARE(wages, QList<QVariantList>{stored});
+        // The amount is the very double of the cents, not one a crumb beside it.
+        QVERIFY2(wages.value(0).value(4).toDouble() == stored.value(4).toDouble(),
+                 qPrintable(QString::number(wages.value(0).value(4).toDouble(), 'g', 17)));
         QCOMPARE(db.rows("select yggrName, yggrdh, ygydid, ygydName from ygb").value(0),
                  (QVariantList{"李四", "13800000002", PlotA, "甲园"}));
     }

@@ -2,13 +2,16 @@
 // through the payment form for the worker chosen in the grid, the pay slip read back from its PDF, settling a
 // period (the 结算 payment, the settled period, their history, the lock ordinary users then meet in the
 // entry forms), overlapping settlements refused, a settlement taken back, the grid's export and the menu.
+#include "data/dates.h"
 #include "data/gateway.h"
 #include "data/history.h"
 #include "data/kinds.h"
+#include "data/numbers.h"
 #include "data/recordnotices.h"
 #include "entry/entryform.h"
 #include "entrytest.h"
 #include "formtest.h"
+#include "labour/attendance.h"
 #include "labour/frmgzjs.h"
 #include "labour/labourwindows.h"
 #include "labour/payslip.h"
@@ -29,6 +32,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTableView>
@@ -441,6 +445,197 @@ private slots:
                 QVERIFY2(page.contains(folded(QStringLiteral("工人姓名： ") + names[n])) == (n == p), qPrintable(page));
             QVERIFY(page.contains(QStringLiteral("工人签字")));
         }
+    }
+
+    // Money is rounded half up (away from zero) to the cent as its decimals read, whichever side of them its
+    // double fell: 1.005 and 49.995 are stored as doubles just below them.
+    void moneyToTheCent_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("49.995") << 49.995 << qint64(5000) << "50.00";
+        QTest::newRow("1.5 × 33.33") << 1.5 * 33.33 << qint64(5000) << "50.00";
+        QTest::newRow("1.005") << 1.005 << qint64(101) << "1.01";
+        QTest::newRow("0.675") << 0.675 << qint64(68) << "0.68";
+        QTest::newRow("137 × 0.35") << 137 * 0.35 << qint64(4795) << "47.95";
+        QTest::newRow("176.36 × 0.35") << 176.36 * 0.35 << qint64(6173) << "61.73";
+        QTest::newRow("just below half a cent") << 0.004999 << qint64(0) << "0.00";
+        QTest::newRow("negative half") << -3.455 << qint64(-346) << "-3.46";
+        QTest::newRow("crumb below zero") << (0.1 + 0.2 - 0.3) - 1e-12 << qint64(0) << "0.00";
+        QTest::newRow("large") << 1234567.905 << qint64(123456791) << "1234567.91";
+        QTest::newRow("not a number") << qQNaN() << qint64(0) << "0.00";
+    }
+    void moneyToTheCent()
+    {
+        QFETCH(double, value);
+        QFETCH(qint64, cents);
+        QFETCH(QString, text);
+        QCOMPARE(Numbers::toCents(value), cents);
+        QCOMPARE(Numbers::toMoneyText(value), text);
+        QVERIFY(Numbers::toMoney(value) == double(cents) / 100.0);
+    }
+
+    // Every amount is kept and added in cents, each line rounded half up as it shows: the list, the slip's
+    // lines and its 合计, the 结清 payment and what is left owed agree to the cent, whether the lines were
+    // entered on the attendance sheet or stored unrounded by an earlier version.
+    void centsAgree_data()
+    {
+        QTest::addColumn<double>("dayRate");
+        QTest::addColumn<double>("pieceRate");
+        QTest::addColumn<QList<double>>("days");   // a line each, on consecutive days from 2025-03-10
+        QTest::addColumn<QList<double>>("pieces"); // the same lines' pieces
+        QTest::addColumn<bool>("unrounded");       // stored past the sheet with the amount as computed
+        QTest::addColumn<QStringList>("amounts");  // each line's amount as printed
+        QTest::addColumn<QString>("total");
+        const QList<double> none{0, 0, 0};
+        QTest::newRow("1.5 days at 33.33 on the sheet")
+            << 33.33 << 0.0 << QList<double>{1, 0.5} << QList<double>{0, 0} << false
+            << QStringList{"33.33", "16.67"} << "50.00";
+        QTest::newRow("1.5 days at 33.33 in one line stored before")
+            << 33.33 << 0.0 << QList<double>{1.5} << QList<double>{0} << true << QStringList{"50.00"} << "50.00";
+        QTest::newRow("137 crates at 0.35") << 0.0 << 0.35 << QList<double>{0} << QList<double>{137} << false
+                                            << QStringList{"47.95"} << "47.95";
+        QTest::newRow("61.73 three times on the sheet")
+            << 0.0 << 0.35 << none << QList<double>{176.36, 176.36, 176.36} << false
+            << QStringList{"61.73", "61.73", "61.73"} << "185.19";
+        QTest::newRow("61.73 three times stored before")
+            << 0.0 << 0.35 << none << QList<double>{176.36, 176.36, 176.36} << true
+            << QStringList{"61.73", "61.73", "61.73"} << "185.19";
+        QTest::newRow("a day and picking in one line stored before")
+            << 33.33 << 0.35 << QList<double>{0.5} << QList<double>{137} << true << QStringList{"64.62"} << "64.62";
+    }
+    void centsAgree()
+    {
+        QFETCH(double, dayRate);
+        QFETCH(double, pieceRate);
+        QFETCH(QList<double>, days);
+        QFETCH(QList<double>, pieces);
+        QFETCH(bool, unrounded);
+        QFETCH(QStringList, amounts);
+        QFETCH(QString, total);
+        insert(*db, Kind::YD, PlotA, {{"ydName", "A园"}, {"ydmz", 2.5}, {"ydpz", "红富士"}, {"ydsl", 100}});
+        addWorker(*db, Zhang, "张三", "13800000001", "一组", "在职", "公斤");
+        db->exec("update grb set grrgz=?, grjjdj=? where grID=?", {dayRate, pieceRate, Zhang});
+        QList<Attendance::Change> changes;
+        for (int i = 0; i < days.size(); ++i) {
+            const QDate date = QDate(2025, 3, 10).addDays(i);
+            if (unrounded) {
+                addLabour(*db, QStringLiteral("y-zhang-%1").arg(i), Zhang, "张三", "修剪", qPrintable(Dates::toText(date)),
+                          days[i], dayRate, pieces[i], pieceRate);
+                continue;
+            }
+            Attendance::Change change;
+            change.entry.workerId = Zhang;
+            change.entry.date = date;
+            change.entry.plotId = PlotA;
+            change.entry.plotName = QStringLiteral("A园");
+            change.entry.work = QStringLiteral("修剪");
+            change.entry.days = days[i];
+            change.entry.pieces = pieces[i];
+            changes << change;
+        }
+        if (!changes.isEmpty())
+            QVERIFY(Attendance::save(changes, QStringLiteral("frmYGJL")).ok);
+        const double owedBefore = Numbers::leadingNumber(total);
+
+        // The list: its parts add up to what was earned, all of it owed.
+        const auto sums = Wages::workerSums(March);
+        QVERIFY(sums && sums->size() == 1);
+        const Wages::WorkerSums &s = sums->first();
+        QCOMPARE(Numbers::toMoneyText(s.earned), total);
+        QCOMPARE(Numbers::toMoneyText(s.dayWages + s.pieceWages), total);
+        QVERIFY2(s.owed() == owedBefore, qPrintable(Numbers::toText(s.owed())));
+        {
+            frmGZJS window;
+            QCOMPARE(shown(window, 0, frmGZJS::EarnedColumn), total);
+            QCOMPARE(shown(window, 0, frmGZJS::OwedColumn), total);
+            QCOMPARE(shown(window, totalRow(window), frmGZJS::OwedColumn), total);
+        }
+
+        // The slip: each line as stored to the cent, and the 合计 of the lines printed.
+        const auto printed = [&] {
+            const auto slips = Wages::slips({Zhang}, March);
+            if (!slips)
+                return QStringList();
+            const QString path = db->folder() + QStringLiteral("/cents.pdf");
+            QPdfWriter writer(path);
+            if (PaySlip::render(writer, *slips) != 1)
+                return QStringList();
+            QStringList lines;
+            for (const QString &line : PdfText::pages(path).value(0))
+                lines << folded(line);
+            return lines;
+        };
+        QStringList lines = printed();
+        QVERIFY(!lines.isEmpty());
+        qint64 printedCents = 0;
+        for (int i = 0; i < amounts.size(); ++i) {
+            const QString date = Dates::toText(QDate(2025, 3, 10).addDays(i));
+            const auto line = std::find_if(lines.cbegin(), lines.cend(),
+                                           [&](const QString &l) { return l.startsWith(date); });
+            QVERIFY2(line != lines.cend(), qPrintable(lines.join('\n')));
+            QVERIFY2(line->endsWith(QLatin1Char(' ') + amounts[i]), qPrintable(*line));
+            printedCents += Numbers::toCents(Numbers::leadingNumber(amounts[i]));
+        }
+        QCOMPARE(Numbers::toMoneyText(Numbers::fromCents(printedCents)), total);
+        const auto sumLine = std::find_if(lines.cbegin(), lines.cend(),
+                                          [](const QString &l) { return l.startsWith(QStringLiteral("合计 ")); });
+        QVERIFY2(sumLine != lines.cend() && sumLine->endsWith(QLatin1Char(' ') + total), qPrintable(lines.join('\n')));
+        QVERIFY2(lines.contains(folded(QStringLiteral("应得工资： %1 元").arg(total))), qPrintable(lines.join('\n')));
+        QVERIFY2(lines.contains(folded(QStringLiteral("欠付： %1 元").arg(total))), qPrintable(lines.join('\n')));
+
+        // 结清 pays exactly what was owed, and nothing is owed after.
+        const Wages::SettleOutcome done = Wages::settle({Zhang}, March, "admin", "frmGZJS");
+        QVERIFY(done.ok);
+        QCOMPARE(done.settled, 1);
+        QVERIFY2(done.paidNow == owedBefore, qPrintable(Numbers::toText(done.paidNow)));
+        const QList<QVariantList> paid = db->rows("select gzje from gzb where gzgrid=? and gzlb=?", {Zhang, "结算"});
+        QCOMPARE(paid.size(), 1);
+        QVERIFY2(paid[0][0].toDouble() == owedBefore, qPrintable(paid[0][0].toString()));
+        QVERIFY(db->rows("select jqje from jqb where jqgrid=?", {Zhang}).value(0).value(0).toDouble() == owedBefore);
+        const auto after = Wages::workerSums(March);
+        QVERIFY(after && after->size() == 1);
+        QVERIFY2(after->first().owed() == 0.0, qPrintable(Numbers::toText(after->first().owed())));
+        QCOMPARE(after->first().state, Wages::WorkerSums::State::Settled);
+        {
+            frmGZJS window;
+            QCOMPARE(shown(window, 0, frmGZJS::OwedColumn), QStringLiteral("0.00"));
+            QCOMPARE(shown(window, 0, frmGZJS::PaidColumn), total);
+        }
+        lines = printed();
+        QVERIFY2(lines.contains(folded(QStringLiteral("已付合计： %1 元").arg(total))), qPrintable(lines.join('\n')));
+        QVERIFY2(lines.contains(folded(QStringLiteral("欠付： 0.00 元"))), qPrintable(lines.join('\n')));
+    }
+
+    // Every column header of the slip's tables reads on one line, "日工资(元/天)" not broken at its slash,
+    // on A4 and on the narrower A5.
+    void slipHeadersOnOneLine_data()
+    {
+        QTest::addColumn<QPageSize::PageSizeId>("paper");
+        QTest::newRow("A4") << QPageSize::A4;
+        QTest::newRow("A5") << QPageSize::A5;
+    }
+    void slipHeadersOnOneLine()
+    {
+        QFETCH(QPageSize::PageSizeId, paper);
+        fillMarch(*db);
+        addPayment(*db, "p-zhang", Zhang, "张三", "预支", 100, "2025-03-15");
+        const auto slips = Wages::slips({Zhang}, March);
+        QVERIFY(slips);
+        const QString path = db->folder() + QStringLiteral("/headers.pdf");
+        {
+            QPdfWriter writer(path);
+            writer.setPageSize(QPageSize(paper));
+            QCOMPARE(PaySlip::render(writer, *slips), 1);
+        }
+        QStringList lines;
+        for (const QString &line : PdfText::pages(path).value(0))
+            lines << folded(line);
+        const QString text = lines.join(QLatin1Char('\n'));
+        for (const char *header : {"日期 园地 工作内容 天数 日工资(元/天) 件数(筐) 计件单价(元) 金额(元)",
+                                   "日期 类别 金额(元) 备注"})
+            QVERIFY2(lines.contains(folded(QString::fromUtf8(header))), qPrintable(text));
     }
 
     // 结清: a 结算 payment of what is owed, dated the period's end, and the settled period, each with its

@@ -82,9 +82,28 @@ QString toText(double value)
     return QLocale::c().toString(rounded, 'f', QLocale::FloatingPointShortest);
 }
 
+qint64 toCents(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    // Snapped to a millionth of a cent first, so that an amount typed or computed as 49.995 rounds up
+    // whichever side of it its double fell; past 10^9 cents a double has no such digits to snap.
+    double scaled = value * 100.0;
+    if (std::fabs(scaled) < 1e9)
+        scaled = std::round(scaled * 1e6) / 1e6;
+    if (std::fabs(scaled) >= 9.2e18)
+        return 0;
+    return std::llround(scaled);
+}
+
 QString toMoneyText(double value)
 {
-    return QString::number(std::fabs(value) < 0.005 ? 0.0 : value, 'f', 2);
+    const qint64 cents = toCents(value);
+    const qint64 whole = (cents < 0 ? -cents : cents);
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(whole / 100)
+        .arg(whole % 100, 2, 10, QLatin1Char('0'));
 }
 
 QString toGroupedTwoDecimals(double value)

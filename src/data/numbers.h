@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace Numbers {
 // The number a text begins with, 0 when it begins with none: "12.5" → 12.5, "2.5亩" → 2.5, "30棵" → 30,
@@ -17,8 +18,24 @@ QString toText(double value);
 // ignoreGroupSeparators. An empty text counts as a number (it is stored as 0).
 bool isNumber(const QString &text, bool integer = false, bool ignoreGroupSeparators = false);
 
-// Money as the grids show it: two decimals, no group separators, and no "-0.00" for a sum that is zero but
-// for its last bits (2.8 → "2.80", -3.456 → "-3.46").
+// Money in whole cents, rounded half up (away from zero) as the amount reads in decimals: 49.995 → 5000 even
+// though the double nearest 49.995 lies just below it; -3.455 → -346. Binary crumbs below a millionth of a
+// cent are no money. Not-a-number and infinities are 0.
+qint64 toCents(double value);
+inline double fromCents(qint64 cents) { return double(cents) / 100.0; }
+inline double toMoney(double value) { return fromCents(toCents(value)); }
+
+// A quantity at a price, to the cent: what one line of a bill or a pay slip shows and keeps (1.5 × 33.33 → 50.00).
+inline double moneyProduct(double quantity, double price) { return toMoney(quantity * price); }
+// Two quantities each at its own price (days at the day rate and pieces at the piece rate), each product to the
+// cent, so that the parts shown apart add up to the amount.
+inline double moneyProducts(double quantity, double price, double otherQuantity, double otherPrice)
+{
+    return fromCents(toCents(quantity * price) + toCents(otherQuantity * otherPrice));
+}
+
+// Money as the grids show it: two decimals rounded as toCents rounds, no group separators, and no "-0.00" for a
+// sum that is zero but for its last bits (2.8 → "2.80", -3.456 → "-3.46", 49.995 → "50.00").
 QString toMoneyText(double value);
 
 // "#,###.00": group separators, two decimals, no leading zero (1234.5 → "1,234.50", 0 → ".00").

@@ -58,6 +58,19 @@ bool isChooserElement(const QString &name)
     return name.startsWith(QLatin1String("Combo"));
 }
 
+// The amount a rule computes from its factors' values, the one way the field shows it and a save stores it.
+template <typename ValueOf>
+double amountOf(const AmountRule &rule, const ValueOf &value)
+{
+    if (rule.inCents)
+        return Numbers::moneyProducts(value(rule.factorA), value(rule.factorB), value(rule.factorC),
+                                      value(rule.factorD));
+    double amount = value(rule.factorA) * value(rule.factorB);
+    if (!rule.factorC.isEmpty())
+        amount += value(rule.factorC) * value(rule.factorD);
+    return amount;
+}
+
 QList<std::pair<Kind, FormAction>> &formActions()
 {
     static QList<std::pair<Kind, FormAction>> actions;
@@ -460,11 +473,10 @@ void EntryForm::updateSaveButton()
 void EntryForm::recomputeAmount()
 {
     const AmountRule &rule = *m_description.amount;
-    const auto value = [this](const QString &name) { return Numbers::leadingNumber(fieldText(name)); };
-    double amount = value(rule.factorA) * value(rule.factorB);
-    if (!rule.factorC.isEmpty())
-        amount += value(rule.factorC) * value(rule.factorD);
-    setFieldText(rule.target, Numbers::toText(amount));
+    const auto value = [this](const QString &name) {
+        return name.isEmpty() ? 0.0 : Numbers::leadingNumber(fieldText(name));
+    };
+    setFieldText(rule.target, Numbers::toText(amountOf(rule, value)));
 }
 
 void EntryForm::computeFixedAmount(QVariantList &row) const
@@ -492,11 +504,8 @@ void EntryForm::computeFixedAmount(QVariantList &row) const
         const int at = position(widget);
         return at < 0 ? 0.0 : row.at(at).toDouble();
     };
-    double amount = value(rule.factorA) * value(rule.factorB);
-    if (!rule.factorC.isEmpty())
-        amount += value(rule.factorC) * value(rule.factorD);
     if (const int at = position(rule.target); at >= 0)
-        row[at] = amount;
+        row[at] = amountOf(rule, value);
 }
 
 QVariantList EntryForm::rowValues() const

@@ -568,7 +568,7 @@ EntryDescription labour()
     s.deleteQuestion = QStringLiteral("是否要删除当前这条用工记录？");
     s.plotLotsField = QStringLiteral("ComPC");
     s.amount = AmountRule{QStringLiteral("txtJE"), QStringLiteral("txtTS"), QStringLiteral("Combo2_3"),
-                          QStringLiteral("txtJS"), QStringLiteral("Combo2_4"), true};
+                          QStringLiteral("txtJS"), QStringLiteral("Combo2_4"), true, true};
     return s;
 }
 

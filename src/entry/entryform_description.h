@@ -115,6 +115,8 @@ struct AmountRule {
     // The amount is always the computed one: its field is read-only and a save writes the sum of the values
     // being saved, chooser prices included.
     bool fixed = false;
+    // Money kept in cents: each product rounded to the cent, as the line shows it.
+    bool inCents = false;
 };
 
 // A record other records copy (a worker) is never deleted while they do: the form offers to set its state

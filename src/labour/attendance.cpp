@@ -332,7 +332,8 @@ SaveResult save(const QList<Change> &changes, const QString &window)
         if (c.type == Change::Type::Add || e.days != values[AtDays].toDouble() || e.pieces != values[AtPieces].toDouble()) {
             values[AtDays] = e.days;
             values[AtPieces] = e.pieces;
-            values[AtAmount] = e.days * values[AtDayRate].toDouble() + e.pieces * values[AtPieceRate].toDouble();
+            values[AtAmount] = Numbers::moneyProducts(e.days, values[AtDayRate].toDouble(), e.pieces,
+                                                      values[AtPieceRate].toDouble());
         }
         if (c.type == Change::Type::Add) {
             change.action = History::Action::Add;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/numbers.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -58,8 +60,8 @@ struct Entry {
 
     double quantity(Mode mode) const { return mode == Mode::Days ? days : pieces; }
     void setQuantity(Mode mode, double value);
-    // Days at the day rate and pieces at the piece rate, as the entry form computes it.
-    double computedAmount() const { return days * dayRate + pieces * pieceRate; }
+    // Days at the day rate and pieces at the piece rate, each to the cent, as the entry form computes it.
+    double computedAmount() const { return Numbers::moneyProducts(days, dayRate, pieces, pieceRate); }
 };
 
 struct SettledSpan {

@@ -154,11 +154,17 @@ double AttendanceModel::cellSum(int row, int column) const
 
 double AttendanceModel::rowSum(int row, bool amount) const
 {
+    // Amounts add up in cents, each entry's to the cent as its pay slip line shows it.
     double sum = 0;
+    qint64 cents = 0;
     for (int c = FirstDayColumn; c < totalColumn(); ++c)
-        for (const Entry &e : m_current.value(key(row, c)))
-            sum += amount ? e.quantity(m_mode) * (m_mode == Mode::Days ? e.dayRate : e.pieceRate) : e.quantity(m_mode);
-    return sum;
+        for (const Entry &e : m_current.value(key(row, c))) {
+            if (amount)
+                cents += Numbers::toCents(e.quantity(m_mode) * (m_mode == Mode::Days ? e.dayRate : e.pieceRate));
+            else
+                sum += e.quantity(m_mode);
+        }
+    return amount ? Numbers::fromCents(cents) : sum;
 }
 
 QString AttendanceModel::unitOf(int row) const
@@ -362,18 +368,21 @@ void AttendanceModel::discardChanges()
 AttendanceModel::Totals AttendanceModel::totals() const
 {
     Totals t;
+    qint64 dayCents = 0, pieceCents = 0;
     for (auto it = m_current.cbegin(); it != m_current.cend(); ++it) {
         const int row = it.key() / 1000;
         for (const Entry &e : it.value()) {
             t.days += e.days;
-            t.dayAmount += e.days * e.dayRate;
-            t.pieceAmount += e.pieces * e.pieceRate;
+            dayCents += Numbers::toCents(e.days * e.dayRate);
+            pieceCents += Numbers::toCents(e.pieces * e.pieceRate);
             if (e.pieces != 0) {
                 const QString unit = m_sheet.workers[row].unit.isEmpty() ? QStringLiteral("件") : m_sheet.workers[row].unit;
                 t.pieces[unit] += e.pieces;
             }
         }
     }
+    t.dayAmount = Numbers::fromCents(dayCents);
+    t.pieceAmount = Numbers::fromCents(pieceCents);
     return t;
 }
 
@@ -402,12 +411,13 @@ QVariant AttendanceModel::data(const QModelIndex &index, int role) const
         if (column == CrewColumn)
             return total ? QString() : m_sheet.workers[row].crew;
         if (column == amountColumn()) {
-            double sum = 0;
+            qint64 cents = 0;
             for (int r = 0; r < (total ? workerCount() : 1); ++r)
-                sum += rowSum(total ? r : row, true);
-            if (sum == 0 && !total)
+                cents += Numbers::toCents(rowSum(total ? r : row, true));
+            if (cents == 0 && !total)
                 return QVariant();
-            return plain ? QVariant(std::round(sum * 100) / 100) : QVariant(Numbers::toMoneyText(sum));
+            const double sum = Numbers::fromCents(cents);
+            return plain ? QVariant(sum) : QVariant(Numbers::toMoneyText(sum));
         }
         // Days add up across workers; pieces only within one unit.
         QHash<QString, double> byUnit;

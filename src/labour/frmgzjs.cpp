@@ -72,6 +72,12 @@ QString who(const Wages::WorkerSums &s)
     return s.phone.isEmpty() ? s.name : QStringLiteral("%1（%2）").arg(s.name, s.phone);
 }
 
+// Money added in cents, so that a total is exactly its rows added up.
+void addMoney(double &total, double amount)
+{
+    total = Numbers::fromCents(Numbers::toCents(total) + Numbers::toCents(amount));
+}
+
 bool isOwed(double owed)
 {
     return owed >= Wages::Cent;
@@ -226,12 +232,12 @@ void frmGZJS::showRows(const QList<Wages::WorkerSums> &rows)
                       s.owed() <= -Wages::Cent ? QStringLiteral("多付 %1 元").arg(money(-s.owed())) : QString(),
                       s.workerId});
         total.days += s.days;
-        total.dayWages += s.dayWages;
+        addMoney(total.dayWages, s.dayWages);
         total.pieces += s.pieces;
-        total.pieceWages += s.pieceWages;
-        total.earned += s.earned;
-        total.advances += s.advances;
-        total.settlements += s.settlements;
+        addMoney(total.pieceWages, s.pieceWages);
+        addMoney(total.earned, s.earned);
+        addMoney(total.advances, s.advances);
+        addMoney(total.settlements, s.settlements);
         if (s.pieces != 0)
             units.insert(s.unit);
     }
@@ -365,7 +371,7 @@ void frmGZJS::settle()
         }
         candidates << s.workerId;
         if (isOwed(s.owed()))
-            owed += std::round(s.owed() * 100.0) / 100.0;
+            addMoney(owed, s.owed());
         else if (s.owed() <= -Wages::Cent)
             ++overpaid;
     }

@@ -196,6 +196,35 @@ private:
         m_y += 8;
     }
 
+    // The columns' widths in millimetres: their shares of the table, widened where a header would not fit on
+    // one line ("日工资(元/天)" must not break at its slash), the room taken from the columns that have some to
+    // spare. On paper too narrow for every header on one line the shares stand and headers wrap.
+    QList<double> columnWidths(const QList<TableColumn> &columns) const
+    {
+        const QFontMetricsF metrics(m_cellBold, &m_device);
+        QList<double> widths, least;
+        double needed = 0;
+        for (const TableColumn &c : columns) {
+            widths << c.share * m_width;
+            // Half a millimetre more than measured: the text engine's layout is not the metrics' to the point.
+            least << metrics.horizontalAdvance(c.header) / m_unitX + 2 * CellPadding + 0.5;
+            needed += least.last();
+        }
+        if (needed > m_width)
+            return widths;
+        double missing = 0, spare = 0;
+        for (int c = 0; c < widths.size(); ++c) {
+            if (widths[c] < least[c])
+                missing += least[c] - widths[c];
+            else
+                spare += widths[c] - least[c];
+        }
+        for (int c = 0; c < widths.size() && missing > 0; ++c)
+            widths[c] = widths[c] < least[c] ? least[c]
+                                             : widths[c] - (widths[c] - least[c]) * missing / spare;
+        return widths;
+    }
+
     void tableRow(const QList<TableColumn> &columns, const QStringList &cells, const QFont &f, double height,
                   bool shaded)
     {
@@ -203,8 +232,9 @@ private:
             m_painter.fillRect(box(0, m_y, m_width, height), QColor(0xEE, 0xEE, 0xEE));
         double x = 0;
         rule(0, m_y, m_width, m_y);
+        const QList<double> widths = columnWidths(columns);
         for (int c = 0; c < columns.size(); ++c) {
-            const double w = columns[c].share * m_width;
+            const double w = widths[c];
             rule(x, m_y, x, m_y + height);
             text(x + CellPadding, m_y, w - 2 * CellPadding, height, cells.value(c), f,
                  shaded ? Qt::AlignHCenter : columns[c].number ? Qt::AlignRight : Qt::AlignLeft, true);
@@ -219,10 +249,10 @@ private:
     double rowHeight(const QList<TableColumn> &columns, const QStringList &cells, const QFont &f, double least) const
     {
         double height = least;
+        const QList<double> widths = columnWidths(columns);
         for (int c = 0; c < columns.size(); ++c)
             if (!cells.value(c).isEmpty())
-                height = std::max(height, heightOf(cells[c], f, columns[c].share * m_width - 2 * CellPadding)
-                                              + 2 * CellPadding);
+                height = std::max(height, heightOf(cells[c], f, widths[c] - 2 * CellPadding) + 2 * CellPadding);
         return height;
     }
 

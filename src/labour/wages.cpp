@@ -20,10 +20,19 @@ namespace {
 
 const QString Active = QStringLiteral("在职");
 
-double cents(double value)
-{
-    return std::round(value * 100.0) / 100.0;
-}
+// Money summed in cents, each addend to the cent first, as its line shows it.
+class CentSum {
+public:
+    void add(double amount, qint64 times = 1) { m_cents += Numbers::toCents(amount) * times; }
+    double value() const { return Numbers::fromCents(m_cents); }
+
+private:
+    qint64 m_cents = 0;
+};
+
+struct MoneySums {
+    CentSum dayWages, pieceWages, earned, advances, settlements;
+};
 
 // Dates are stored as yyyy-MM-dd text, so a period is one bound range of the date column.
 QVariantList range(const Period &p)
@@ -180,18 +189,18 @@ std::optional<QList<WorkerSums>> workerSums(const Period &period, bool allActive
     if (!period.isValid())
         return QList<WorkerSums>{};
     // Two grouped reads over the date range (the (ygdate, yggrid, …) and (gzdate) indexes), then the
-    // workers and the settled periods, both small.
+    // workers and the settled periods, both small. Money is not summed by the database: each entry counts
+    // to the cent, as its line shows it, so the entries alike are counted and their cents added here.
     const auto labour = Module1::ExecuteSQL(
-        QStringLiteral("select yggrid, sum(ygts), sum(ygts*ygrgz), sum(ygjs), sum(ygjs*ygjjdj), sum(ygje), "
-                       "min(yggrName), min(yggrdh) from ygb where ygdate>=? and ygdate<=? group by yggrid"),
+        QStringLiteral("select yggrid, ygts, ygrgz, ygjs, ygjjdj, ygje, count(*), min(yggrName), min(yggrdh) "
+                       "from ygb where ygdate>=? and ygdate<=? group by yggrid, ygts, ygrgz, ygjs, ygjjdj, ygje"),
         range(period));
     if (!labour)
         return std::nullopt;
     const auto payments = Module1::ExecuteSQL(
-        QStringLiteral("select gzgrid, sum(case when gzlb=? then gzje else 0 end), "
-                       "sum(case when gzlb=? then gzje else 0 end), min(gzgrName), min(gzgrdh) "
-                       "from gzb where gzdate>=? and gzdate<=? group by gzgrid"),
-        QVariantList{Advance, Settling} + range(period));
+        QStringLiteral("select gzgrid, gzlb, gzje, count(*), min(gzgrName), min(gzgrdh) "
+                       "from gzb where gzdate>=? and gzdate<=? group by gzgrid, gzlb, gzje"),
+        range(period));
     if (!payments)
         return std::nullopt;
     const auto known = workers();
@@ -200,27 +209,43 @@ std::optional<QList<WorkerSums>> workerSums(const Period &period, bool allActive
         return std::nullopt;
 
     QHash<QString, WorkerSums> byId;
+    QHash<QString, MoneySums> money;
     const auto sumsOf = [&byId](const QString &id) -> WorkerSums & {
         WorkerSums &s = byId[id];
         s.workerId = id;
         return s;
     };
     for (int r = 0; r < labour->RecordCount(); ++r) {
-        WorkerSums &s = sumsOf(labour->text(r, 0).trimmed());
-        s.days = labour->number(r, 1);
-        s.dayWages = labour->number(r, 2);
-        s.pieces = labour->number(r, 3);
-        s.pieceWages = labour->number(r, 4);
-        s.earned = labour->number(r, 5);
+        const QString id = labour->text(r, 0).trimmed();
+        WorkerSums &s = sumsOf(id);
+        MoneySums &m = money[id];
+        const qint64 count = qint64(labour->number(r, 6));
+        const double days = labour->number(r, 1), pieces = labour->number(r, 3);
+        s.days += days * double(count);
+        s.pieces += pieces * double(count);
+        m.dayWages.add(days * labour->number(r, 2), count);
+        m.pieceWages.add(pieces * labour->number(r, 4), count);
+        m.earned.add(labour->number(r, 5), count);
         s.hasRecords = true;
-        describe(s, *known, labour->text(r, 6), labour->text(r, 7));
+        describe(s, *known, labour->text(r, 7), labour->text(r, 8));
     }
     for (int r = 0; r < payments->RecordCount(); ++r) {
-        WorkerSums &s = sumsOf(payments->text(r, 0).trimmed());
-        s.advances = payments->number(r, 1);
-        s.settlements = payments->number(r, 2);
+        const QString id = payments->text(r, 0).trimmed();
+        WorkerSums &s = sumsOf(id);
+        // Money handed over is paid whatever its kind says: what is not a settlement counts as advanced,
+        // on the list as on the slip.
+        (payments->text(r, 1).trimmed() == Settling ? money[id].settlements : money[id].advances)
+            .add(payments->number(r, 2), qint64(payments->number(r, 3)));
         s.hasRecords = true;
-        describe(s, *known, payments->text(r, 3), payments->text(r, 4));
+        describe(s, *known, payments->text(r, 4), payments->text(r, 5));
+    }
+    for (auto m = money.cbegin(); m != money.cend(); ++m) {
+        WorkerSums &s = byId[m.key()];
+        s.dayWages = m->dayWages.value();
+        s.pieceWages = m->pieceWages.value();
+        s.earned = m->earned.value();
+        s.advances = m->advances.value();
+        s.settlements = m->settlements.value();
     }
     if (allActive)
         for (auto w = known->cbegin(); w != known->cend(); ++w)
@@ -267,25 +292,31 @@ std::optional<QList<Slip>> slips(const QStringList &workerIds, const Period &per
         if (!lines || !paid)
             return std::nullopt;
         WorkerSums &s = slip.sums;
+        MoneySums m;
         for (int r = 0; r < lines->RecordCount(); ++r) {
             Line line{lines->text(r, 0).trimmed(), lines->text(r, 1).trimmed(), lines->text(r, 2).trimmed(),
                       lines->number(r, 3),         lines->number(r, 4),         lines->number(r, 5),
-                      lines->number(r, 6),         lines->number(r, 7)};
+                      lines->number(r, 6),         Numbers::toMoney(lines->number(r, 7))};
             s.days += line.days;
-            s.dayWages += line.days * line.dayRate;
+            m.dayWages.add(line.days * line.dayRate);
             s.pieces += line.pieces;
-            s.pieceWages += line.pieces * line.pieceRate;
-            s.earned += line.amount;
+            m.pieceWages.add(line.pieces * line.pieceRate);
+            m.earned.add(line.amount);
             slip.lines << line;
             describe(s, *known, lines->text(r, 8), lines->text(r, 9));
         }
         for (int r = 0; r < paid->RecordCount(); ++r) {
-            Payment payment{paid->text(r, 0).trimmed(), paid->text(r, 1).trimmed(), paid->number(r, 2),
+            Payment payment{paid->text(r, 0).trimmed(), paid->text(r, 1).trimmed(), Numbers::toMoney(paid->number(r, 2)),
                             paid->text(r, 3).trimmed()};
-            (payment.kind == Settling ? s.settlements : s.advances) += payment.amount;
+            (payment.kind == Settling ? m.settlements : m.advances).add(payment.amount);
             slip.payments << payment;
             describe(s, *known, paid->text(r, 4), paid->text(r, 5));
         }
+        s.dayWages = m.dayWages.value();
+        s.pieceWages = m.pieceWages.value();
+        s.earned = m.earned.value();
+        s.advances = m.advances.value();
+        s.settlements = m.settlements.value();
         describe(s, *known, {}, {});
         s.hasRecords = !slip.lines.isEmpty() || !slip.payments.isEmpty();
         s.state = coverage(settled->value(s.workerId), period);
@@ -327,7 +358,7 @@ SettleOutcome settle(const QStringList &workerIds, const Period &period, const Q
     const Kinds::KindInfo &payments = Kinds::info(Kind::GZ);
     const QString now = Dates::toText(Clock::now());
     int settled = 0;
-    double paidNow = 0;
+    CentSum paidNow;
     for (const QString &rawId : workerIds) {
         const QString id = rawId.trimmed();
         const auto overlapping = settlementsOverlapping(id, period);
@@ -353,7 +384,7 @@ SettleOutcome settle(const QStringList &workerIds, const Period &period, const Q
             outcome.refusals << QStringLiteral("%1：%2 没有用工和付款记录，无需结清。").arg(who(s), period.text());
             continue;
         }
-        const double owed = cents(s.owed());
+        const double owed = s.owed(); // whole cents: paying it leaves nothing owed
         QString memo;
         if (owed >= Cent) {
             const QVariantList row{QString(), id, s.name, s.phone, Settling, owed, Dates::toText(period.to),
@@ -374,7 +405,7 @@ SettleOutcome settle(const QStringList &workerIds, const Period &period, const Q
             change.note = QStringLiteral("结清");
             if (!History::record(change))
                 return outcome;
-            paidNow += owed;
+            paidNow.add(owed);
             memo = QStringLiteral("结算付款 %1 元").arg(Numbers::toMoneyText(owed));
         } else if (owed <= -Cent) {
             memo = QStringLiteral("多付 %1 元").arg(Numbers::toMoneyText(-owed));
@@ -383,7 +414,7 @@ SettleOutcome settle(const QStringList &workerIds, const Period &period, const Q
             QStringLiteral("insert into jqb (jqID, jqgrid, jqgrName, jqstart, jqend, jqje, jquser, jqtime, jqmemo) "
                            "values (?, ?, ?, ?, ?, ?, ?, ?, ?) on conflict do nothing"),
             {QString(), id, cut(s.name, "jqgrName"), Dates::toText(period.from), Dates::toText(period.to),
-             cents(s.earned), cut(user, "jquser"), now, memo});
+             s.earned, cut(user, "jquser"), now, memo});
         if (settlementId.isEmpty())
             return outcome;
         const auto after = settlementRow(settlementId);
@@ -405,7 +436,7 @@ SettleOutcome settle(const QStringList &workerIds, const Period &period, const Q
         return outcome;
     outcome.ok = true;
     outcome.settled = settled;
-    outcome.paidNow = paidNow;
+    outcome.paidNow = paidNow.value();
     return outcome;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/numbers.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -30,7 +32,8 @@ Period monthOf(const QDate &day);
 Period monthBefore(const QDate &day);
 Period yearOf(const QDate &day);
 
-// Less than a cent is no money owed: sums of doubles leave such crumbs.
+// Less than a cent is no money owed. Every amount here is whole cents (a line's as it shows, sums added in
+// cents), so this only tells owed from overpaid.
 inline constexpr double Cent = 0.005;
 
 struct WorkerSums {
@@ -39,6 +42,7 @@ struct WorkerSums {
     QString phone;
     QString crew;
     QString unit;  // of the piece rate: 筐 or 公斤
+    // The money is in whole cents: each entry's part to the cent, as its pay slip line shows it, then added.
     double days = 0;
     double dayWages = 0;   // days × the day rate stored with each entry
     double pieces = 0;
@@ -49,9 +53,9 @@ struct WorkerSums {
     bool hasRecords = false;
     enum class State { Open, Partly, Settled } state = State::Open;
 
-    double paid() const { return advances + settlements; }
-    // Negative: paid more than earned.
-    double owed() const { return earned - paid(); }
+    double paid() const { return Numbers::fromCents(Numbers::toCents(advances) + Numbers::toCents(settlements)); }
+    // Negative: paid more than earned. To the cent, so that paying it leaves nothing owed.
+    double owed() const { return Numbers::fromCents(Numbers::toCents(earned) - Numbers::toCents(paid())); }
 };
 
 // "已结清", "部分结清" or "未结清".
@@ -72,7 +76,7 @@ struct Line {
     double dayRate = 0;
     double pieces = 0;
     double pieceRate = 0;
-    double amount = 0;
+    double amount = 0; // the stored amount, to the cent
 };
 
 struct Payment {
