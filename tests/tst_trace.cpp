@@ -520,11 +520,12 @@ private slots:
         trace->click();
         QCOMPARE(sheetOf, Lot);
 
-        // An ordinary user's menu entry is greyed, and the search does not open.
+        // An ordinary user, who may issue certificates, looks them up as well.
         session().CurrentUserRight = OrdinaryRight;
         ui->clear();
+        ui->onDialog = [&](QDialog *) { return int(QDialog::Rejected); };
         Harvest::openTraceSearch(&main);
-        QVERIFY(ui->dialogsRun.isEmpty());
+        QCOMPARE(ui->dialogsRun, QStringList{"frmTraceSearch"});
     }
 };
 

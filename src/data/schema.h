@@ -36,7 +36,7 @@ struct Table {
 };
 
 // The schema version this program writes (SQLite's user_version).
-constexpr int CurrentVersion = 9;
+constexpr int CurrentVersion = 10;
 
 // The year of a date kept as text (its first four characters), written as the indexes that group by it
 // have it: the database uses such an index only for the very same expression.
