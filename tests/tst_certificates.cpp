@@ -866,6 +866,9 @@ private slots:
                                                                                  : (word.box.center().x() < 595.3 / 2 ? 0 : 1);
             QVERIFY(part >= 0 && part < 2);
             parts[part] += word.text;
+            // Everything inside the part's frame (1.5 mm in from the edge of its 75 mm page).
+            if (paper == int(CertificatePrint::Paper::Certificate))
+                QVERIFY2(word.box.bottom() < 212.6 - 1.5 / 25.4 * 72, qPrintable(word.text));
         }
         QStringList expected{Certificates::PromiseHeading, QStringLiteral("生产者盖章或签名：")};
         for (const QString &promise : Certificates::promises())
@@ -1080,7 +1083,7 @@ private slots:
         QCOMPARE(changes.first().action, History::Action::Modify);
         QCOMPARE(changes.first().record, number);
         QCOMPARE(changes.first().note, QStringLiteral("作废：产品名称写错"));
-        QCOMPARE(changes.first().changedColumns(), (QStringList{"hgzzf", "hgzzfuser", "hgzzftime", "hgzzfyy"}));
+        QCOMPARE(changes.first().changedColumns(), (QStringList{"hgzzf", "hgzzftime", "hgzzfuser", "hgzzfyy"}));
         // The register keeps it, marked.
         const QModelIndex mark = window.grdCertificates->model()->index(1, 8);
         QCOMPARE(window.grdCertificates->model()->index(1, 0).data().toString(), number);

@@ -85,7 +85,7 @@ void fillSeason(TestDatabase &db)
     qt("q4", "1002", "修剪", "2026-02-12", "2026-02-13"); // another plot
 
     const auto certificate = [&db](const char *number, const char *date, const char *buyer) {
-        db.exec("insert into hgzb values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        db.exec("insert into hgzb (hgzID, hgzdate, hgzproduct, hgzsl, hgzcd, hgzscz, hgzlx, hgzyj, hgzbuyer, hgzlots, hgzuser, hgztime, hgzbd, hgzmemo) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                 {number, date, "苹果", 0.0, "山东省烟台市", "东园果园", "13800000000", "自我承诺", buyer, "", "admin",
                  QString::fromUtf8(date) + " 10:00:00", 0.0, ""});
     };
