@@ -10,6 +10,7 @@
 #include "data/history.h"
 #include "data/kinds.h"
 #include "formtest.h"
+#include "maintenancetest.h"
 #include "harvest/certificateprint.h"
 #include "harvest/certificates.h"
 #include "harvest/frmhgzjl.h"
@@ -1029,6 +1030,36 @@ private slots:
             QSKIP("zbarimg is not installed: the QR code was not read back");
         QCOMPARE(decoded, expectedQrText(number, lots, QStringLiteral("红富士苹果"), QStringLiteral("900公斤"),
                                          QStringLiteral("2026-09-16")));
+    }
+
+    // A database of the version before gains the register's new columns at its next start (a file by its
+    // upgrade step, a server database table by table); its certificates keep their former wording.
+    void anOlderDatabaseGainsTheCertificateColumns()
+    {
+        seedLots(*db);
+        seedProducer(*db);
+        QCOMPARE(Certificates::issue(request({{LotA, {}, 100}}), "老王", "test").status, Outcome::Issued);
+        if (Database::engine() == Database::Engine::PostgreSQL) {
+            for (const QString &column : {"hgzbs", "hgzcsrq", "hgzbgbh", "hgzjcjg", "hgzzf", "hgzzfuser", "hgzzftime", "hgzzfyy"})
+                db->exec(QStringLiteral("alter table hgzb drop column ") + column);
+            Database::close();
+        } else {
+            Database::close();
+            Database::releaseFileLock();
+            MaintenanceTest::RawConnection(db->path(), SQLITE_OPEN_READWRITE).exec(MaintenanceTest::backToVersion(9));
+            QCOMPARE(Database::schemaVersion(db->path()), 9);
+        }
+        const Database::OpenResult opened = Database::open(db->path());
+        QVERIFY2(opened.ok, qPrintable(opened.error));
+        QVERIFY2(opened.upgrades.join(' ').contains(QStringLiteral("作废")), qPrintable(opened.upgrades.join(' ')));
+        const auto found = Certificates::certificates({QStringLiteral("HGZ20260915-001")});
+        QVERIFY(found && found->size() == 1);
+        QCOMPARE(found->first().form, 0);
+        QVERIFY(!found->first().voided);
+        QCOMPARE(Certificates::lots({LotA})->first().certified, 100.0);
+        QCOMPARE(Certificates::withdraw(QStringLiteral("HGZ20260915-001"), QStringLiteral("开错了"), "老王", "test").status,
+                 Outcome::Voided);
+        QCOMPARE(Certificates::lots({LotA})->first().certified, 0.0);
     }
 
     // ---- withdrawing (作废) ----
