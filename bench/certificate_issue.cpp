@@ -59,7 +59,7 @@ bool fill()
             continue; // lots for the certificates the benchmark issues
         const QString number = QStringLiteral("HGZ") + dayOf(i).toString(QStringLiteral("yyyyMMdd"))
             + QStringLiteral("-%1").arg(i % 20 + 1, 3, 10, QLatin1Char('0'));
-        if (!Module1::ExecuteCommand(QStringLiteral("insert into hgzb values (?, ?, '红富士苹果', 300, '山东省栖霞市东院头村', "
+        if (!Module1::ExecuteCommand(QStringLiteral("insert into hgzb (hgzID, hgzdate, hgzproduct, hgzsl, hgzcd, hgzscz, hgzlx, hgzyj, hgzbuyer, hgzlots, hgzuser, hgztime, hgzbd, hgzmemo) values (?, ?, '红富士苹果', 300, '山东省栖霞市东院头村', "
                                                     "'东院果品专业合作社', '13805350000', '自我承诺', ?, ?, '老王', ?, 0, '')"),
                                      {number, dayOf(i).toString(Qt::ISODate), i % 3 ? QString() : QStringLiteral("烟台果品批发市场"),
                                       lotCode(i), dayOf(i).toString(Qt::ISODate) + QStringLiteral(" 10:00:00")})

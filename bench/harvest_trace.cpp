@@ -87,7 +87,7 @@ std::vector<std::string> fillHarvest(const QString &path)
     sqlite3_finalize(lot);
 
     sqlite3_stmt *certificate = nullptr;
-    sqlite3_prepare_v2(db, "insert into hgzb values (?,?,'苹果',60,'山东省烟台市','果园','138','自我承诺','超市',?,'admin',?,0,'')",
+    sqlite3_prepare_v2(db, "insert into hgzb (hgzID, hgzdate, hgzproduct, hgzsl, hgzcd, hgzscz, hgzlx, hgzyj, hgzbuyer, hgzlots, hgzuser, hgztime, hgzbd, hgzmemo) values (?,?,'苹果',60,'山东省烟台市','果园','138','自我承诺','超市',?,'admin',?,0,'')",
                        -1, &certificate, nullptr);
     sqlite3_stmt *line = nullptr;
     sqlite3_prepare_v2(db, "insert into hgzcs values (?,?,?,?,30)", -1, &line, nullptr);

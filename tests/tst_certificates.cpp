@@ -10,11 +10,15 @@
 #include "data/history.h"
 #include "data/kinds.h"
 #include "formtest.h"
+#include "maintenancetest.h"
 #include "harvest/certificateprint.h"
 #include "harvest/certificates.h"
 #include "harvest/frmhgzjl.h"
 #include "harvest/frmkjhgz.h"
 #include "harvest/frmsczxx.h"
+#include "harvest/frmtracesearch.h"
+#include "harvest/tracesheet.h"
+#include "data/lots.h"
 #include "harvest/harvestwindows.h"
 #include "othercomputer.h"
 #include "pdftext.h"
@@ -310,14 +314,18 @@ private slots:
         QCOMPARE(window.txtOrigin->text(), Origin);
         QCOMPARE(window.txtContact->text(), Contact);
         QCOMPARE(window.dtIssue->date(), Now.date());
-        QCOMPARE(window.lblCommitment->text(), Certificates::CommitmentText);
-        // The producer's usual basis is ticked.
+        QCOMPARE(window.lblCommitment->text(), Certificates::commitmentText());
+        // The producer's usual basis is ticked; the test report is asked only beside a test.
         QVERIFY(!window.chkBasis[0]->isChecked() && !window.chkBasis[1]->isChecked());
         QVERIFY(window.chkBasis[2]->isChecked() && window.chkBasis[3]->isChecked());
+        QVERIFY(!window.txtReport->isEnabled() && !window.txtLaboratory->isEnabled());
 
         window.setWeight(LotA, QStringLiteral("300"));
         QCOMPARE(window.lblTotal->text(), QStringLiteral("合计数量：300 公斤"));
         window.chkBasis[0]->setChecked(true);
+        QVERIFY(window.txtReport->isEnabled() && window.txtLaboratory->isEnabled());
+        window.txtReport->setText(QStringLiteral("YT-2026-0912"));
+        window.txtLaboratory->setText(QStringLiteral("烟台市农产品质量检测中心"));
         window.txtBuyer->setText(QStringLiteral("烟台鲜果批发市场张三"));
         QVERIFY(window.issue());
         const QString number = QStringLiteral("HGZ20260915-001");
@@ -326,7 +334,8 @@ private slots:
         QCOMPARE(db->rows("select * from hgzb"),
                  (QList<QVariantList>{{number, Day, "红富士苹果", 300.0, Origin, ProducerName, Contact,
                                        "委托检测,内部质量控制,自我承诺", "烟台鲜果批发市场张三", "东坡1号-20260915-01", "老王",
-                                       "2026-09-15 10:30:00", 0.0, ""}}));
+                                       "2026-09-15 10:30:00", 0.0, "", 1.0, Day, "YT-2026-0912",
+                                       "烟台市农产品质量检测中心", 0.0, "", "", ""}}));
         const QList<QVariantList> lines = db->rows("select hchgzid, hccsid, hccode, hcsl from hgzcs");
         QCOMPARE(lines, (QList<QVariantList>{{number, LotA, "东坡1号-20260915-01", 300.0}}));
         QCOMPARE(Certificates::lots({LotA})->first().certified, 300.0);
@@ -360,10 +369,17 @@ private slots:
                   QStringLiteral("300公斤"), Origin, ProducerName, Contact, QStringLiteral("2026-09-15"),
                   QStringLiteral("东坡1号-20260915-01"), QStringLiteral("烟台鲜果批发市场张三"),
                   QStringLiteral("☑委托检测"), QStringLiteral("☐自我检测"), QStringLiteral("☑内部质量控制"),
-                  QStringLiteral("☑自我承诺"), Certificates::CommitmentText})
+                  QStringLiteral("☑自我承诺"), QStringLiteral("检测报告编号：YT-2026-0912（检测机构：烟台市农产品质量检测中心）"),
+                  QStringLiteral("采收日期：2026-09-15"), Certificates::PromiseHeading,
+                  QStringLiteral("☑不使用禁用农药兽药、停用兽药和非法添加物"), QStringLiteral("☑常规农药兽药残留不超标"),
+                  QStringLiteral("☑对承诺的真实性负责"), QStringLiteral("生产者盖章或签名：")})
                 QVERIFY2(flat.contains(normalised(expected)), qPrintable(QStringLiteral("page %1 lacks %2:\n%3").arg(p + 1).arg(expected, text)));
             QVERIFY(!flat.contains(QStringLiteral("补打")));
+            QVERIFY(!flat.contains(normalised(Certificates::FormerCommitmentText)));
         }
+        // The message after saving names what was saved.
+        QVERIFY2(ui->messageTexts().contains(QStringLiteral("合格证已保存为：") + QDir::toNativeSeparators(pdf)),
+                 qPrintable(ui->messageTexts().join('\n')));
         QVERIFY(pages[0].join(' ').contains(QStringLiteral("购货方留存")));
         QVERIFY(pages[1].join(' ').contains(QStringLiteral("存根")));
         QVERIFY(pages[1].join(' ').contains(QStringLiteral("开具人")));
@@ -521,14 +537,14 @@ private slots:
                                              QStringLiteral("烟富3号红富士苹果"), QStringLiteral("750.5公斤"), Day));
     }
 
-    void lotsOfSeveralDaysOrVarietiesAreRefused_data()
+    void lotsOfSeveralVarietiesAreRefused_data()
     {
         QTest::addColumn<QStringList>("lots");
-        QTest::newRow("two days") << QStringList{LotA, LotC};
         QTest::newRow("two varieties") << QStringList{LotA, LotD};
+        QTest::newRow("two varieties, two days") << QStringList{LotC, LotD};
     }
 
-    void lotsOfSeveralDaysOrVarietiesAreRefused()
+    void lotsOfSeveralVarietiesAreRefused()
     {
         QFETCH(QStringList, lots);
         seedLots(*db);
@@ -536,12 +552,14 @@ private slots:
         // Handed over from a form: refused before any window opens.
         Harvest::issueCertificate(nullptr, lots);
         QVERIFY(ui->dialogsRun.isEmpty());
-        QVERIFY2(ui->lastMessage().text.contains("同一天采收、同一品种"), qPrintable(ui->lastMessage().text));
-        QVERIFY(ui->lastMessage().text.contains("东坡1号-20260915-01"));
+        QVERIFY2(ui->lastMessage().text.contains("同一品种"), qPrintable(ui->lastMessage().text));
+        QVERIFY(ui->lastMessage().text.contains("西坡-20260915-02"));
         // Put together by other means, the issue itself refuses them.
-        const Outcome outcome = Certificates::issue(request({{lots[0], {}, 10}, {lots[1], {}, 10}}), "老王", "test");
+        Certificates::Request r = request({{lots[0], {}, 10}, {lots[1], {}, 10}});
+        r.date = QDate(2026, 9, 16);
+        const Outcome outcome = Certificates::issue(r, "老王", "test");
         QCOMPARE(outcome.status, Outcome::Refused);
-        QVERIFY(outcome.refusal.contains("同一天采收、同一品种"));
+        QVERIFY(outcome.refusal.contains("同一品种"));
         QCOMPARE(count(*db, "hgzb"), 0);
         QCOMPARE(count(*db, "hgzcs"), 0);
     }
@@ -553,7 +571,7 @@ private slots:
         frmKJHGZ window({LotA});
         window.tick(LotD, true); // 嘎啦 of the same day
         QVERIFY(!window.issue());
-        QVERIFY(ui->lastMessage().text.contains("同一天采收、同一品种"));
+        QVERIFY(ui->lastMessage().text.contains("同一品种"));
         QCOMPARE(count(*db, "hgzb"), 0);
     }
 
@@ -781,9 +799,9 @@ private slots:
         lines.removeFirst();
         QCOMPARE(lines.size(), numbers.size());
         const QHash<QString, QString> expected{
-            {"HGZ20260915-001", "HGZ20260915-001,2026-09-15,红富士苹果,100,东坡1号-20260915-01,张三,老王,0"},
-            {"HGZ20260915-002", "HGZ20260915-002,2026-09-15,红富士苹果,120.5,西坡-20260915-01,,老王,0"},
-            {"HGZ20260916-001", "HGZ20260916-001,2026-09-16,嘎啦苹果,50,西坡-20260915-02,,老王,0"}};
+            {"HGZ20260915-001", "HGZ20260915-001,2026-09-15,红富士苹果,100,东坡1号-20260915-01,张三,老王,0,"},
+            {"HGZ20260915-002", "HGZ20260915-002,2026-09-15,红富士苹果,120.5,西坡-20260915-01,,老王,0,"},
+            {"HGZ20260916-001", "HGZ20260916-001,2026-09-16,嘎啦苹果,50,西坡-20260915-02,,老王,0,"}};
         for (int i = 0; i < numbers.size(); ++i)
             QCOMPARE(lines[i], expected.value(numbers[i]));
     }
@@ -800,22 +818,417 @@ private slots:
         QCOMPARE(found->first().lines.first().lotId, LotB);
     }
 
-    void menusOpenTheWindowsForAdministratorsOnly_data()
+    void menusOpenTheWindowsByRight_data()
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("window");
-        QTest::newRow("生产者信息") << "sczxx" << "frmSCZXX";
-        QTest::newRow("合格证开具记录") << "hgzjl" << "frmHGZJL";
+        QTest::addColumn<bool>("ordinaryOpens");
+        QTest::newRow("生产者信息") << "sczxx" << "frmSCZXX" << false;
+        // Whoever issues certificates may look them up.
+        QTest::newRow("合格证开具记录") << "hgzjl" << "frmHGZJL" << true;
     }
 
-    void menusOpenTheWindowsForAdministratorsOnly()
+    void menusOpenTheWindowsByRight()
     {
         QFETCH(QString, entry);
         QFETCH(QString, window);
+        QFETCH(bool, ordinaryOpens);
         QCOMPARE(runMenuEntry(entry).windows, QStringList{window});
         ui->dialogsRun.clear();
         session().CurrentUserRight = OrdinaryRight;
-        QCOMPARE(runMenuEntry(entry).windows, QStringList{});
+        QCOMPARE(runMenuEntry(entry).windows, ordinaryOpens ? QStringList{window} : QStringList{});
+    }
+
+    // ---- the form of the certificate ----
+
+    // The promise with its three ticked items and the space to seal or sign are on both parts, on either
+    // paper (on an A4 sheet the parts stand side by side: the words are told apart by where they stand).
+    void bothPartsCarryThePromiseAndTheSignature_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::newRow("certificate paper, a part a page") << int(CertificatePrint::Paper::Certificate);
+        QTest::newRow("A4 sheet, the parts side by side") << int(CertificatePrint::Paper::A4Sheet);
+    }
+
+    void bothPartsCarryThePromiseAndTheSignature()
+    {
+        QFETCH(int, paper);
+        seedLots(*db);
+        seedProducer(*db);
+        const Outcome issued = Certificates::issue(request({{LotA, {}, 100}}), "老王", "test");
+        QCOMPARE(issued.status, Outcome::Issued);
+        const QString pdf = db->folder() + QStringLiteral("/parts.pdf");
+        QCOMPARE(CertificatePrint::writePdf(pdf, *Certificates::certificates({issued.certificate.number}),
+                                            CertificatePrint::Paper(paper), false),
+                 QString());
+        QStringList parts(2);
+        for (const PdfText::Word &word : PdfText::words(pdf)) {
+            const int part = paper == int(CertificatePrint::Paper::Certificate) ? word.page - 1
+                                                                                 : (word.box.center().x() < 595.3 / 2 ? 0 : 1);
+            QVERIFY(part >= 0 && part < 2);
+            parts[part] += word.text;
+            // Everything inside the part's frame (1.5 mm in from the edge of its 75 mm page).
+            if (paper == int(CertificatePrint::Paper::Certificate))
+                QVERIFY2(word.box.bottom() < 212.6 - 1.5 / 25.4 * 72, qPrintable(word.text));
+        }
+        QStringList expected{Certificates::PromiseHeading, QStringLiteral("生产者盖章或签名：")};
+        for (const QString &promise : Certificates::promises())
+            expected << QStringLiteral("☑") + promise;
+        for (int part = 0; part < 2; ++part) {
+            const QString text = QString(parts[part]).replace(QChar(0x2EDD), QChar(0x98DF));
+            QVERIFY2(text.contains(normalised(part == 0 ? "购货方留存" : "存根")), qPrintable(text));
+            for (const QString &words : expected)
+                QVERIFY2(text.contains(normalised(words)), qPrintable(QStringLiteral("part %1 lacks %2:\n%3").arg(part + 1).arg(words, text)));
+            QVERIFY(!text.contains(normalised(Certificates::FormerCommitmentText)));
+        }
+    }
+
+    // A certificate issued before this form keeps the wording it was issued with when printed again.
+    void formerCertificatesPrintAsBefore()
+    {
+        seedLots(*db);
+        db->exec(QStringLiteral("insert into hgzb (hgzID, hgzdate, hgzproduct, hgzsl, hgzcd, hgzscz, hgzlx, hgzyj, hgzbuyer, "
+                                "hgzlots, hgzuser, hgztime, hgzbd, hgzmemo) values ('HGZ20250910-001', '2025-09-10', "
+                                "'红富士苹果', 200, ?, ?, ?, '自我承诺', '', '东坡1号-20250910-01', '老王', "
+                                "'2025-09-10 09:00:00', 0, '')"),
+                 {Origin, ProducerName, Contact});
+        const auto found = Certificates::certificates({QStringLiteral("HGZ20250910-001")});
+        QVERIFY(found && found->size() == 1);
+        QCOMPARE(found->first().form, 0);
+        const QString pdf = db->folder() + QStringLiteral("/former.pdf");
+        QCOMPARE(CertificatePrint::writePdf(pdf, *found, CertificatePrint::Paper::Certificate, true), QString());
+        const QList<QStringList> pages = pdfPages(pdf);
+        QCOMPARE(pages.size(), 2);
+        for (const QStringList &page : pages) {
+            const QString flat = page.join(QString()).remove(QRegularExpression(QStringLiteral("\\s")));
+            QVERIFY2(flat.contains(normalised(Certificates::FormerCommitmentText)), qPrintable(flat));
+            QVERIFY(!flat.contains(normalised(Certificates::PromiseHeading)));
+            QVERIFY(!flat.contains(normalised("生产者盖章或签名")));
+            QVERIFY(!flat.contains(normalised("采收日期")));
+        }
+    }
+
+    // 委托检测 and 自我检测 rest on a test report: its number is asked (and for 委托检测 the laboratory),
+    // stored with the certificate and printed on it.
+    void aTestedBasisNamesItsReport_data()
+    {
+        QTest::addColumn<QStringList>("basis");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("laboratory");
+        QTest::addColumn<QString>("refusal"); // empty: issued
+        QTest::addColumn<QString>("printed"); // on both parts; empty: no report line
+        QTest::newRow("委托检测 without a report") << QStringList{"委托检测"} << "" << "" << "请填写检测报告编号" << "";
+        QTest::newRow("自我检测 without a report") << QStringList{"自我检测"} << " " << "" << "请填写检测报告编号" << "";
+        QTest::newRow("委托检测 without its laboratory")
+            << QStringList{"委托检测"} << "WT-0915" << "" << "请填写检测机构" << "";
+        QTest::newRow("自我检测 with its report")
+            << QStringList{"自我检测", "自我承诺"} << "ZJ-0915" << "" << "" << "检测报告编号：ZJ-0915";
+        QTest::newRow("委托检测 with report and laboratory")
+            << QStringList{"委托检测"} << "WT-0915" << "栖霞市农产品检测站" << ""
+            << "检测报告编号：WT-0915（检测机构：栖霞市农产品检测站）";
+        QTest::newRow("no test, nothing asked") << QStringList{"内部质量控制"} << "" << "" << "" << "";
+    }
+
+    void aTestedBasisNamesItsReport()
+    {
+        QFETCH(QStringList, basis);
+        QFETCH(QString, report);
+        QFETCH(QString, laboratory);
+        QFETCH(QString, refusal);
+        QFETCH(QString, printed);
+        seedLots(*db);
+        seedProducer(*db);
+        savePreviews();
+        frmKJHGZ window({LotA});
+        for (int i = 0; i < window.chkBasis.size(); ++i)
+            window.chkBasis[i]->setChecked(basis.contains(Certificates::bases()[i]));
+        QCOMPARE(window.txtReport->isEnabled(), Certificates::restsOnTest(basis));
+        window.txtReport->setText(report);
+        window.txtLaboratory->setText(laboratory);
+        const bool issued = window.issue();
+        QCOMPARE(issued, refusal.isEmpty());
+        if (!issued) {
+            QVERIFY2(ui->lastMessage().text.contains(refusal), qPrintable(ui->lastMessage().text));
+            QCOMPARE(count(*db, "hgzb"), 0);
+            QVERIFY(m_previewPdfs.isEmpty());
+            return;
+        }
+        QCOMPARE(db->rows("select hgzbgbh, hgzjcjg from hgzb"),
+                 (QList<QVariantList>{{report.trimmed(), laboratory.trimmed()}}));
+        const QList<QStringList> pages = pdfPages(m_previewPdfs.value(0));
+        QCOMPARE(pages.size(), 2);
+        for (const QStringList &page : pages) {
+            const QString flat = page.join(QString()).remove(QRegularExpression(QStringLiteral("\\s")));
+            if (printed.isEmpty())
+                QVERIFY(!flat.contains(normalised("检测报告编号")));
+            else
+                QVERIFY2(flat.contains(normalised(printed)), qPrintable(flat));
+        }
+    }
+
+    // A truckload out of cold storage: lots of several days of one variety go on one certificate; the
+    // window lists the days of the lots handed over, the certificate names each harvest day, the QR code
+    // and the register's trace every lot.
+    void lotsOfSeveralDaysAsOneCertificate()
+    {
+        seedLots(*db);
+        seedProducer(*db);
+        savePreviews();
+        bool issued = false;
+        QStringList listed;
+        const auto previews = ui->onDialog;
+        ui->onDialog = [&](QDialog *dialog) {
+            if (auto *window = qobject_cast<frmKJHGZ *>(dialog)) {
+                if (window->tickedIds() != QStringList{LotA, LotC} || window->dtHarvest->date() != QDate(2026, 9, 15)
+                    || window->dtHarvestTo->date() != QDate(2026, 9, 16))
+                    return int(QDialog::Rejected);
+                for (int row = 0; row < window->gridLots->rowCount(); ++row)
+                    listed << window->gridLots->item(row, frmKJHGZ::CodeColumn)->text() + QLatin1Char(' ')
+                                  + window->gridLots->item(row, frmKJHGZ::DateColumn)->text();
+                window->dtIssue->setDate(QDate(2026, 9, 16));
+                issued = window->issue();
+                return int(QDialog::Accepted);
+            }
+            return previews(dialog);
+        };
+        Harvest::issueCertificate(nullptr, {LotA, LotC});
+        QVERIFY2(issued, qPrintable(ui->messageTexts().join('\n')));
+        QCOMPARE(listed, (QStringList{"东坡1号-20260915-01 2026-09-15", "西坡-20260915-01 2026-09-15",
+                                      "西坡-20260915-02 2026-09-15", "东坡1号-20260916-01 2026-09-16"}));
+        const QString number = QStringLiteral("HGZ20260916-001");
+        const QString lots = QStringLiteral("东坡1号-20260915-01、东坡1号-20260916-01");
+        QCOMPARE(db->rows("select hgzID, hgzsl, hgzlots, hgzcsrq from hgzb"),
+                 (QList<QVariantList>{{number, 900.0, lots, "2026-09-15、2026-09-16"}}));
+        QCOMPARE(db->rows("select hccsid, hcsl from hgzcs order by hccode"),
+                 (QList<QVariantList>{{LotA, 500.0}, {LotC, 400.0}}));
+        QCOMPARE(m_previewPdfs.size(), 1);
+        for (const QStringList &page : pdfPages(m_previewPdfs.first())) {
+            const QString flat = page.join(QString()).remove(QRegularExpression(QStringLiteral("\\s")));
+            QVERIFY2(flat.contains(normalised("采收日期：2026-09-15、2026-09-16")), qPrintable(flat));
+        }
+
+        // The register's trace lists both lots to choose from.
+        frmHGZJL window;
+        QCOMPARE(window.grdCertificates->model()->rowCount(), 1);
+        QList<Trace::LotRef> traced;
+        ui->onDialog = [&](QDialog *dialog) {
+            if (auto *search = qobject_cast<frmTraceSearch *>(dialog))
+                traced = search->found().lots;
+            return int(QDialog::Rejected);
+        };
+        ui->dialogsRun.clear();
+        window.cmdTrace->click();
+        QCOMPARE(ui->dialogsRun, QStringList{"frmTraceSearch"});
+        QCOMPARE(traced.size(), 2);
+        QStringList codes;
+        for (const Trace::LotRef &lot : traced)
+            codes << lot.code;
+        QCOMPARE(codes, (QStringList{"东坡1号-20260915-01", "东坡1号-20260916-01"}));
+
+        const QString decoded = decodeQr(m_previewPdfs.first(), 1);
+        if (decoded == QLatin1String("<zbarimg missing>"))
+            QSKIP("zbarimg is not installed: the QR code was not read back");
+        QCOMPARE(decoded, expectedQrText(number, lots, QStringLiteral("红富士苹果"), QStringLiteral("900公斤"),
+                                         QStringLiteral("2026-09-16")));
+    }
+
+    // A database of the version before gains the register's new columns at its next start (a file by its
+    // upgrade step, a server database table by table); its certificates keep their former wording.
+    void anOlderDatabaseGainsTheCertificateColumns()
+    {
+        seedLots(*db);
+        seedProducer(*db);
+        QCOMPARE(Certificates::issue(request({{LotA, {}, 100}}), "老王", "test").status, Outcome::Issued);
+        if (Database::engine() == Database::Engine::PostgreSQL) {
+            for (const QString &column : {"hgzbs", "hgzcsrq", "hgzbgbh", "hgzjcjg", "hgzzf", "hgzzfuser", "hgzzftime", "hgzzfyy"})
+                db->exec(QStringLiteral("alter table hgzb drop column ") + column);
+            Database::close();
+        } else {
+            Database::close();
+            Database::releaseFileLock();
+            MaintenanceTest::RawConnection(db->path(), SQLITE_OPEN_READWRITE).exec(MaintenanceTest::backToVersion(9));
+            QCOMPARE(Database::schemaVersion(db->path()), 9);
+        }
+        const Database::OpenResult opened = Database::open(db->path());
+        QVERIFY2(opened.ok, qPrintable(opened.error));
+        QVERIFY2(opened.upgrades.join(' ').contains(QStringLiteral("作废")), qPrintable(opened.upgrades.join(' ')));
+        const auto found = Certificates::certificates({QStringLiteral("HGZ20260915-001")});
+        QVERIFY(found && found->size() == 1);
+        QCOMPARE(found->first().form, 0);
+        QVERIFY(!found->first().voided);
+        QCOMPARE(Certificates::lots({LotA})->first().certified, 100.0);
+        QCOMPARE(Certificates::withdraw(QStringLiteral("HGZ20260915-001"), QStringLiteral("开错了"), "老王", "test").status,
+                 Outcome::Voided);
+        QCOMPARE(Certificates::lots({LotA})->first().certified, 0.0);
+    }
+
+    // ---- withdrawing (作废) ----
+
+    void aWrongCertificateIsWithdrawn()
+    {
+        seedLots(*db);
+        seedProducer(*db);
+        QCOMPARE(Certificates::issue(request({{LotA, {}, 500}}), "老王", "test").status, Outcome::Issued);
+        QCOMPARE(Certificates::issue(request({{LotB, {}, 100}}), "老王", "test").status, Outcome::Issued);
+        const QString number = QStringLiteral("HGZ20260915-001");
+        const auto voidFields = [this, &number] {
+            return db->rows("select hgzzf, hgzzfuser, hgzzftime, hgzzfyy from hgzb where hgzID = ?", {number}).value(0);
+        };
+        const QVariantList untouched{0.0, "", "", ""};
+
+        // An ordinary user reads the register but neither withdraws nor prints again.
+        session().CurrentUserRight = OrdinaryRight;
+        {
+            frmHGZJL window;
+            QCOMPARE(window.grdCertificates->model()->rowCount(), 2);
+            QVERIFY(window.cmdVoid->isHidden() && window.cmdReprint->isHidden());
+            QVERIFY(!window.cmdTrace->isHidden() && !window.cmdExport->isHidden());
+            window.grdCertificates->setCurrentIndex(window.grdCertificates->model()->index(1, 0));
+            window.withdraw();
+            QVERIFY(ui->textQuestions.isEmpty());
+            QCOMPARE(voidFields(), untouched);
+        }
+
+        session().CurrentUserRight = AdministratorRight;
+        frmHGZJL window;
+        QVERIFY(!window.cmdVoid->isHidden());
+        window.grdCertificates->setCurrentIndex(window.grdCertificates->model()->index(1, 0));
+        QCOMPARE(window.selectedNumbers(), QStringList{number});
+        // Cancelled, or without a reason: nothing changes.
+        ui->typedTexts.enqueue(std::nullopt);
+        window.withdraw();
+        ui->typedTexts.enqueue(QStringLiteral("  "));
+        window.withdraw();
+        QVERIFY2(ui->lastMessage().text.contains("请填写作废原因"), qPrintable(ui->lastMessage().text));
+        QCOMPARE(voidFields(), untouched);
+        const int entries = count(*db, "xgjl");
+
+        ui->typedTexts.enqueue(QStringLiteral("产品名称写错"));
+        window.withdraw();
+        QCOMPARE(ui->lastMessage().text, QStringLiteral("合格证HGZ20260915-001已作废。"));
+        QCOMPARE(voidFields(), (QVariantList{1.0, "老王", "2026-09-15 10:30:00", "产品名称写错"}));
+        QCOMPARE(count(*db, "hgzb"), 2);
+        QCOMPARE(count(*db, "xgjl"), entries + 1);
+        const QList<History::Entry> changes =
+            History::entriesOf(History::SelectEntries + "where hTable = ? order by hID desc", {"hgzb"});
+        QCOMPARE(changes.first().action, History::Action::Modify);
+        QCOMPARE(changes.first().record, number);
+        QCOMPARE(changes.first().note, QStringLiteral("作废：产品名称写错"));
+        QCOMPARE(changes.first().changedColumns(), (QStringList{"hgzzf", "hgzzftime", "hgzzfuser", "hgzzfyy"}));
+        // The register keeps it, marked.
+        const QModelIndex mark = window.grdCertificates->model()->index(1, 8);
+        QCOMPARE(window.grdCertificates->model()->index(1, 0).data().toString(), number);
+        QCOMPARE(mark.data().toString(), QStringLiteral("已作废（老王，2026-09-15 10:30:00）：产品名称写错"));
+        QVERIFY(window.grdCertificates->model()->index(0, 8).data().toString().isEmpty());
+
+        // Its weight is the lot's again.
+        QCOMPARE(Certificates::lots({LotA})->first().remaining(), 500.0);
+        QCOMPARE(*Lots::certified(LotA), 0.0);
+        QCOMPARE(*Certificates::latestOpenDay(), QDate(2026, 9, 16));
+
+        // Not withdrawn twice, never printed again.
+        const Outcome twice = Certificates::withdraw(number, QStringLiteral("再次"), "老王", "test");
+        QCOMPARE(twice.status, Outcome::Refused);
+        QVERIFY(twice.refusal.contains("已作废"));
+        ui->dialogsRun.clear();
+        window.grdCertificates->setCurrentIndex(window.grdCertificates->model()->index(1, 0));
+        window.grdCertificates->selectRow(1);
+        window.reprint();
+        QCOMPARE(ui->lastMessage().text, QStringLiteral("合格证HGZ20260915-001已作废，不能补打。"));
+        QVERIFY(ui->dialogsRun.isEmpty());
+        QVERIFY(Certificates::recordReprints({number}, "老王", "test"));
+        QCOMPARE(db->rows("select hgzbd from hgzb where hgzID = ?", {number}).value(0).value(0).toDouble(), 0.0);
+
+        // Its number is not given again; the lot certified anew.
+        const Outcome again = Certificates::issue(request({{LotA, {}, 500}}), "老王", "test");
+        QCOMPARE(again.status, Outcome::Issued);
+        QCOMPARE(again.certificate.number, QStringLiteral("HGZ20260915-003"));
+
+        // The trace names it withdrawn and counts only the certificate in force.
+        const std::optional<Trace::Sheet> sheet = Trace::sheetOf(LotA);
+        QVERIFY(sheet);
+        const Trace::Section *certificates = sheet->section("certificates");
+        QCOMPARE(certificates->rows.size(), 2);
+        QCOMPARE(certificates->rows[0].cells.value(0), QStringLiteral("HGZ20260915-001（已作废）"));
+        QCOMPARE(certificates->rows[1].cells.value(0), QStringLiteral("HGZ20260915-003"));
+        const Trace::Section *balance = sheet->section("balance");
+        QCOMPARE(balance->fields.value(1).second, QStringLiteral("500 公斤"));
+        QCOMPARE(balance->fields.value(2).second, QStringLiteral("0 公斤"));
+        const std::optional<Trace::Found> found = Trace::find(number);
+        QVERIFY(found && found->voided);
+        QVERIFY(!Trace::find(QStringLiteral("HGZ20260915-003"))->voided);
+    }
+
+    // ---- quantities ----
+
+    // Weights are kept to the gram: what is left after certificates whose sums carry binary rounding is
+    // shown, offered, refused and traced as the gram it is.
+    void quantitiesShowToTheGram()
+    {
+        plot(*db, PlotEast, QStringLiteral("东坡1号"), QStringLiteral("红富士"));
+        lot(*db, LotA, PlotEast, QStringLiteral("东坡1号"), QStringLiteral("红富士"), QStringLiteral("东坡1号-20260915-01"), Day, 300.3);
+        lot(*db, LotB, PlotEast, QStringLiteral("东坡1号"), QStringLiteral("红富士"), QStringLiteral("东坡1号-20260915-02"), Day, 500.2);
+        seedProducer(*db);
+        for (const auto &[id, kg] : {std::pair{LotA, 100.1}, {LotA, 200.2}, {LotB, 500.1}, {LotB, 0.1}})
+            QCOMPARE(Certificates::issue(request({{id, {}, kg}}), "老王", "test").status, Outcome::Issued);
+
+        frmKJHGZ window({LotA});
+        QCOMPARE(window.gridLots->rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(window.gridLots->item(row, frmKJHGZ::RemainingColumn)->text(), QStringLiteral("0"));
+            QCOMPARE(window.gridLots->item(row, frmKJHGZ::WeightColumn)->text(), QStringLiteral("0"));
+        }
+        QCOMPARE(window.gridLots->item(0, frmKJHGZ::CertifiedColumn)->text(), QStringLiteral("300.3"));
+        window.setWeight(LotA, QStringLiteral("1"));
+        QVERIFY(!window.issue());
+        QVERIFY2(ui->lastMessage().text.contains("已开具合格证300.3公斤，最多还可开具 0 公斤"), qPrintable(ui->lastMessage().text));
+        QVERIFY(!Certificates::latestOpenDay()->isValid());
+
+        for (const QString &id : {LotA, LotB}) {
+            const std::optional<Trace::Sheet> sheet = Trace::sheetOf(id);
+            QVERIFY(sheet);
+            const Trace::Section *balance = sheet->section("balance");
+            QCOMPARE(balance->fields.value(2).first, QStringLiteral("剩余数量"));
+            QCOMPARE(balance->fields.value(2).second, QStringLiteral("0 公斤"));
+            QVERIFY(!balance->prominent);
+        }
+        // The register and its export show the sums as weights.
+        frmHGZJL registerWindow;
+        QCOMPARE(registerWindow.grdCertificates->model()->index(0, 3).data().toString(), QStringLiteral("0.1"));
+    }
+
+    // Exactly what is left may be certified, a gram more may not, nor a weight finer than a gram.
+    void whatIsLeftComparesToTheGram_data()
+    {
+        QTest::addColumn<QString>("weight");
+        QTest::addColumn<QString>("refusal"); // empty: issued
+        QTest::newRow("exactly what is left") << "400.05" << "";
+        QTest::newRow("a gram more") << "400.051" << "最多还可开具 400.05 公斤";
+        QTest::newRow("finer than a gram") << "400.0501" << "最多精确到克";
+        QTest::newRow("finer than a gram, below what is left") << "0.0004" << "最多精确到克";
+    }
+
+    void whatIsLeftComparesToTheGram()
+    {
+        QFETCH(QString, weight);
+        QFETCH(QString, refusal);
+        plot(*db, PlotEast, QStringLiteral("东坡1号"), QStringLiteral("红富士"));
+        lot(*db, LotA, PlotEast, QStringLiteral("东坡1号"), QStringLiteral("红富士"), QStringLiteral("东坡1号-20260915-01"), Day, 1000.1);
+        seedProducer(*db);
+        QCOMPARE(Certificates::issue(request({{LotA, {}, 600.05}}), "老王", "test").status, Outcome::Issued);
+        savePreviews();
+        frmKJHGZ window({LotA});
+        QCOMPARE(window.gridLots->item(0, frmKJHGZ::RemainingColumn)->text(), QStringLiteral("400.05"));
+        window.setWeight(LotA, weight);
+        QCOMPARE(window.issue(), refusal.isEmpty());
+        QCOMPARE(count(*db, "hgzb"), refusal.isEmpty() ? 2 : 1);
+        if (!refusal.isEmpty()) {
+            QVERIFY2(ui->lastMessage().text.contains(refusal), qPrintable(ui->lastMessage().text));
+            return;
+        }
+        // Nothing is left, to the gram.
+        QCOMPARE(window.gridLots->item(0, frmKJHGZ::RemainingColumn)->text(), QStringLiteral("0"));
+        QCOMPARE(Certificates::issue(request({{LotA, {}, 0.001}}), "老王", "test").status, Outcome::Refused);
     }
 
     // ---- the harvest browse form ----

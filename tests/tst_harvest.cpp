@@ -388,6 +388,42 @@ private slots:
         QCOMPARE(db.count("xgjl"), 4); // the add, two modifications, the version put back
     }
 
+    // A certified lot is refused at once, saying why, without asking first whether to delete it; once its
+    // certificate is withdrawn it is asked and deleted as any lot.
+    void aCertifiedLotIsRefusedWithoutAsking()
+    {
+        TestDatabase db;
+        FakeUi ui;
+        seedPlots(db);
+        session().entryMode(Kind::CS) = 1;
+        {
+            EntryForm form(Kind::CS);
+            addLot(form, "2026-09-25", "500");
+        }
+        const QString id = lotRow(db, "东坡1号-20260925-01").at(0).toString();
+        db.exec(QStringLiteral("insert into hgzb (hgzID, hgzdate, hgzsl, hgzzf) values ('HGZ20260925-001', '2026-09-25', 100.1, 0)"));
+        db.exec(QStringLiteral("insert into hgzcs values (?,?,?,?,?)"),
+                {"2026092500000001", "HGZ20260925-001", id, "东坡1号-20260925-01", 100.1});
+        session().entryMode(Kind::CS) = 2;
+        session().entrySQL(Kind::CS) = id;
+        {
+            EntryForm form(Kind::CS);
+            ui.clear();
+            QMetaObject::invokeMethod(form.findChild<QPushButton *>("CmdDel"), "click");
+            QCOMPARE(ui.messageTexts(), QStringList{"这个批次已开具合格证 100.1 公斤，不能删除。"});
+            QCOMPARE(ui.lastMessage().icon, Ui::Icon::Exclamation);
+            QCOMPARE(db.count("csb"), 1);
+        }
+        db.exec(QStringLiteral("update hgzb set hgzzf = 1 where hgzID = 'HGZ20260925-001'"));
+        session().entryMode(Kind::CS) = 2;
+        EntryForm form(Kind::CS);
+        ui.clear();
+        ui.answers.enqueue(QMessageBox::Yes);
+        QMetaObject::invokeMethod(form.findChild<QPushButton *>("CmdDel"), "click");
+        QCOMPARE(ui.messageTexts(), QStringList{"是否要删除当前这条采收信息？"});
+        QCOMPARE(db.count("csb"), 0);
+    }
+
     // The query bar finds lots by code and by a date range; a range works on the other kinds too.
     void queryByCodeAndDateRange_data()
     {

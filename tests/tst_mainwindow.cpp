@@ -15,7 +15,7 @@
 namespace {
 const QStringList AdminOnlyHidden{"AddUser", "deluser", "DataCancel", "DataReport", "bf", "sdf", "xgjl", "sjdr"};
 const QStringList AdminOnlyGreyed{"AddTXL", "result", "resultfl", "resultny", "nyaq", "resultsf", "resultsy", "syaqjl",
-                                  "resultqt", "resultsr", "ydsz", "nzkc", "sczxx", "resultcs", "hgzjl", "zscx",
+                                  "resultqt", "resultsr", "ydsz", "nzkc", "sczxx", "resultcs",
                                   "clfx", "addgr", "resultgr", "resultyg", "resultgz", "gzjs", "resultjh"};
 } // namespace
 

@@ -85,7 +85,7 @@ void fillSeason(TestDatabase &db)
     qt("q4", "1002", "修剪", "2026-02-12", "2026-02-13"); // another plot
 
     const auto certificate = [&db](const char *number, const char *date, const char *buyer) {
-        db.exec("insert into hgzb values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        db.exec("insert into hgzb (hgzID, hgzdate, hgzproduct, hgzsl, hgzcd, hgzscz, hgzlx, hgzyj, hgzbuyer, hgzlots, hgzuser, hgztime, hgzbd, hgzmemo) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                 {number, date, "苹果", 0.0, "山东省烟台市", "东园果园", "13800000000", "自我承诺", buyer, "", "admin",
                  QString::fromUtf8(date) + " 10:00:00", 0.0, ""});
     };
@@ -520,11 +520,12 @@ private slots:
         trace->click();
         QCOMPARE(sheetOf, Lot);
 
-        // An ordinary user's menu entry is greyed, and the search does not open.
+        // An ordinary user, who may issue certificates, looks them up as well.
         session().CurrentUserRight = OrdinaryRight;
         ui->clear();
+        ui->onDialog = [&](QDialog *) { return int(QDialog::Rejected); };
         Harvest::openTraceSearch(&main);
-        QVERIFY(ui->dialogsRun.isEmpty());
+        QCOMPARE(ui->dialogsRun, QStringList{"frmTraceSearch"});
     }
 };
 

@@ -55,10 +55,35 @@ bool hasCodeForm(const QString &code, const QString &plotName, const QDate &date
     return sequence.match(code.mid(stem.size())).hasMatch();
 }
 
+qint64 grams(double kilograms)
+{
+    return qRound64(kilograms * 1000);
+}
+
+QString weightText(double kilograms)
+{
+    return Numbers::toText(double(grams(kilograms)) / 1000);
+}
+
+bool finerThanGrams(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return false;
+    QString decimals = text.mid(point + 1);
+    while (decimals.endsWith(QLatin1Char('0')))
+        decimals.chop(1);
+    return decimals.size() > KilogramDecimals;
+}
+
 std::optional<double> certified(const QString &lotId)
 {
-    const std::optional<RecordSet> sum =
-        Module1::ExecuteSQL(QStringLiteral("select sum(hcsl) from hgzcs where hccsid=?"), {lotId});
+    // A withdrawn certificate gave its weight back.
+    const std::optional<RecordSet> sum = Module1::ExecuteSQL(
+        QStringLiteral("select sum(c.hcsl) from hgzcs c left join hgzb h on h.hgzID=c.hchgzid "
+                       "where c.hccsid=? and coalesce(h.hgzzf, 0)=0"),
+        {lotId});
     if (!sum)
         return std::nullopt;
     return sum->RecordCount() > 0 ? sum->number(0, 0) : 0.0;
@@ -66,12 +91,12 @@ std::optional<double> certified(const QString &lotId)
 
 QString tooLightMessage(double certifiedWeight)
 {
-    return QStringLiteral("这个批次已开具合格证 %1 公斤，采收数量不能少于此数。").arg(Numbers::toText(certifiedWeight));
+    return QStringLiteral("这个批次已开具合格证 %1 公斤，采收数量不能少于此数。").arg(weightText(certifiedWeight));
 }
 
 QString certifiedDeleteMessage(double certifiedWeight)
 {
-    return QStringLiteral("这个批次已开具合格证 %1 公斤，不能删除。").arg(Numbers::toText(certifiedWeight));
+    return QStringLiteral("这个批次已开具合格证 %1 公斤，不能删除。").arg(weightText(certifiedWeight));
 }
 
 } // namespace Lots

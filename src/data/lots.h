@@ -22,7 +22,18 @@ std::optional<QString> nextCode(const QString &plotName, const QDate &date);
 // two digits at least ("东坡1号-20260915-02"). Letters compared without their case, as the database does.
 bool hasCodeForm(const QString &code, const QString &plotName, const QDate &date);
 
-// The weight the certificates issued have taken from a lot (0 for none); nothing when the read failed.
+// Weights are kept to the gram: a kilogram quantity has three decimals at most, and what lies below a
+// gram is rounding, not weight.
+inline constexpr int KilogramDecimals = 3;
+// A weight as a whole number of grams, for comparing weights.
+qint64 grams(double kilograms);
+// A weight as shown: to the gram, without trailing zeros, and a remainder within a gram is "0".
+QString weightText(double kilograms);
+// Whether a typed weight has more decimals than a gram.
+bool finerThanGrams(const QString &typed);
+
+// The weight the certificates issued and not withdrawn have taken from a lot (0 for none); nothing when
+// the read failed.
 std::optional<double> certified(const QString &lotId);
 
 // Why a lot's new weight cannot be stored, or empty when it can: certificates took more than it.

@@ -47,6 +47,16 @@ QStringList lotCodesUnique()
     return statements;
 }
 
+// The columns version 10 added to the certificates' register.
+QStringList certificateColumns()
+{
+    QStringList statements;
+    for (const auto &[table, column] : Schema::columnsAddedIn(10))
+        if (table == Schema::CertificateTable)
+            statements << Schema::addColumnStatement(table, column);
+    return statements;
+}
+
 } // namespace
 
 const QList<Step> &steps()
@@ -65,9 +75,10 @@ const QList<Step> &steps()
          created(7, {Schema::PlanTable, Schema::PlanTemplateTable, Schema::StockThresholdTable, Schema::SettingsTable})},
         {8, QStringLiteral("新增数据导入记录，可撤销一次导入"), created(8, {Schema::ImportTable, Schema::ImportRowsTable})},
         {9, QStringLiteral("为各浏览列表增加按日期（或名称）排序的索引，记录很多时打开和翻页更快"), indexesOf(9)},
-        {10, QStringLiteral("采收批次编号不再重复：同一编号有多个批次时，开具过合格证的（否则最早保存的）批次保留原编号，"
+        {10, QStringLiteral("合格证增加检测报告编号和检测机构、作废（作废人、时间、原因）和多天采收的批次日期；"
+                            "采收批次编号不再重复：同一编号有多个批次时，开具过合格证的（否则最早保存的）批次保留原编号，"
                             "其余批次的编号后加上各自的记录编号"),
-         lotCodesUnique()},
+         certificateColumns() + lotCodesUnique()},
     };
     return all;
 }

@@ -132,7 +132,14 @@ QList<Table> buildLaterTables()
         {CertificateTable,
          {text("hgzID", 20), date("hgzdate"), text("hgzproduct", 50), number("hgzsl"), text("hgzcd", 100),
           text("hgzscz", 50), text("hgzlx", 50), text("hgzyj", 50), text("hgzbuyer", 50), text("hgzlots"),
-          text("hgzuser", 20), {QStringLiteral("hgztime"), T::DateTime, 0}, number("hgzbd"), memo("hgzmemo")},
+          text("hgzuser", 20), {QStringLiteral("hgztime"), T::DateTime, 0}, number("hgzbd"), memo("hgzmemo"),
+          // Version 10: the form it was printed in (empty for those issued before: they keep their wording),
+          // the harvest dates of its lots, the test report behind a tested basis and its laboratory, and
+          // its withdrawal (作废: the flag, who, when, why).
+          {QStringLiteral("hgzbs"), T::Number, 0, 10}, {QStringLiteral("hgzcsrq"), T::Text, 0, 10},
+          {QStringLiteral("hgzbgbh"), T::Text, 50, 10}, {QStringLiteral("hgzjcjg"), T::Text, 50, 10},
+          {QStringLiteral("hgzzf"), T::Number, 0, 10}, {QStringLiteral("hgzzfuser"), T::Text, 20, 10},
+          {QStringLiteral("hgzzftime"), T::DateTime, 0, 10}, {QStringLiteral("hgzzfyy"), T::Text, 100, 10}},
          {{"hgzdate", "hgzID"}},
          5},
         // The weight each certificate takes from each lot: a lot's certified total is its lines' sum.

@@ -5,6 +5,7 @@
 
 #include "data/dates.h"
 #include "data/gateway.h"
+#include "data/lots.h"
 #include "data/numbers.h"
 #include "data/recordnotices.h"
 #include "data/schema.h"
@@ -742,6 +743,16 @@ void EntryForm::emptyFields()
 
 void EntryForm::deleteRecord()
 {
+    // A lot that certificates cover is never deleted: said at once rather than after asking.
+    if (m_description.lot) {
+        const std::optional<double> certified = Lots::certified(txtID->text().trimmed());
+        if (!certified)
+            return;
+        if (Lots::grams(*certified) > 0) {
+            Ui::message(this, Lots::certifiedDeleteMessage(*certified), Ui::Icon::Exclamation);
+            return;
+        }
+    }
     QString question = m_description.deleteQuestion;
     if (question.contains(QLatin1String("%1")))
         question = question.arg(fieldText(m_description.nameField).trimmed());

@@ -129,7 +129,7 @@ std::optional<Outcome> EntryWrite::lotRules(QVariantList &row, const std::option
         const std::optional<double> certified = Lots::certified(*storedId);
         if (!certified)
             return Outcome::Failed;
-        if (row.at(lot.quantity.position).toDouble() < *certified - 1e-9) {
+        if (Lots::grams(row.at(lot.quantity.position).toDouble()) < Lots::grams(*certified)) {
             result->message = Lots::tooLightMessage(*certified);
             return Outcome::Refused;
         }
@@ -229,7 +229,7 @@ WriteResult EntryWrite::remove(const QString &id)
         const std::optional<double> certified = Lots::certified(id);
         if (!certified)
             return result;
-        if (*certified > 0) {
+        if (Lots::grams(*certified) > 0) {
             result.outcome = Outcome::Refused;
             result.message = Lots::certifiedDeleteMessage(*certified);
             return result;

@@ -66,7 +66,7 @@ Restored restoreVersion(Kind kind, const QString &recordId, const History::Entry
         const std::optional<double> certified = Lots::certified(id.toString());
         if (!certified)
             return Restored::Failed;
-        if (values.at(lot->quantity.position - 1).toDouble() < *certified - 1e-9) {
+        if (Lots::grams(values.at(lot->quantity.position - 1).toDouble()) < Lots::grams(*certified)) {
             if (refusal)
                 *refusal = Lots::tooLightMessage(*certified);
             return Restored::Refused;

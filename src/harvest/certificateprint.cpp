@@ -26,6 +26,7 @@ constexpr double BorderInset = 1.5; // mm from the part's edge to its frame
 constexpr double QrSize = 27;      // mm, quiet zone included
 constexpr double SheetGap = 6;     // mm between the rows of a sheet
 constexpr double ColumnGap = 4;    // mm between the two parts of a row
+constexpr double SignatureRoom = 5; // mm below the signature's caption to sign or stamp in
 
 const QString Checked = QStringLiteral("☑");
 const QString Unchecked = QStringLiteral("☐");
@@ -152,6 +153,9 @@ QList<std::pair<QString, QString>> fields(const Certificate &c, Part part)
         {QStringLiteral("联系方式："), c.contact},
         {QStringLiteral("开具日期："), Dates::toText(c.date)},
     };
+    // A truckload may hold lots of several days: each harvest day is named.
+    if (!c.harvestDates.isEmpty())
+        list.append({QStringLiteral("采收日期："), c.harvestDates.join(QStringLiteral("、"))});
     if (part == Part::Buyer) {
         list.append({QStringLiteral("批次："), c.lotCodes.join(QStringLiteral("、"))});
     } else {
@@ -229,9 +233,32 @@ double layoutPart(PartCanvas &canvas, const Certificate &c, Part part, bool repr
     const double basisLabel = canvas.textWidth(QStringLiteral("承诺依据："), bodyBold);
     canvas.text(QStringLiteral("承诺依据："), Padding, y, basisLabel, bodyBold, draw);
     y += canvas.text(basisLine(c), Padding + basisLabel, y, width - basisLabel, body, draw) + 0.8;
+    if (!c.reportNumber.isEmpty()) {
+        QString report = QStringLiteral("检测报告编号：") + c.reportNumber;
+        if (!c.laboratory.isEmpty())
+            report += QStringLiteral("（检测机构：%1）").arg(c.laboratory);
+        y += canvas.text(report, Padding, y, width, body, draw) + 0.6;
+    }
     const QFont commitment = canvas.font(std::max(5.0, bodyPoints - 0.5));
-    y += canvas.text(Certificates::CommitmentText, Padding, y, width, commitment, draw);
-    return y;
+    if (c.form < 1) {
+        // Issued before the current form: printed again as it was.
+        y += canvas.text(Certificates::FormerCommitmentText, Padding, y, width, commitment, draw);
+        return y;
+    }
+    y += canvas.text(Certificates::PromiseHeading, Padding, y, width, commitment, draw);
+    QStringList promises;
+    for (const QString &promise : Certificates::promises())
+        promises << Checked + promise;
+    y += canvas.text(promises.join(QStringLiteral("  ")), Padding + 2, y, width - 2, commitment, draw) + 1.2;
+    // Room for the producer's seal or signature, on each part.
+    const QString signature = QStringLiteral("生产者盖章或签名：");
+    const double signatureHeight = canvas.text(signature, Padding, y, width, bodyBold, draw);
+    if (draw) {
+        const double left = Padding + canvas.textWidth(signature, bodyBold);
+        canvas.line(left, y + signatureHeight + SignatureRoom, PartWidth - Padding, y + signatureHeight + SignatureRoom, 0.2);
+        canvas.setPenBlack();
+    }
+    return y + signatureHeight + SignatureRoom;
 }
 
 void drawPart(PartCanvas &canvas, const Certificate &c, Part part, bool reprint, const std::optional<QrCode> &qr)
@@ -351,7 +378,7 @@ void preview(QWidget *parent, const QList<Certificate> &certificates, Paper pape
                                                  [certificates, reprint](QPagedPaintDevice &device) {
                                                      return render(device, certificates, reprint);
                                                  },
-                                                 std::move(produced)},
+                                                 std::move(produced), QStringLiteral("合格证")},
                          parent);
     Ui::services().execDialog(&window);
 }

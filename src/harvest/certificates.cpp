@@ -16,12 +16,23 @@
 namespace Certificates {
 namespace {
 
-// Weights are typed to the gram at most: differences below this are rounding, not weight.
-constexpr double Tolerance = 1e-6;
+// Half a gram: weights are kept to the gram, and less is rounding, not weight.
+constexpr double HalfGram = 0.0005;
 
-const QString LotColumns = QStringLiteral(
-    "select c.csID, c.cscode, c.csydName, c.cspz, c.csdate, c.cssl, c.csreason, "
-    "coalesce((select sum(h.hcsl) from hgzcs h where h.hccsid=c.csID), 0) from csb c ");
+// What the certificates not withdrawn took from the lot c.
+const QString CertifiedSum = QStringLiteral(
+    "coalesce((select sum(h.hcsl) from hgzcs h left join hgzb b on b.hgzID=h.hchgzid "
+    "where h.hccsid=c.csID and coalesce(b.hgzzf, 0)=0), 0)");
+
+const QString LotColumns = QStringLiteral("select c.csID, c.cscode, c.csydName, c.cspz, c.csdate, c.cssl, c.csreason, ")
+                           + CertifiedSum + QStringLiteral(" from csb c ");
+
+// The register's columns as certificateFrom reads them.
+const QString CertificateColumns = QStringLiteral(
+    "select hgzID, hgzdate, hgzproduct, hgzsl, hgzcd, hgzscz, hgzlx, hgzyj, hgzbuyer, hgzlots, hgzuser, hgztime, hgzbd, "
+    "hgzbs, hgzcsrq, hgzbgbh, hgzjcjg, hgzzf, hgzzfuser, hgzzftime, hgzzfyy from hgzb ");
+
+const QString DateSeparator = QStringLiteral("、");
 
 QList<Lot> lotsFrom(const RecordSet &rows)
 {
@@ -106,7 +117,9 @@ QString textRefusal(const Request &request)
                               {QStringLiteral("产地"), request.origin, "hgzcd", true},
                               {QStringLiteral("生产者"), request.producer, "hgzscz", true},
                               {QStringLiteral("联系方式"), request.contact, "hgzlx", true},
-                              {QStringLiteral("购买方"), request.buyer, "hgzbuyer", false}};
+                              {QStringLiteral("购买方"), request.buyer, "hgzbuyer", false},
+                              {QStringLiteral("检测报告编号"), request.reportNumber, "hgzbgbh", false},
+                              {QStringLiteral("检测机构"), request.laboratory, "hgzjcjg", false}};
     for (const Field &f : fields) {
         const QString text = f.text.trimmed();
         if (f.required && text.isEmpty())
@@ -153,6 +166,14 @@ Certificate certificateFrom(const RecordSet &rows, int r)
     c.user = rows.text(r, 10).trimmed();
     c.time = QDateTime::fromString(rows.text(r, 11), Dates::DateTimeFormat);
     c.reprints = qRound(rows.number(r, 12));
+    c.form = qRound(rows.number(r, 13));
+    c.harvestDates = rows.text(r, 14).split(DateSeparator, Qt::SkipEmptyParts);
+    c.reportNumber = rows.text(r, 15).trimmed();
+    c.laboratory = rows.text(r, 16).trimmed();
+    c.voided = rows.number(r, 17) != 0;
+    c.voidUser = rows.text(r, 18).trimmed();
+    c.voidTime = QDateTime::fromString(rows.text(r, 19), Dates::DateTimeFormat);
+    c.voidReason = rows.text(r, 20).trimmed();
     return c;
 }
 
@@ -163,6 +184,26 @@ const QStringList &bases()
     static const QStringList all{QStringLiteral("委托检测"), QStringLiteral("自我检测"), QStringLiteral("内部质量控制"),
                                  QStringLiteral("自我承诺")};
     return all;
+}
+
+const QStringList &promises()
+{
+    static const QStringList all{QStringLiteral("不使用禁用农药兽药、停用兽药和非法添加物"),
+                                 QStringLiteral("常规农药兽药残留不超标"), QStringLiteral("对承诺的真实性负责")};
+    return all;
+}
+
+QString commitmentText()
+{
+    QStringList lines{PromiseHeading};
+    for (const QString &promise : promises())
+        lines << QStringLiteral("☑") + promise;
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool restsOnTest(const QStringList &chosen)
+{
+    return chosen.contains(bases().at(0)) || chosen.contains(bases().at(1));
 }
 
 QStringList basesFrom(const QString &stored)
@@ -249,8 +290,14 @@ std::optional<QList<Lot>> lots(const QStringList &ids)
 
 std::optional<QList<Lot>> lotsOf(const QDate &harvestDay)
 {
-    const std::optional<RecordSet> rows = Module1::ExecuteSQL(
-        LotColumns + QStringLiteral("where c.csdate=? order by c.cscode, c.csID"), {Dates::toText(harvestDay)});
+    return lotsBetween(harvestDay, harvestDay);
+}
+
+std::optional<QList<Lot>> lotsBetween(const QDate &first, const QDate &last)
+{
+    const std::optional<RecordSet> rows =
+        Module1::ExecuteSQL(LotColumns + QStringLiteral("where c.csdate>=? and c.csdate<=? order by c.csdate, c.cscode, c.csID"),
+                            {Dates::toText(first), Dates::toText(last)});
     if (!rows)
         return std::nullopt;
     return lotsFrom(*rows);
@@ -259,9 +306,8 @@ std::optional<QList<Lot>> lotsOf(const QDate &harvestDay)
 std::optional<QDate> latestOpenDay()
 {
     const std::optional<RecordSet> rows = Module1::ExecuteSQL(QStringLiteral(
-        "select max(c.csdate) from csb c "
-        "where c.cssl - coalesce((select sum(h.hcsl) from hgzcs h where h.hccsid=c.csID), 0) > ?"),
-        {Tolerance});
+        "select max(c.csdate) from csb c where c.cssl - ") + CertifiedSum + QStringLiteral(" >= ?"),
+        {HalfGram});
     if (!rows)
         return std::nullopt;
     return rows->RecordCount() > 0 ? Dates::parse(rows->text(0, 0)) : QDate();
@@ -273,8 +319,8 @@ QString mixRefusal(const QList<Lot> &lots)
         return {};
     const Lot &first = lots.first();
     for (const Lot &lot : lots)
-        if (lot.date != first.date || lot.variety.compare(first.variety, Qt::CaseInsensitive) != 0)
-            return QStringLiteral("一张合格证只能开给同一天采收、同一品种的批次（作为一车货）。所选的批次不是：\n%1")
+        if (lot.variety.compare(first.variety, Qt::CaseInsensitive) != 0)
+            return QStringLiteral("一张合格证只能开给同一品种的批次（作为一车货，可以是几天采收的）。所选的批次不是：\n%1")
                 .arg(lotList(lots));
     return {};
 }
@@ -314,7 +360,7 @@ QString productName(const QString &variety)
 
 QString quantityText(double kilograms)
 {
-    return Numbers::toText(kilograms) + QStringLiteral("公斤");
+    return Lots::weightText(kilograms) + QStringLiteral("公斤");
 }
 
 QString qrText(const Certificate &c)
@@ -350,6 +396,14 @@ Outcome issue(const Request &request, const QString &user, const QString &window
     }
     if (request.basis.isEmpty() || basesText(request.basis).isEmpty())
         return refuse(QStringLiteral("请至少勾选一项承诺依据。"));
+    const bool tested = restsOnTest(request.basis);
+    if (tested && request.reportNumber.trimmed().isEmpty())
+        return refuse(QStringLiteral("勾选了委托检测或自我检测，请填写检测报告编号。"));
+    if (request.basis.contains(bases().at(0)) && request.laboratory.trimmed().isEmpty())
+        return refuse(QStringLiteral("勾选了委托检测，请填写检测机构。"));
+    for (const Line &line : request.lines)
+        if (std::abs(line.weight * 1000 - double(Lots::grams(line.weight))) > 1e-6)
+            return refuse(QStringLiteral("开具数量最多精确到克（三位小数）。"));
     if (!request.date.isValid())
         return refuse(QStringLiteral("请填写开具日期。"));
     if (const QString why = textRefusal(request); !why.isEmpty())
@@ -380,17 +434,25 @@ Outcome issue(const Request &request, const QString &user, const QString &window
     c.contact = request.contact.trimmed();
     c.basis = basesFrom(basesText(request.basis));
     c.buyer = request.buyer.trimmed();
+    // A report is printed only beside the test it stands for.
+    if (tested) {
+        c.reportNumber = request.reportNumber.trimmed();
+        c.laboratory = request.laboratory.trimmed();
+    }
     c.user = user.trimmed().left(
         Schema::columnWidth(Schema::CertificateTable, Schema::column(Schema::CertificateTable, QStringLiteral("hgzuser")).position));
     c.time = Clock::now();
+    qint64 totalGrams = 0;
     for (int i = 0; i < found->size(); ++i) {
         const Lot &lot = found->at(i);
         const double weight = request.lines[i].weight;
-        if (lot.remaining() <= Tolerance || weight > lot.remaining() + Tolerance)
+        // Compared to the gram: exactly what is left may be certified, a gram more may not.
+        const qint64 left = Lots::grams(lot.remaining());
+        if (left <= 0 || Lots::grams(weight) > left)
             return refuse(QStringLiteral("批次“%1”采收%2，已开具合格证%3，最多还可开具 %4 公斤。")
                               .arg(lot.code, quantityText(lot.harvested), quantityText(lot.certified),
-                                   Numbers::toText(std::max(0.0, lot.remaining()))));
-        if (!(weight > 0))
+                                   Lots::weightText(std::max(0.0, lot.remaining()))));
+        if (Lots::grams(weight) <= 0)
             return refuse(QStringLiteral("批次“%1”的开具数量应大于0。").arg(lot.code));
         if (request.date < lot.date)
             return refuse(QStringLiteral("开具日期（%1）不能早于批次“%2”的采收日期（%3）。")
@@ -402,8 +464,13 @@ Outcome issue(const Request &request, const QString &user, const QString &window
             return refuse(*unsafe);
         c.lines.append({lot.id, lot.code, weight});
         c.lotCodes << lot.code;
-        c.quantity += weight;
+        totalGrams += Lots::grams(weight);
+        if (!c.harvestDates.contains(Dates::toText(lot.date)))
+            c.harvestDates << Dates::toText(lot.date);
     }
+    c.quantity = double(totalGrams) / 1000;
+    c.harvestDates.sort();
+    c.form = CurrentForm;
 
     const std::optional<QString> number = nextNumber(c.date);
     if (!number)
@@ -412,10 +479,13 @@ Outcome issue(const Request &request, const QString &user, const QString &window
     int inserted = 0;
     if (!Module1::ExecuteCommand(
             QStringLiteral("insert into hgzb (hgzID, hgzdate, hgzproduct, hgzsl, hgzcd, hgzscz, hgzlx, hgzyj, hgzbuyer, "
-                           "hgzlots, hgzuser, hgztime, hgzbd, hgzmemo) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                           "hgzlots, hgzuser, hgztime, hgzbd, hgzmemo, hgzbs, hgzcsrq, hgzbgbh, hgzjcjg, hgzzf, hgzzfuser, "
+                           "hgzzftime, hgzzfyy) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                            "on conflict do nothing"),
             {c.number, Dates::toText(c.date), c.product, c.quantity, c.origin, c.producer, c.contact, basesText(c.basis),
-             c.buyer, c.lotCodes.join(QStringLiteral("、")), c.user, Dates::toText(c.time), 0.0, QString()},
+             c.buyer, c.lotCodes.join(QStringLiteral("、")), c.user, Dates::toText(c.time), 0.0, QString(),
+             double(c.form), c.harvestDates.join(DateSeparator), c.reportNumber, c.laboratory, 0.0, QString(), QString(),
+             QString()},
             &inserted))
         return outcome;
     if (inserted != 1)
@@ -460,7 +530,7 @@ std::optional<QList<Certificate>> certificates(const QStringList &numbers)
     QList<Certificate> found;
     for (const QString &number : numbers) {
         const std::optional<RecordSet> rows =
-            Module1::ExecuteSQL(QStringLiteral("select * from hgzb where hgzID=?"), {number.trimmed()});
+            Module1::ExecuteSQL(CertificateColumns + QStringLiteral("where hgzID=?"), {number.trimmed()});
         if (!rows)
             return std::nullopt;
         if (rows->RecordCount() == 0)
@@ -481,6 +551,60 @@ std::optional<QList<Certificate>> certificates(const QStringList &numbers)
     return found;
 }
 
+Outcome withdraw(const QString &number, const QString &reason, const QString &user, const QString &window)
+{
+    Outcome outcome;
+    const auto refuse = [&outcome](const QString &why) {
+        outcome.status = Outcome::Refused;
+        outcome.refusal = why;
+        return outcome;
+    };
+    const QString why = reason.trimmed();
+    if (why.isEmpty())
+        return refuse(QStringLiteral("请填写作废原因。"));
+    const int width = Schema::columnWidth(Schema::CertificateTable,
+                                          Schema::column(Schema::CertificateTable, QStringLiteral("hgzzfyy")).position);
+    if (why.size() > width)
+        return refuse(QStringLiteral("作废原因太长，最多%1个字。").arg(width));
+    const QString who = user.trimmed().left(Schema::columnWidth(
+        Schema::CertificateTable, Schema::column(Schema::CertificateTable, QStringLiteral("hgzzfuser")).position));
+
+    Transaction transaction;
+    if (!transaction.isActive() || !Module1::lockForWriting(Schema::CertificateTable))
+        return outcome;
+    const std::optional<QVariantMap> before = certificateRow(number.trimmed());
+    if (!before)
+        return outcome;
+    if (before->isEmpty())
+        return refuse(QStringLiteral("合格证“%1”不存在，可能已被数据初始化清除。").arg(number.trimmed()));
+    if (before->value(QStringLiteral("hgzzf")).toDouble() != 0)
+        return refuse(QStringLiteral("合格证“%1”已作废。").arg(number.trimmed()));
+    const QDateTime now = Clock::now();
+    if (!Module1::ExecuteCommand(
+            QStringLiteral("update hgzb set hgzzf=1, hgzzfuser=?, hgzzftime=?, hgzzfyy=? where hgzID=?"),
+            {who, Dates::toText(now), why, number.trimmed()}))
+        return outcome;
+    const std::optional<QVariantMap> after = certificateRow(number.trimmed());
+    if (!after)
+        return outcome;
+    History::Entry change;
+    change.user = user;
+    change.window = window;
+    change.table = Schema::CertificateTable;
+    change.record = before->value(QStringLiteral("hgzID")).toString();
+    change.action = History::Action::Modify;
+    change.before = *before;
+    change.after = *after;
+    change.note = QStringLiteral("作废：") + why;
+    if (!History::record(change) || !transaction.commit())
+        return outcome;
+    const auto stored = certificates({number.trimmed()});
+    if (stored && !stored->isEmpty())
+        outcome.certificate = stored->first();
+    outcome.status = Outcome::Voided;
+    return outcome;
+}
+
 std::optional<QList<Certificate>> recordReprints(const QStringList &numbers, const QString &user, const QString &window)
 {
     {
@@ -493,9 +617,13 @@ std::optional<QList<Certificate>> recordReprints(const QStringList &numbers, con
                 return std::nullopt;
             if (before->isEmpty())
                 continue;
-            if (!Module1::ExecuteCommand(QStringLiteral("update hgzb set hgzbd=coalesce(hgzbd, 0)+1 where hgzID=?"),
-                                         {number.trimmed()}))
+            int counted = 0;
+            if (!Module1::ExecuteCommand(QStringLiteral("update hgzb set hgzbd=coalesce(hgzbd, 0)+1 "
+                                                        "where hgzID=? and coalesce(hgzzf, 0)=0"),
+                                         {number.trimmed()}, &counted))
                 return std::nullopt;
+            if (counted == 0)
+                continue;
             const std::optional<QVariantMap> after = certificateRow(number.trimmed());
             if (!after)
                 return std::nullopt;
@@ -521,7 +649,7 @@ const QStringList &registerHeaders()
 {
     static const QStringList headers{QStringLiteral("合格证编号"), QStringLiteral("开具日期"), QStringLiteral("产品名称"),
                                      QStringLiteral("数量(公斤)"), QStringLiteral("批次"),   QStringLiteral("购买方"),
-                                     QStringLiteral("开具人"),     QStringLiteral("补打次数")};
+                                     QStringLiteral("开具人"),     QStringLiteral("补打次数"), QStringLiteral("作废")};
     return headers;
 }
 
@@ -543,8 +671,8 @@ std::optional<RecordSet> registerRows(const RegisterFilter &filter)
         values << Module1::likeContains(text) << Module1::likeContains(text) << Module1::likeContains(text);
     }
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral("where ") + conditions.join(QStringLiteral(" and ")) + QLatin1Char(' ');
-    return Module1::ExecuteSQL(QStringLiteral("select hgzID, hgzdate, hgzproduct, hgzsl, hgzlots, hgzbuyer, hgzuser, hgzbd "
-                                              "from hgzb ")
+    return Module1::ExecuteSQL(QStringLiteral("select hgzID, hgzdate, hgzproduct, hgzsl, hgzlots, hgzbuyer, hgzuser, hgzbd, "
+                                              "hgzzf, hgzzfuser, hgzzftime, hgzzfyy from hgzb ")
                                    + where + QStringLiteral("order by hgzdate desc, hgzID desc"),
                                values);
 }

@@ -1,6 +1,7 @@
 #include "harvest/frmhgzjl.h"
 
 #include "data/dates.h"
+#include "data/lots.h"
 #include "data/numbers.h"
 #include "harvest/certificateprint.h"
 #include "harvest/harvestwindows.h"
@@ -11,6 +12,7 @@
 #include "shell/uiservices.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -25,7 +27,10 @@
 
 namespace {
 
-enum Column { NumberColumn, DateColumn, ProductColumn, QuantityColumn, LotsColumn, BuyerColumn, UserColumn, ReprintColumn };
+enum Column { NumberColumn, DateColumn, ProductColumn, QuantityColumn, LotsColumn, BuyerColumn, UserColumn, ReprintColumn,
+              VoidColumn };
+// The withdrawal's columns as registerRows reads them, after the shown ones.
+enum VoidField { VoidFlag = VoidColumn, VoidUser, VoidTime, VoidReason };
 
 QDateEdit *dateBox(QWidget *parent, const char *name, const QDate &date)
 {
@@ -50,6 +55,11 @@ QString CertificateRegisterModel::number(int row) const
     return m_rows.text(row, NumberColumn).trimmed();
 }
 
+bool CertificateRegisterModel::voided(int row) const
+{
+    return m_rows.number(row, VoidFlag) != 0;
+}
+
 int CertificateRegisterModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rows.RecordCount();
@@ -67,15 +77,26 @@ QVariant CertificateRegisterModel::data(const QModelIndex &index, int role) cons
     const int row = index.row();
     const int column = index.column();
     const bool number = column == QuantityColumn || column == ReprintColumn;
+    if (column == VoidColumn && (role == Qt::DisplayRole || role == Csv::ValueRole))
+        return voided(row) ? QStringLiteral("已作废（%1，%2）：%3")
+                                 .arg(m_rows.text(row, VoidUser).trimmed(), m_rows.text(row, VoidTime).trimmed(),
+                                      m_rows.text(row, VoidReason).trimmed())
+                           : QString();
     switch (role) {
     case Qt::DisplayRole:
+        if (column == QuantityColumn)
+            return Lots::weightText(m_rows.number(row, column));
         if (number)
             return Numbers::toText(m_rows.number(row, column));
         return m_rows.text(row, column).trimmed();
     case Csv::ValueRole:
+        if (column == QuantityColumn)
+            return double(Lots::grams(m_rows.number(row, column))) / 1000;
         if (number)
             return m_rows.number(row, column);
         return m_rows.text(row, column).trimmed();
+    case Qt::ForegroundRole:
+        return voided(row) ? QVariant(QColor(Qt::gray)) : QVariant();
     case Qt::TextAlignmentRole:
         return number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     default:
@@ -146,11 +167,17 @@ frmHGZJL::frmHGZJL(QWidget *parent) : QDialog(parent)
     cmdReprint->setObjectName(QStringLiteral("cmdReprint"));
     cmdTrace = new QPushButton(QStringLiteral("追溯(&T)"), this);
     cmdTrace->setObjectName(QStringLiteral("cmdTrace"));
+    cmdVoid = new QPushButton(QStringLiteral("作废(&V)…"), this);
+    cmdVoid->setObjectName(QStringLiteral("cmdVoid"));
+    // Printing again and withdrawing change the register: administrators only; every user reads it.
+    cmdVoid->setVisible(session().isAdministrator());
+    cmdReprint->setVisible(session().isAdministrator());
+    cboPaper->setVisible(session().isAdministrator());
     cmdExport = new QPushButton(QStringLiteral("导出CSV…"), this);
     cmdExport->setObjectName(QStringLiteral("cmdExport"));
     cmdClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    for (QPushButton *button : {cmdQuery, cmdReprint, cmdTrace, cmdExport, cmdClose})
+    for (QPushButton *button : {cmdQuery, cmdReprint, cmdTrace, cmdVoid, cmdExport, cmdClose})
         button->setAutoDefault(false);
 
     auto *filters = new QHBoxLayout;
@@ -172,6 +199,7 @@ frmHGZJL::frmHGZJL(QWidget *parent) : QDialog(parent)
     buttons->addWidget(cboPaper);
     buttons->addWidget(cmdReprint);
     buttons->addWidget(cmdTrace);
+    buttons->addWidget(cmdVoid);
     buttons->addWidget(cmdExport);
     buttons->addWidget(cmdClose);
     auto *layout = new QVBoxLayout(this);
@@ -182,6 +210,7 @@ frmHGZJL::frmHGZJL(QWidget *parent) : QDialog(parent)
     connect(cmdQuery, &QPushButton::clicked, this, &frmHGZJL::query);
     connect(cmdReprint, &QPushButton::clicked, this, &frmHGZJL::reprint);
     connect(cmdTrace, &QPushButton::clicked, this, &frmHGZJL::trace);
+    connect(cmdVoid, &QPushButton::clicked, this, &frmHGZJL::withdraw);
     connect(cmdExport, &QPushButton::clicked, this, [this] { Csv::exportView(*grdCertificates, windowTitle()); });
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     query();
@@ -214,6 +243,7 @@ void frmHGZJL::query()
     const bool any = m_model->rowCount() > 0;
     cmdReprint->setEnabled(any);
     cmdTrace->setEnabled(any);
+    cmdVoid->setEnabled(any);
     lblCount->setText(QStringLiteral("共 %1 张合格证").arg(m_model->rowCount()));
 }
 
@@ -238,9 +268,17 @@ void frmHGZJL::reprint()
         Ui::message(this, QStringLiteral("请先在列表中选择要补打的合格证。"), Ui::Icon::Exclamation);
         return;
     }
+    if (!session().isAdministrator())
+        return;
     const auto found = Certificates::certificates(numbers);
     if (!found)
         return;
+    // A withdrawn certificate is never printed again.
+    for (const Certificates::Certificate &certificate : *found)
+        if (certificate.voided) {
+            Ui::message(this, QStringLiteral("合格证%1已作废，不能补打。").arg(certificate.number), Ui::Icon::Exclamation);
+            return;
+        }
     // The pages say which reprint they are; the reprint is counted (once) only when they are printed or
     // saved, not when the preview is closed without either.
     QList<Certificates::Certificate> drawn = *found;
@@ -272,5 +310,37 @@ void frmHGZJL::trace()
         Ui::message(this, QStringLiteral("这张合格证没有批次记录。"), Ui::Icon::Exclamation);
         return;
     }
-    Harvest::showTrace(this, found->first().lines.first().lotId);
+    // A truckload of several lots lists every lot to choose from.
+    if (found->first().lines.size() > 1)
+        Harvest::openTraceSearch(this, found->first().number);
+    else
+        Harvest::showTrace(this, found->first().lines.first().lotId);
+}
+
+void frmHGZJL::withdraw()
+{
+    const QModelIndex current = grdCertificates->currentIndex();
+    if (!session().isAdministrator() || !current.isValid())
+        return;
+    const QString number = m_model->number(current.row());
+    if (m_model->voided(current.row())) {
+        Ui::message(this, QStringLiteral("合格证%1已作废。").arg(number), Ui::Icon::Exclamation);
+        return;
+    }
+    const std::optional<QString> reason = Ui::services().askText(
+        this, QStringLiteral("作废合格证%1：它所开的数量退回各批次，编号不再使用，作废后不能补打。\n\n作废原因：").arg(number),
+        QString());
+    if (!reason)
+        return;
+    // Told after the transaction has ended.
+    const Certificates::Outcome outcome = Certificates::withdraw(number, *reason, session().CurrentUserID, objectName());
+    if (outcome.status == Certificates::Outcome::Refused)
+        Ui::message(this, outcome.refusal + QStringLiteral("\n\n合格证没有作废。"), Ui::Icon::Exclamation);
+    if (outcome.status != Certificates::Outcome::Voided)
+        return;
+    query();
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (m_model->number(row) == number)
+            grdCertificates->setCurrentIndex(m_model->index(row, 0));
+    Ui::message(this, QStringLiteral("合格证%1已作废。").arg(number), Ui::Icon::Information);
 }

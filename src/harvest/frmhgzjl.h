@@ -15,7 +15,8 @@ class QTableView;
 
 // The register's rows as read (Certificates::registerRows), each cell's text made when the view asks for it,
 // so that ten thousand certificates cost one read and no per-cell objects. Quantities and reprint counts
-// are exported as numbers (Csv::ValueRole).
+// are exported as numbers (Csv::ValueRole). A withdrawn certificate is greyed and says who withdrew it,
+// when and why.
 class CertificateRegisterModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
 
     void setRows(RecordSet rows);
     QString number(int row) const;
+    bool voided(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -34,8 +36,8 @@ private:
 };
 
 // 合格证开具记录: every certificate issued, newest first, found by number, lot code or buyer and by date of
-// issue; exported to CSV, printed again (补打, counted and kept in the history) and traced to its first
-// lot. Nothing here removes a certificate.
+// issue; exported to CSV and traced to its lots by every user; printed again (补打, counted and kept in the
+// history) and withdrawn (作废, with a reason) by administrators. Nothing here removes a certificate.
 class frmHGZJL : public QDialog {
     Q_OBJECT
 public:
@@ -55,6 +57,7 @@ public:
     QComboBox *cboPaper = nullptr;
     QPushButton *cmdReprint = nullptr;
     QPushButton *cmdTrace = nullptr;
+    QPushButton *cmdVoid = nullptr; // administrators
     QPushButton *cmdExport = nullptr;
     QPushButton *cmdClose = nullptr;
 
@@ -62,8 +65,10 @@ public slots:
     void query();
     // 补打: counts a reprint of each selected certificate and shows them for printing, marked 补打.
     void reprint();
-    // 追溯: the trace sheet of the first lot of the current certificate.
+    // 追溯: the trace sheet of the current certificate's lot, or the list of its lots when it has several.
     void trace();
+    // 作废: withdraws the current certificate after asking why (Ui::services().askText); administrators.
+    void withdraw();
 
 private:
     CertificateRegisterModel *m_model = nullptr;

@@ -1,6 +1,7 @@
 #include "harvest/frmkjhgz.h"
 
 #include "data/dates.h"
+#include "data/lots.h"
 #include "data/numbers.h"
 #include "data/schema.h"
 #include "harvest/frmsczxx.h"
@@ -56,12 +57,18 @@ frmKJHGZ::frmKJHGZ(const QStringList &lotIds, QWidget *parent) : QDialog(parent)
 
     // The lots: a day's, ticked as they go on the certificate.
     dtHarvest = dateBox(this, "dtHarvest", today);
+    dtHarvestTo = dateBox(this, "dtHarvestTo", today);
+    dtHarvestTo->setAccessibleName(QStringLiteral("采收日期到"));
     auto *harvestLabel = new QLabel(QStringLiteral("采收日期(&R):"), this);
     harvestLabel->setBuddy(dtHarvest);
-    auto *lotHint = new QLabel(QStringLiteral("勾选同一天采收、同一品种的批次（一车货），填写本次开具的数量。"), this);
-    gridLots = new QTableWidget(0, 7, this);
+    auto *toLabel = new QLabel(QStringLiteral("至"), this);
+    toLabel->setBuddy(dtHarvestTo);
+    auto *lotHint = new QLabel(QStringLiteral("勾选同一品种的批次（一车货，可以是几天采收的），填写本次开具的数量。"), this);
+    lotHint->setWordWrap(true);
+    gridLots = new QTableWidget(0, 8, this);
     gridLots->setObjectName(QStringLiteral("gridLots"));
-    gridLots->setHorizontalHeaderLabels({QStringLiteral("批次编号"), QStringLiteral("园地名称"), QStringLiteral("采收品种"),
+    gridLots->setHorizontalHeaderLabels({QStringLiteral("批次编号"), QStringLiteral("采收日期"), QStringLiteral("园地名称"),
+                                         QStringLiteral("采收品种"),
                                          QStringLiteral("采收数量(公斤)"), QStringLiteral("已开具(公斤)"),
                                          QStringLiteral("剩余(公斤)"), QStringLiteral("本次开具(公斤)")});
     gridLots->setAccessibleName(QStringLiteral("批次"));
@@ -76,6 +83,8 @@ frmKJHGZ::frmKJHGZ(const QStringList &lotIds, QWidget *parent) : QDialog(parent)
     auto *lotRow = new QHBoxLayout;
     lotRow->addWidget(harvestLabel);
     lotRow->addWidget(dtHarvest);
+    lotRow->addWidget(toLabel);
+    lotRow->addWidget(dtHarvestTo);
     lotRow->addWidget(lotHint, 1);
     auto *lotBox = new QGroupBox(QStringLiteral("批次"), this);
     auto *lotLayout = new QVBoxLayout(lotBox);
@@ -98,6 +107,10 @@ frmKJHGZ::frmKJHGZ(const QStringList &lotIds, QWidget *parent) : QDialog(parent)
     txtContact = line("txtContact", "hgzlx");
     txtBuyer = line("txtBuyer", "hgzbuyer");
     txtBuyer->setPlaceholderText(QStringLiteral("可不填"));
+    txtReport = line("txtReport", "hgzbgbh");
+    txtLaboratory = line("txtLaboratory", "hgzjcjg");
+    txtReport->setPlaceholderText(QStringLiteral("勾选委托检测或自我检测时填写"));
+    txtLaboratory->setPlaceholderText(QStringLiteral("委托检测时填写"));
     // The producer is the one kept in 生产者信息: changed there, not on a certificate.
     for (QLineEdit *fixed : {txtOrigin, txtProducer, txtContact})
         fixed->setReadOnly(true);
@@ -110,7 +123,7 @@ frmKJHGZ::frmKJHGZ(const QStringList &lotIds, QWidget *parent) : QDialog(parent)
         basisRow->addWidget(box);
     }
     basisRow->addStretch();
-    lblCommitment = new QLabel(Certificates::CommitmentText, this);
+    lblCommitment = new QLabel(Certificates::commitmentText(), this);
     lblCommitment->setObjectName(QStringLiteral("lblCommitment"));
     lblCommitment->setWordWrap(true);
     lblCommitment->setFrameShape(QFrame::StyledPanel);
@@ -136,6 +149,8 @@ frmKJHGZ::frmKJHGZ(const QStringList &lotIds, QWidget *parent) : QDialog(parent)
     add(QStringLiteral("开具日期(&D):"), dtIssue);
     add(QStringLiteral("购买方(&B):"), txtBuyer);
     add(QStringLiteral("承诺依据:"), chkBasis.first(), basisRow);
+    add(QStringLiteral("检测报告编号(&N):"), txtReport);
+    add(QStringLiteral("检测机构(&L):"), txtLaboratory);
     add(QStringLiteral("承诺内容:"), lblCommitment);
     add(QStringLiteral("打印纸张(&Z):"), cboPaper);
 
@@ -173,21 +188,43 @@ frmKJHGZ::frmKJHGZ(const QStringList &lotIds, QWidget *parent) : QDialog(parent)
         if (!m_listing)
             lotsChanged();
     });
-    connect(dtHarvest, &QDateEdit::dateChanged, this, [this](const QDate &day) { listDay(day, tickedIds()); });
+    // The range never runs backwards: moving one end past the other takes the other along.
+    connect(dtHarvest, &QDateEdit::dateChanged, this, [this](const QDate &day) {
+        listDays(day, std::max(day, dtHarvestTo->date()), tickedIds());
+    });
+    connect(dtHarvestTo, &QDateEdit::dateChanged, this, [this](const QDate &day) {
+        listDays(std::min(day, dtHarvest->date()), day, tickedIds());
+    });
+    for (QCheckBox *box : std::as_const(chkBasis))
+        connect(box, &QCheckBox::toggled, this, &frmKJHGZ::basisChanged);
 
     loadProducer(true);
-    QDate day;
+    basisChanged();
+    QDate first, last;
     if (!lotIds.isEmpty()) {
-        if (const auto given = Certificates::lots(lotIds); given && !given->isEmpty())
-            day = given->first().date;
+        if (const auto given = Certificates::lots(lotIds))
+            for (const Certificates::Lot &lot : *given) {
+                if (!first.isValid() || lot.date < first)
+                    first = lot.date;
+                if (!last.isValid() || lot.date > last)
+                    last = lot.date;
+            }
     } else if (const auto latest = Certificates::latestOpenDay()) {
-        day = *latest;
+        first = last = *latest;
     }
-    if (day.isValid()) {
-        const QSignalBlocker block(dtHarvest);
-        dtHarvest->setDate(day);
-    }
-    listDay(dtHarvest->date(), lotIds);
+    if (!first.isValid())
+        first = last = dtHarvest->date();
+    listDays(first, last, lotIds);
+}
+
+void frmKJHGZ::basisChanged()
+{
+    QStringList chosen;
+    for (int i = 0; i < chkBasis.size(); ++i)
+        if (chkBasis[i]->isChecked())
+            chosen << Certificates::bases()[i];
+    txtReport->setEnabled(Certificates::restsOnTest(chosen));
+    txtLaboratory->setEnabled(Certificates::restsOnTest(chosen));
 }
 
 void frmKJHGZ::loadProducer(bool withBasis)
@@ -205,7 +242,18 @@ void frmKJHGZ::loadProducer(bool withBasis)
 
 void frmKJHGZ::listDay(const QDate &day, const QStringList &ticked)
 {
-    const auto lots = Certificates::lotsOf(day);
+    listDays(day, day, ticked);
+}
+
+void frmKJHGZ::listDays(const QDate &first, const QDate &last, const QStringList &ticked)
+{
+    {
+        const QSignalBlocker blockFirst(dtHarvest);
+        const QSignalBlocker blockLast(dtHarvestTo);
+        dtHarvest->setDate(first);
+        dtHarvestTo->setDate(last);
+    }
+    const auto lots = Certificates::lotsBetween(first, last);
     m_listing = true;
     gridLots->setRowCount(0);
     for (const Certificates::Lot &lot : lots ? *lots : QList<Certificates::Lot>()) {
@@ -219,13 +267,14 @@ void frmKJHGZ::listDay(const QDate &day, const QStringList &ticked)
         if (!lot.reason.isEmpty())
             code->setToolTip(QStringLiteral("间隔期内采收原因：") + lot.reason);
         gridLots->setItem(row, CodeColumn, code);
+        gridLots->setItem(row, DateColumn, cell(Dates::toText(lot.date)));
         gridLots->setItem(row, PlotColumn, cell(lot.plotName));
         gridLots->setItem(row, VarietyColumn, cell(lot.variety));
-        gridLots->setItem(row, HarvestedColumn, cell(Numbers::toText(lot.harvested), false, Qt::AlignRight));
-        gridLots->setItem(row, CertifiedColumn, cell(Numbers::toText(lot.certified), false, Qt::AlignRight));
+        gridLots->setItem(row, HarvestedColumn, cell(Lots::weightText(lot.harvested), false, Qt::AlignRight));
+        gridLots->setItem(row, CertifiedColumn, cell(Lots::weightText(lot.certified), false, Qt::AlignRight));
         const double remaining = std::max(0.0, lot.remaining());
-        gridLots->setItem(row, RemainingColumn, cell(Numbers::toText(remaining), false, Qt::AlignRight));
-        gridLots->setItem(row, WeightColumn, cell(Numbers::toText(remaining), true, Qt::AlignRight));
+        gridLots->setItem(row, RemainingColumn, cell(Lots::weightText(remaining), false, Qt::AlignRight));
+        gridLots->setItem(row, WeightColumn, cell(Lots::weightText(remaining), true, Qt::AlignRight));
     }
     m_listing = false;
     lotsChanged();
@@ -262,17 +311,17 @@ QStringList frmKJHGZ::tickedIds() const
 
 void frmKJHGZ::lotsChanged()
 {
-    double total = 0;
+    qint64 total = 0; // grams
     QString variety;
     for (int row = 0; row < gridLots->rowCount(); ++row) {
         const QTableWidgetItem *code = gridLots->item(row, CodeColumn);
         if (code->checkState() != Qt::Checked)
             continue;
-        total += Numbers::leadingNumber(gridLots->item(row, WeightColumn)->text());
+        total += Lots::grams(Numbers::leadingNumber(gridLots->item(row, WeightColumn)->text()));
         if (variety.isEmpty())
             variety = code->data(VarietyRole).toString();
     }
-    lblTotal->setText(QStringLiteral("合计数量：%1 公斤").arg(Numbers::toText(total)));
+    lblTotal->setText(QStringLiteral("合计数量：%1 公斤").arg(Lots::weightText(double(total) / 1000)));
     if (!m_productTyped && !variety.isEmpty())
         txtProduct->setText(Certificates::productName(variety));
 }
@@ -291,6 +340,12 @@ bool frmKJHGZ::issue()
             gridLots->setCurrentCell(row, WeightColumn);
             return false;
         }
+        if (Lots::finerThanGrams(weight)) {
+            Ui::message(this, QStringLiteral("批次“%1”的本次开具数量最多精确到克（三位小数）。").arg(code->text()),
+                        Ui::Icon::Exclamation);
+            gridLots->setCurrentCell(row, WeightColumn);
+            return false;
+        }
         request.lines.append({code->data(LotIdRole).toString(), code->text(), Numbers::leadingNumber(weight)});
     }
     request.product = txtProduct->text();
@@ -302,6 +357,10 @@ bool frmKJHGZ::issue()
     for (int i = 0; i < chkBasis.size(); ++i)
         if (chkBasis[i]->isChecked())
             request.basis << Certificates::bases()[i];
+    if (Certificates::restsOnTest(request.basis)) {
+        request.reportNumber = txtReport->text();
+        request.laboratory = txtLaboratory->text();
+    }
 
     // Told after the transaction has ended: nobody waits on this computer's message box.
     const Certificates::Outcome outcome = Certificates::issue(request, session().CurrentUserID, objectName());
@@ -313,7 +372,7 @@ bool frmKJHGZ::issue()
         return false;
     m_issued = outcome.certificate;
     // The lots left show what this certificate took, should the window stay.
-    listDay(dtHarvest->date());
+    listDays(dtHarvest->date(), dtHarvestTo->date());
     CertificatePrint::preview(this, {m_issued}, CertificatePrint::Paper(cboPaper->currentData().toInt()), false);
     return true;
 }

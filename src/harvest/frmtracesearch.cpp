@@ -1,6 +1,6 @@
 #include "harvest/frmtracesearch.h"
 
-#include "data/numbers.h"
+#include "data/lots.h"
 #include "harvest/harvestwindows.h"
 #include "shell/uiservices.h"
 
@@ -130,7 +130,8 @@ bool frmTraceSearch::find()
     if (m_found.lots.size() == 1) {
         lblFound->setText(m_found.certificate.isEmpty()
                               ? QStringLiteral("批次 %1").arg(m_found.lots[0].code)
-                              : QStringLiteral("合格证 %1：批次 %2").arg(m_found.certificate, m_found.lots[0].code));
+                              : QStringLiteral("合格证 %1%2：批次 %3")
+                                    .arg(m_found.certificate, voidedMark(), m_found.lots[0].code));
         grdLots->setRowCount(0);
         if (!m_found.lots[0].exists) {
             Ui::message(this, QStringLiteral("合格证“%1”所含的批次“%2”已不存在。").arg(m_found.certificate, m_found.lots[0].code),
@@ -146,14 +147,14 @@ bool frmTraceSearch::find()
 
 void frmTraceSearch::listLots()
 {
-    lblFound->setText(QStringLiteral("合格证 %1 含 %2 个批次，请选择一个批次查看追溯单：")
-                          .arg(m_found.certificate)
+    lblFound->setText(QStringLiteral("合格证 %1%2 含 %3 个批次，请选择一个批次查看追溯单：")
+                          .arg(m_found.certificate, voidedMark())
                           .arg(m_found.lots.size()));
     grdLots->setRowCount(int(m_found.lots.size()));
     for (int r = 0; r < m_found.lots.size(); ++r) {
         const Trace::LotRef &lot = m_found.lots[r];
         grdLots->setItem(r, 0, new QTableWidgetItem(lot.code));
-        auto *kg = new QTableWidgetItem(Numbers::toText(lot.kg));
+        auto *kg = new QTableWidgetItem(Lots::weightText(lot.kg));
         kg->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grdLots->setItem(r, 1, kg);
         grdLots->setItem(r, 2, new QTableWidgetItem(lot.exists ? QString() : QStringLiteral("批次已不存在")));
@@ -162,6 +163,17 @@ void frmTraceSearch::listLots()
     grdLots->show();
     grdLots->selectRow(0);
     grdLots->setFocus();
+}
+
+QString frmTraceSearch::voidedMark() const
+{
+    return m_found.voided ? QStringLiteral("（已作废）") : QString();
+}
+
+void frmTraceSearch::search(const QString &typed)
+{
+    txtCode->setPlainText(typed);
+    find();
 }
 
 void frmTraceSearch::showChosen()

@@ -21,6 +21,8 @@ public:
     // Looks up what the box holds: one lot shows its sheet, several are listed. False when nothing was
     // found (said) or the look-up failed.
     bool find();
+    // Puts a certificate number or lot code in the box and looks it up.
+    void search(const QString &typed);
     // Shows the sheet of the lot chosen in the list.
     void showChosen();
 
@@ -41,6 +43,7 @@ protected:
 
 private:
     void listLots();
+    QString voidedMark() const;
 
     Trace::Found m_found;
     QTimer *m_scanPause = nullptr;

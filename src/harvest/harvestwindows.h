@@ -19,12 +19,14 @@ void openProducerInfo(QWidget *parent);
 // lots given, the window lets the user choose them.
 void issueCertificate(QWidget *parent, const QStringList &lotIds = {});
 
-// 合格证开具记录: every certificate issued, listed, exported, printed again.
+// 合格证开具记录: every certificate issued, listed, exported and traced; printed again and withdrawn (作废)
+// by administrators.
 void openRegister(QWidget *parent);
 
 // The trace sheet of a lot; and the window that finds one from a certificate number or lot code.
 void showTrace(QWidget *parent, const QString &lotId);
-void openTraceSearch(QWidget *parent);
+// typed: a certificate number or lot code looked up at once (a certificate of several lots lists them).
+void openTraceSearch(QWidget *parent, const QString &typed = {});
 
 // 产量分析: kilograms per plot, per mu and per tree, per variety and season.
 void openYield(QWidget *parent);

@@ -14,10 +14,8 @@ void wireHarvestMenus(frmMain &main)
             Harvest::openProducerInfo(&main);
     });
     main.setCommand(QStringLiteral("kjhgz"), [&main] { Harvest::issueCertificate(&main); });
-    main.setCommand(QStringLiteral("hgzjl"), [&main] {
-        if (session().isAdministrator())
-            Harvest::openRegister(&main);
-    });
+    // Whoever issues certificates may look them up; what changes them stays the administrators'.
+    main.setCommand(QStringLiteral("hgzjl"), [&main] { Harvest::openRegister(&main); });
     main.setCommand(QStringLiteral("zscx"), [&main] { Harvest::openTraceSearch(&main); });
     main.setCommand(QStringLiteral("clfx"), [&main] { Harvest::openYield(&main); });
     Harvest::addHarvestFormButtons();

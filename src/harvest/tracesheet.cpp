@@ -2,6 +2,7 @@
 
 #include "data/dates.h"
 #include "data/gateway.h"
+#include "data/lots.h"
 #include "data/numbers.h"
 #include "data/spraysafety.h"
 
@@ -13,9 +14,10 @@ namespace {
 
 const QString Kilograms = QStringLiteral(" 公斤");
 
+// A lot's weight to the gram, as the certificates have it.
 QString kg(double value)
 {
-    return Numbers::toText(value) + Kilograms;
+    return Lots::weightText(value) + Kilograms;
 }
 
 // A stored date as the program writes dates; a text that names no date as it was typed.
@@ -264,7 +266,8 @@ std::optional<Section> pickersSection(const Lot &lot)
 std::optional<std::pair<Section, Section>> certificateSections(const Lot &lot)
 {
     const std::optional<RecordSet> lines = Module1::ExecuteSQL(
-        QStringLiteral("select c.hchgzid, h.hgzdate, c.hcsl, h.hgzbuyer from hgzcs c left join hgzb h on h.hgzID=c.hchgzid "
+        QStringLiteral("select c.hchgzid, h.hgzdate, c.hcsl, h.hgzbuyer, coalesce(h.hgzzf, 0), h.hgzzfyy "
+                       "from hgzcs c left join hgzb h on h.hgzID=c.hchgzid "
                        "where c.hccsid=? order by h.hgzdate, c.hchgzid, c.hcID"),
         {lot.id});
     if (!lines)
@@ -275,20 +278,25 @@ std::optional<std::pair<Section, Section>> certificateSections(const Lot &lot)
     certificates.columns = {QStringLiteral("合格证编号"), QStringLiteral("开具日期"), QStringLiteral("本批次数量(公斤)"),
                             QStringLiteral("购买方")};
     certificates.emptyText = QStringLiteral("这个批次还没有开具合格证。");
-    double certified = 0;
+    qint64 certified = 0; // grams, of the certificates not withdrawn
     for (int r = 0; r < lines->RecordCount(); ++r) {
-        certified += lines->number(r, 2);
-        certificates.rows.append({{lines->text(r, 0), dateText(lines->text(r, 1)), Numbers::toText(lines->number(r, 2)),
-                                   lines->text(r, 3)}});
+        const bool voided = lines->number(r, 4) != 0;
+        if (!voided)
+            certified += Lots::grams(lines->number(r, 2));
+        const QString number = lines->text(r, 0).trimmed();
+        certificates.rows.append({{voided ? number + QStringLiteral("（已作废）") : number, dateText(lines->text(r, 1)),
+                                   Lots::weightText(lines->number(r, 2)), lines->text(r, 3)}});
+        if (voided)
+            certificates.notes << QStringLiteral("合格证%1已作废（%2），不计入已开数量。").arg(number, lines->text(r, 5).trimmed());
     }
     Section balance;
     balance.id = QStringLiteral("balance");
     balance.title = QStringLiteral("数量核对");
-    const double left = lot.weight - certified;
+    const qint64 left = Lots::grams(lot.weight) - certified;
     balance.fields = {{QStringLiteral("采收数量"), kg(lot.weight)},
-                      {QStringLiteral("已开合格证"), kg(certified)},
-                      {QStringLiteral("剩余数量"), kg(left)}};
-    if (left < -1e-9) {
+                      {QStringLiteral("已开合格证"), kg(double(certified) / 1000)},
+                      {QStringLiteral("剩余数量"), kg(double(left) / 1000)}};
+    if (left < 0) {
         balance.prominent = true;
         balance.notes << QStringLiteral("合格证所开数量超过了采收数量！");
     }
@@ -389,11 +397,12 @@ std::optional<Found> find(const QString &typed)
     if (key.isEmpty())
         return found;
     const std::optional<RecordSet> certificate =
-        Module1::ExecuteSQL(QStringLiteral("select hgzID from hgzb where hgzID=?"), {key});
+        Module1::ExecuteSQL(QStringLiteral("select hgzID, coalesce(hgzzf, 0) from hgzb where hgzID=?"), {key});
     if (!certificate)
         return std::nullopt;
     if (certificate->RecordCount() > 0) {
         found.certificate = certificate->text(0, 0);
+        found.voided = certificate->number(0, 1) != 0;
         const std::optional<RecordSet> lots = Module1::ExecuteSQL(
             QStringLiteral("select c.hccsid, coalesce(l.cscode, c.hccode), c.hcsl, l.csID from hgzcs c "
                            "left join csb l on l.csID=c.hccsid where c.hchgzid=? order by c.hccode, c.hcID"),

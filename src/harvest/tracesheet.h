@@ -57,6 +57,7 @@ struct LotRef {
 struct Found {
     QString certificate; // the certificate number found; empty when a lot code matched
     QList<LotRef> lots;  // empty when nothing matched
+    bool voided = false; // the certificate was withdrawn (作废)
 };
 
 // What a certificate number or lot code (typed or scanned, see searchKey) names: a certificate and its lots

@@ -21,15 +21,16 @@ void showTrace(QWidget *parent, const QString &lotId)
     Ui::services().execDialog(&window);
 }
 
-// Both are for administrators, like the lists of records they read (the main window greys them for others).
-void openTraceSearch(QWidget *parent)
+// Every user may look a certificate or lot up: whoever issues certificates answers for them.
+void openTraceSearch(QWidget *parent, const QString &typed)
 {
-    if (!session().isAdministrator())
-        return;
     frmTraceSearch search(parent);
+    if (!typed.isEmpty())
+        search.search(typed);
     Ui::services().execDialog(&search);
 }
 
+// For administrators, like the lists of records it reads (the main window greys it for others).
 void openYield(QWidget *)
 {
     if (session().isAdministrator())

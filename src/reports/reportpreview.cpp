@@ -55,6 +55,7 @@ ReportPreview::ReportPreview(Document document, QWidget *parent)
     , m_caption(document.caption)
     , m_draw(std::move(document.draw))
     , m_produced(std::move(document.produced))
+    , m_what(document.what)
     , m_printer(QPrinter::HighResolution)
 {
     setObjectName(document.name);
@@ -243,6 +244,6 @@ void ReportPreview::savePdf()
     else {
         if (m_produced)
             m_produced();
-        Ui::message(this, QStringLiteral("报表已保存为：") + QDir::toNativeSeparators(path), Ui::Icon::Information);
+        Ui::message(this, m_what + QStringLiteral("已保存为：") + QDir::toNativeSeparators(path), Ui::Icon::Information);
     }
 }

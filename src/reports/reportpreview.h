@@ -31,6 +31,8 @@ public:
         std::function<int(QPagedPaintDevice &)> draw;
         // Called each time the document has been printed or saved as PDF (a reprint counts only then).
         std::function<void()> produced = {};
+        // What the document is, as the message after saving it names it ("合格证已保存为：…").
+        QString what = QStringLiteral("报表");
     };
     explicit ReportPreview(Document document, QWidget *parent = nullptr);
 
@@ -61,6 +63,7 @@ private:
     QString m_caption;
     std::function<int(QPagedPaintDevice &)> m_draw; // a document's own drawing
     std::function<void()> m_produced;                // told after a print or a PDF of the document
+    QString m_what = QStringLiteral("报表");         // named in the message after saving
     RecordSet m_rows;
     QPrinter m_printer;
     QPrintPreviewWidget *m_preview = nullptr;
