@@ -294,6 +294,26 @@ private slots:
         QCOMPARE(actionsOf(Kind::SR, "R1"), QStringList{History::Action::Delete});
     }
 
+    // A lot's code names one lot: a deleted lot whose code another lot has taken since stays in the bin.
+    void restoreRefusedWhenItsCodeIsTaken()
+    {
+        signIn(Admin, true);
+        RecordFixture::insert(*db, Kind::CS, "L1", {{"csydName", QStringLiteral("东园")}, {"cscode", QStringLiteral("东园-20260915-01")},
+                                                    {"csdate", QStringLiteral("2026-09-15")}, {"cssl", 500.0}});
+        deleteThroughForm(*ui, Kind::CS, "L1");
+        QCOMPARE(db->count("csb"), 0);
+        RecordFixture::insert(*db, Kind::CS, "L2", {{"csydName", QStringLiteral("东园")}, {"cscode", QStringLiteral("东园-20260915-01")},
+                                                    {"csdate", QStringLiteral("2026-09-15")}, {"cssl", 800.0}});
+        frmHSZ bin;
+        ui->clear();
+        selectRows(bin.grdBin, {0});
+        bin.restoreSelected();
+        QCOMPARE(ui->messageTexts(), QStringList{QStringLiteral("“东园-20260915-01”已被另一条记录使用，不能还原。")});
+        QCOMPARE(db->count("csb"), 1);
+        QCOMPARE(column(bin.grdBin, 1), QStringList{"L1"});
+        QCOMPARE(actionsOf(Kind::CS, "L1"), QStringList{History::Action::Delete});
+    }
+
     // A payment deleted, or changed, before its period was settled is put back (from the bin, or an earlier
     // version from the history) by an administrator only: the settled figures stay as the worker signed them.
     void settledPeriodPutBackByAdministratorsOnly()

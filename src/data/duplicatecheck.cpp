@@ -26,4 +26,29 @@ std::optional<bool> exists(Kind kind, const QVariantList &row, const QList<Schem
     return found->RecordCount() > 0;
 }
 
+std::optional<QString> uniqueTaken(Kind kind, const QVariantList &row)
+{
+    const Kinds::KindInfo &info = Kinds::info(kind);
+    const Schema::Table table = Schema::table(info.table);
+    for (const QStringList &index : table.unique) {
+        const QList<Schema::ColumnRef> columns = Schema::columns(info.table, index);
+        QStringList shown;
+        bool empty = false;
+        for (const Schema::ColumnRef &column : columns) {
+            const QVariant value = row.value(column.position);
+            shown << value.toString();
+            // An empty value (NULL) may be shared by any number of rows.
+            empty = empty || value.isNull() || value.toString().isEmpty();
+        }
+        if (empty)
+            continue;
+        const std::optional<bool> taken = exists(kind, row, columns);
+        if (!taken)
+            return std::nullopt;
+        if (*taken)
+            return shown.join(QStringLiteral("、"));
+    }
+    return QString();
+}
+
 } // namespace DuplicateCheck

@@ -13,4 +13,8 @@ namespace DuplicateCheck {
 // row: the whole record in table order. Nothing when the read failed (the gateway has told why).
 std::optional<bool> exists(Kind kind, const QVariantList &row, const QList<Schema::ColumnRef> &columns);
 
+// The row's values that another stored record holds in a column the database keeps unique (a harvest lot's
+// code), joined for a message; empty when none is taken. Nothing when the read failed.
+std::optional<QString> uniqueTaken(Kind kind, const QVariantList &row);
+
 } // namespace DuplicateCheck

@@ -97,6 +97,14 @@ PutBack putBack(const Item &item, const QList<Schema::ColumnRef> &duplicateColum
         outcome.result = Result::Duplicate;
         return outcome;
     }
+    const std::optional<QString> held = DuplicateCheck::uniqueTaken(item.kind, row);
+    if (!held)
+        return outcome;
+    if (!held->isEmpty()) {
+        outcome.result = Result::ValueTaken;
+        outcome.taken = *held;
+        return outcome;
+    }
     int inserted = 0;
     if (!Module1::ExecuteCommand(info.insertNewRow, row, &inserted))
         return outcome;

@@ -28,6 +28,7 @@ enum class Result {
     Done,
     Duplicate,  // a record with the same contents exists: nothing put back
     IdTaken,    // a record with the same ID exists: nothing put back
+    ValueTaken, // another record holds a value that must stay unique (a lot's code): nothing put back
     NotInBin,   // meanwhile put back or purged elsewhere
     Settled,    // an entry of a settled period, which only an administrator puts back
     Failed,     // the gateway has told why
@@ -37,6 +38,7 @@ struct PutBack {
     Result result = Result::Failed;
     // What the record copied that no longer exists: "园地" for its plot, "肥料" / "农药" for its purchase.
     QStringList missing;
+    QString taken; // ValueTaken: the value another record holds
 };
 
 // Puts the record back under its own ID with the values it had, after the kind's duplicate check on the

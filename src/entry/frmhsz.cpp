@@ -133,6 +133,10 @@ void frmHSZ::restoreSelected()
         case RecycleBin::Result::Duplicate:
             Ui::message(this, QStringLiteral("已经存在相同内容的记录！"), Ui::Icon::Exclamation);
             break;
+        case RecycleBin::Result::ValueTaken:
+            Ui::message(this, QStringLiteral("“%1”已被另一条记录使用，不能还原。").arg(outcome.taken),
+                        Ui::Icon::Exclamation);
+            break;
         case RecycleBin::Result::IdTaken:
             Ui::message(this, QStringLiteral("编号为“%1”的记录已经存在，不能还原。").arg(item.deletion.record),
                         Ui::Icon::Exclamation);
