@@ -464,7 +464,7 @@ private slots:
         QVERIFY(!QFile::exists(outcome.backup));
     }
 
-    // The other kinds' own rules: a worker's payment category from its list and a positive amount, a plot's
+    // The other kinds' own rules: a worker's payment category from its list and a positive amount to the cent, a plot's
     // name within its length, an income, a harvest lot given its code as the form gives it.
     void otherKinds()
     {
@@ -474,11 +474,14 @@ private slots:
         payments->add(2, textsOf(Kind::GZ, {{"gzgrName", "李四"}, {"gzlb", "借支"}, {"gzje", "100"}, {"gzdate", "2026-05-01"}}));
         payments->add(3, textsOf(Kind::GZ, {{"gzgrName", "李四"}, {"gzje", "-5"}, {"gzdate", "2026-05-02"}}));
         payments->add(4, textsOf(Kind::GZ, {{"gzgrName", "李四"}, {"gzje", "300"}, {"gzdate", "2026-05-03"}}));
+        payments->add(5, textsOf(Kind::GZ, {{"gzgrName", "李四"}, {"gzje", "10.005"}, {"gzdate", "2026-05-04"}}));
         QVERIFY(reasons(*payments, 0).join("|").contains("请在列表中选择类别"));
         QVERIFY(reasons(*payments, 1).join("|").contains("金额应大于0"));
         QCOMPARE(payments->state(2), ImportRows::State::Ready);
+        QVERIFY2(reasons(*payments, 3).join("|").contains("金额最多精确到分"), qPrintable(reasons(*payments, 3).join("|")));
         payments->setSkipped(0, true);
         payments->setSkipped(1, true);
+        payments->setSkipped(3, true);
         const ImportStore::Outcome paid = ImportStore::run(*payments, "付款.csv", "frmsjdr");
         QVERIFY2(paid.ok(), qPrintable(paid.error));
         // The category the form starts with, the worker's phone copied.

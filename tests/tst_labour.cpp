@@ -519,7 +519,7 @@ private slots:
         QVERIFY(lots->currentText().isEmpty());
     }
 
-    // The payment form's refusals: an amount of nothing or 0, a 类别 not in its list.
+    // The payment form's refusals: an amount of nothing or 0 or finer than a cent, a 类别 not in its list.
     void paymentRefusals_data()
     {
         QTest::addColumn<QStringList>("fields");
@@ -531,6 +531,10 @@ private slots:
         QTest::newRow("no category") << QStringList{"txtJE", "100", "ComLB", ""} << "请在列表中选择类别！";
         QTest::newRow("settling payment") << QStringList{"txtJE", "380", "ComLB", "结算"} << "";
         QTest::newRow("a cent") << QStringList{"txtJE", "0.01"} << "";
+        // Money is kept to the cent: a fraction of one is refused, never cut or rounded without a word.
+        QTest::newRow("half a cent") << QStringList{"txtJE", "10.005"} << "金额最多精确到分（两位小数）！";
+        QTest::newRow("a tenth of a cent") << QStringList{"txtJE", "0.001"} << "金额最多精确到分（两位小数）！";
+        QTest::newRow("trailing zeros") << QStringList{"txtJE", "10.500"} << "";
     }
     void paymentRefusals()
     {

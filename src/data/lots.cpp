@@ -67,14 +67,7 @@ QString weightText(double kilograms)
 
 bool finerThanGrams(const QString &typed)
 {
-    const QString text = typed.trimmed();
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point < 0)
-        return false;
-    QString decimals = text.mid(point + 1);
-    while (decimals.endsWith(QLatin1Char('0')))
-        decimals.chop(1);
-    return decimals.size() > KilogramDecimals;
+    return Numbers::hasMoreDecimals(typed, KilogramDecimals);
 }
 
 std::optional<double> certified(const QString &lotId)

@@ -82,6 +82,18 @@ QString toText(double value)
     return QLocale::c().toString(rounded, 'f', QLocale::FloatingPointShortest);
 }
 
+bool hasMoreDecimals(const QString &text, int decimals)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype point = trimmed.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return false;
+    qsizetype end = trimmed.size();
+    while (end > point + 1 && trimmed.at(end - 1) == QLatin1Char('0'))
+        --end;
+    return end - point - 1 > decimals;
+}
+
 qint64 toCents(double value)
 {
     if (!std::isfinite(value))

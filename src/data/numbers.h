@@ -18,6 +18,10 @@ QString toText(double value);
 // ignoreGroupSeparators. An empty text counts as a number (it is stored as 0).
 bool isNumber(const QString &text, bool integer = false, bool ignoreGroupSeparators = false);
 
+// Whether a typed number has more than the given decimals after its point (trailing zeros aside):
+// "10.005" has more than 2, "10.500" has not.
+bool hasMoreDecimals(const QString &text, int decimals);
+
 // Money in whole cents, rounded half up (away from zero) as the amount reads in decimals: 49.995 → 5000 even
 // though the double nearest 49.995 lies just below it; -3.455 → -346. Binary crumbs below a millionth of a
 // cent are no money. Not-a-number and infinities are 0.

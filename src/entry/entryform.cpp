@@ -576,6 +576,9 @@ bool EntryForm::validate()
             failed = found->RecordCount() == 0;
             break;
         }
+        case Check::FinerThanCents:
+            failed = !untouched(step.field, text) && Numbers::hasMoreDecimals(text, 2);
+            break;
         case Check::NotDate: failed = !text.trimmed().isEmpty() && !Dates::isDate(text); break;
         case Check::NotInKindList: failed = !m_info.kindList.contains(text.trimmed()); break;
         case Check::NotPositive: {

@@ -595,6 +595,7 @@ EntryDescription payments()
         {QStringLiteral("ComLB"), Check::NotInItems, QStringLiteral("请在列表中选择类别！"), Icon::Exclamation},
         empty("txtJE", "金额不能为空！"),
         {QStringLiteral("txtJE"), Check::NotPositive, QStringLiteral("金额应大于0！"), Icon::Exclamation},
+        {QStringLiteral("txtJE"), Check::FinerThanCents, QStringLiteral("金额最多精确到分（两位小数）！"), Icon::Exclamation},
         empty("ComDate", "请选择付款日期！"),
         notDate("ComDate", "付款日期应输入日期格式!"),
     };

@@ -67,6 +67,7 @@ enum class Check {
     NotInItems,    // the trimmed text is none of the field's items
     UnknownLot,    // the trimmed text is not empty and no harvest lot has that code
     AboveMaximum,  // the text is a number above the step's maximum
+    FinerThanCents, // the text is money with more than two decimals: money is kept to the cent, never cut
 };
 
 struct ValidationStep {

@@ -555,6 +555,7 @@ Checked RecordCheck::check(const QStringList &texts)
         case Entry::Check::AboveMaximum:
             failed = !text.isEmpty() && Numbers::isNumber(text) && Numbers::leadingNumber(text) > step.maximum;
             break;
+        case Entry::Check::FinerThanCents: failed = Numbers::hasMoreDecimals(text, 2); break;
         case Entry::Check::UnknownLot: failed = !text.isEmpty() && !m_lotCodes.contains(folded(text)); break;
         }
         if (failed)
