@@ -5,6 +5,7 @@
 #include "data/gateway.h"
 #include "data/history.h"
 #include "data/kinds.h"
+#include "data/nameorder.h"
 #include "data/schema.h"
 #include "entry/values.h"
 #include "data/settlement.h"
@@ -139,6 +140,11 @@ std::optional<Sheet> load(const Period &period)
         listed.insert(w.id);
         sheet.workers << w;
     }
+    // By crew, then by name, both by pinyin.
+    std::stable_sort(sheet.workers.begin(), sheet.workers.end(), [](const Worker &a, const Worker &b) {
+        const int crew = NameOrder::compare(a.crew, b.crew);
+        return crew != 0 ? crew < 0 : NameOrder::before(a.name, b.name);
+    });
     // Entries of a worker whose record is gone still show, under the name they copied.
     QStringList orphans;
     for (auto it = copiedWorkers.cbegin(); it != copiedWorkers.cend(); ++it)
@@ -392,6 +398,7 @@ std::optional<QList<Plot>> plots()
             p.label += QStringLiteral("（%1，%2）").arg(rows->text(r, 2).trimmed(), rows->text(r, 3).trimmed());
         list << p;
     }
+    NameOrder::sort(list, [](const Plot &p) { return p.name; });
     return list;
 }
 

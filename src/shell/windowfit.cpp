@@ -1,0 +1,196 @@
+#include "shell/windowfit.h"
+
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPointer>
+#include <QScreen>
+#include <QSet>
+#include <QTableView>
+#include <QWidget>
+
+namespace WindowFit {
+
+namespace {
+
+QScreen *screenOf(const QWidget *window)
+{
+    if (window->isVisible() || !window->parentWidget())
+        return window->screen();
+    return window->parentWidget()->window()->screen();
+}
+
+// The frame around the window: the real one once the window manager has given it, else the allowance.
+QMargins frameOf(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const QMargins real(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                        frame.bottom() - inner.bottom());
+    const QMargins assumed(BorderAllowance, TitleBarAllowance, BorderAllowance, BorderAllowance);
+    return QMargins(qMax(real.left(), assumed.left()), qMax(real.top(), assumed.top()),
+                    qMax(real.right(), assumed.right()), qMax(real.bottom(), assumed.bottom()));
+}
+
+const QString ColumnFitterName = QStringLiteral("columnFitter");
+
+// Keeps one grid's columns whole; lives as the grid's child.
+class ColumnFitter : public QObject {
+public:
+    explicit ColumnFitter(QTableView *grid)
+        : QObject(grid)
+        , m_grid(grid)
+    {
+        setObjectName(ColumnFitterName);
+        grid->installEventFilter(this);
+        grid->viewport()->installEventFilter(this);
+        grid->horizontalHeader()->viewport()->installEventFilter(this);
+        // Only the rows in view are measured, never the rows above or below them.
+        grid->verticalHeader()->setResizeContentsPrecision(0);
+        // A column the user drags to a width keeps it; widths the program set are fitted like the rest.
+        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+            if (m_dragging)
+                m_setByHand.insert(column);
+        });
+        follow();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_grid->horizontalHeader()->viewport()) {
+            if (event->type() == QEvent::MouseButtonPress)
+                m_dragging = true;
+            else if (event->type() == QEvent::MouseButtonRelease)
+                m_dragging = false;
+        } else if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            schedule(); // the grid shown or resized, or its viewport narrowed by a scroll bar
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void follow()
+    {
+        QAbstractItemModel *model = m_grid->model();
+        if (model == m_model)
+            return;
+        if (m_model)
+            disconnect(m_model, nullptr, this, nullptr);
+        m_model = model;
+        if (!model)
+            return;
+        const auto changed = [this] {
+            m_setByHand.clear();
+            schedule();
+        };
+        connect(model, &QAbstractItemModel::modelReset, this, changed);
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { schedule(); });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { schedule(); });
+        connect(model, &QAbstractItemModel::columnsInserted, this, changed);
+        connect(model, &QAbstractItemModel::columnsRemoved, this, changed);
+        connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { schedule(); });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { schedule(); });
+    }
+
+    // One fitting for a burst of changes, once the grid has laid its rows out.
+    void schedule()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_pending = false;
+            fit();
+        }, Qt::QueuedConnection);
+    }
+
+    void fit()
+    {
+        follow();
+        // Measuring an unseen grid would read every row of its model.
+        if (!m_model || !m_grid->isVisible())
+            return;
+        QHeaderView *header = m_grid->horizontalHeader();
+        const int room = m_grid->viewport()->width();
+        const int widest = qMax(200, room * 3 / 5); // a long note is not given the whole grid
+        QList<int> widths(m_model->columnCount(), -1);
+        int total = 0;
+        int last = -1;
+        for (int c = 0; c < widths.size(); ++c) {
+            if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+                continue;
+            int width = header->sectionSize(c);
+            if (!m_setByHand.contains(c))
+                width = qMin(widest, qMax(header->sectionSizeHint(c), static_cast<QAbstractItemView *>(m_grid)->sizeHintForColumn(c)));
+            widths[c] = width;
+            total += width;
+            if (last < 0 || header->visualIndex(c) > header->visualIndex(last))
+                last = c;
+        }
+        if (last >= 0 && total < room && !m_setByHand.contains(last))
+            widths[last] += room - total;
+        for (int c = 0; c < widths.size(); ++c)
+            if (widths[c] >= 0 && widths[c] != header->sectionSize(c))
+                header->resizeSection(c, widths[c]);
+    }
+
+    QTableView *m_grid;
+    QPointer<QAbstractItemModel> m_model;
+    QSet<int> m_setByHand;
+    bool m_pending = false;
+    bool m_dragging = false;
+};
+
+} // namespace
+
+QRect usableArea(const QWidget *window)
+{
+    QScreen *screen = screenOf(window);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 728);
+}
+
+QSize roomFor(const QWidget *window)
+{
+    const QRect area = usableArea(window);
+    const QMargins frame = frameOf(window);
+    return QSize(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+}
+
+void resizeWithin(QWidget *window, const QSize &wanted)
+{
+    window->resize(wanted.boundedTo(roomFor(window)).expandedTo(window->minimumSize()));
+}
+
+void fillUsableArea(QWidget *window)
+{
+    resizeWithin(window, roomFor(window));
+}
+
+void keepOnScreen(QWidget *window)
+{
+    const QRect area = usableArea(window);
+    const QMargins frame = frameOf(window);
+    QRect outer = window->geometry().marginsAdded(frame);
+    if (outer.right() > area.right())
+        outer.moveRight(area.right());
+    if (outer.bottom() > area.bottom())
+        outer.moveBottom(area.bottom());
+    if (outer.left() < area.left())
+        outer.moveLeft(area.left());
+    if (outer.top() < area.top())
+        outer.moveTop(area.top());
+    // A window's position is its frame's, shown or not (the window manager puts the frame there).
+    if (outer.topLeft() != window->pos())
+        window->move(outer.topLeft());
+}
+
+void keepColumnsWhole(QTableView *grid)
+{
+    if (!grid->findChild<QObject *>(ColumnFitterName, Qt::FindDirectChildrenOnly))
+        new ColumnFitter(grid);
+}
+
+} // namespace WindowFit
