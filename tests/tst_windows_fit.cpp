@@ -90,9 +90,9 @@ class TestWindowsFit : public FormTest {
             if (w->width() > Usable.width() || w->height() > Usable.height())
                 return QStringLiteral("maximised beyond the usable area: ") + name;
         } else {
-            // A window's position is its frame's: the window manager puts the frame there and the window
-            // below its title bar (the offscreen screen draws no frame of its own).
-            const QRect frame(w->pos(), w->size() + QSize(2 * Border, TitleBar + Border));
+            // A window first shown where it was placed keeps its own top-left there and gets its title bar
+            // above it (as an X11 window manager does; the offscreen screen draws no frame of its own).
+            const QRect frame = w->geometry().adjusted(-Border, -TitleBar, Border, Border);
             if (frame.top() < Usable.top())
                 return QStringLiteral("title bar above the screen: ") + name;
             if (!Usable.contains(frame))

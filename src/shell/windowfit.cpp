@@ -162,18 +162,20 @@ QSize roomFor(const QWidget *window)
 void resizeWithin(QWidget *window, const QSize &wanted)
 {
     window->resize(wanted.boundedTo(roomFor(window)).expandedTo(window->minimumSize()));
+    if (!window->isVisible())
+        placeWithin(window);
 }
 
-void fillUsableArea(QWidget *window)
+void placeWithin(QWidget *window)
 {
-    resizeWithin(window, roomFor(window));
-}
-
-void keepOnScreen(QWidget *window)
-{
+    // Placed by its own geometry, not by a frame position: before the window is first shown the window
+    // system may take a position for the window's own top-left, and a dialog centred that way on a tall
+    // window would lose its title bar above the screen.
     const QRect area = usableArea(window);
     const QMargins frame = frameOf(window);
-    QRect outer = window->geometry().marginsAdded(frame);
+    const QWidget *over = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    QRect outer(QPoint(), window->size().grownBy(frame));
+    outer.moveCenter(over && over->isVisible() ? over->frameGeometry().center() : area.center());
     if (outer.right() > area.right())
         outer.moveRight(area.right());
     if (outer.bottom() > area.bottom())
@@ -182,9 +184,12 @@ void keepOnScreen(QWidget *window)
         outer.moveLeft(area.left());
     if (outer.top() < area.top())
         outer.moveTop(area.top());
-    // A window's position is its frame's, shown or not (the window manager puts the frame there).
-    if (outer.topLeft() != window->pos())
-        window->move(outer.topLeft());
+    window->setGeometry(outer.marginsRemoved(frame));
+}
+
+void fillUsableArea(QWidget *window)
+{
+    resizeWithin(window, roomFor(window));
 }
 
 void keepColumnsWhole(QTableView *grid)

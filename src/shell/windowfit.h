@@ -22,13 +22,15 @@ QRect usableArea(const QWidget *window);
 // The largest size of the window's contents that fits the usable area with its frame.
 QSize roomFor(const QWidget *window);
 
-// Gives the window the size it asks for, as far as the usable area allows (with its frame).
+// Gives the window the size it asks for, as far as the usable area allows (with its frame), and places a
+// window not yet shown with placeWithin.
 void resizeWithin(QWidget *window, const QSize &wanted);
+// Centres the window over its parent's window (or on the usable area), kept inside the usable area with
+// room for its title bar above.
+void placeWithin(QWidget *window);
 // Gives the window the whole usable area, less its frame: the windows whose grids and calendars show more
 // the more room they have.
 void fillUsableArea(QWidget *window);
-// Moves the window so that its frame lies inside the usable area, title bar first when it cannot all fit.
-void keepOnScreen(QWidget *window);
 
 // Keeps the grid's columns at least as wide as their header and the rows in view need, and gives the room
 // left over to the last column, so that no column is cut short while the grid has space; done again when
