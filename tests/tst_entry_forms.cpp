@@ -239,13 +239,13 @@ private slots:
         FakeUi ui;
         addPlot(db, "2025010100000011", "东园", 2.5, "红富士", 120);
         addFertilizer(db, "2025010100000021", "尿素", 2.5, 100);
-        addFertilizer(db, "2025010100000022", "钾肥", 8, 50);
+        addFertilizer(db, "2025010100000022", "硝酸钾", 8, 50);
         EntryForm form(Kind::SF);
         QCOMPARE(form.fieldText("Combo2_1"), QStringLiteral("尿素"));
         QTest::keyClicks(line(form, "txtSL"), "10");
         QCOMPARE(form.fieldText("txtJE"), QStringLiteral("25"));
         QComboBox *material = combo(form, "Combo2_1");
-        material->setCurrentIndex(material->findText("钾肥"));
+        material->setCurrentIndex(material->findText("硝酸钾"));
         emit material->activated(material->currentIndex());
         QCOMPARE(form.fieldText("Combo2_2"), QStringLiteral("8"));
         QCOMPARE(form.fieldText("txtJE"), QStringLiteral("25"));
