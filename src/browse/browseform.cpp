@@ -153,7 +153,6 @@ void BrowseForm::buildControls()
     msgList->horizontalHeader()->setHighlightSections(false);
     msgList->setAccessibleName(d.caption);
     Csv::attach(msgList, d.caption);
-    WindowFit::keepColumnsWhole(msgList);
     connect(msgList, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         msgList_DblClick(index.row());
     });

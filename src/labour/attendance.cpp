@@ -140,11 +140,6 @@ std::optional<Sheet> load(const Period &period)
         listed.insert(w.id);
         sheet.workers << w;
     }
-    // By crew, then by name, both by pinyin.
-    std::stable_sort(sheet.workers.begin(), sheet.workers.end(), [](const Worker &a, const Worker &b) {
-        const int crew = NameOrder::compare(a.crew, b.crew);
-        return crew != 0 ? crew < 0 : NameOrder::before(a.name, b.name);
-    });
     // Entries of a worker whose record is gone still show, under the name they copied.
     QStringList orphans;
     for (auto it = copiedWorkers.cbegin(); it != copiedWorkers.cend(); ++it)

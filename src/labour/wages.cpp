@@ -4,7 +4,6 @@
 #include "data/gateway.h"
 #include "data/history.h"
 #include "data/kinds.h"
-#include "data/nameorder.h"
 #include "data/numbers.h"
 #include "data/schema.h"
 #include "harvest/certificates.h"
@@ -235,7 +234,7 @@ std::optional<QList<WorkerSums>> workerSums(const Period &period, bool allActive
     }
     std::sort(rows.begin(), rows.end(), [](const WorkerSums &a, const WorkerSums &b) {
         if (a.name != b.name)
-            return NameOrder::before(a.name, b.name);
+            return a.name < b.name;
         if (a.phone != b.phone)
             return a.phone < b.phone;
         return a.workerId < b.workerId;

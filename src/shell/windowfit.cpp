@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QPointer>
 #include <QScreen>
@@ -38,9 +39,10 @@ const QString ColumnFitterName = QStringLiteral("columnFitter");
 // Keeps one grid's columns whole; lives as the grid's child.
 class ColumnFitter : public QObject {
 public:
-    explicit ColumnFitter(QTableView *grid)
+    ColumnFitter(QTableView *grid, bool fillWidth)
         : QObject(grid)
         , m_grid(grid)
+        , m_fillWidth(fillWidth)
     {
         setObjectName(ColumnFitterName);
         grid->installEventFilter(this);
@@ -49,9 +51,11 @@ public:
         // Only the rows in view are measured, never the rows above or below them.
         grid->verticalHeader()->setResizeContentsPrecision(0);
         // A column the user drags to a width keeps it; widths the program set are fitted like the rest.
-        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
             if (m_dragging)
                 m_setByHand.insert(column);
+            else if (!m_fitting)
+                m_setByProgram.insert(column, width);
         });
         follow();
     }
@@ -82,6 +86,7 @@ private:
             return;
         const auto changed = [this] {
             m_setByHand.clear();
+            m_setByProgram.clear();
             schedule();
         };
         connect(model, &QAbstractItemModel::modelReset, this, changed);
@@ -121,25 +126,35 @@ private:
             if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
                 continue;
             int width = header->sectionSize(c);
-            if (!m_setByHand.contains(c))
-                width = qMin(widest, qMax(header->sectionSizeHint(c), static_cast<QAbstractItemView *>(m_grid)->sizeHintForColumn(c)));
+            if (!m_setByHand.contains(c)) {
+                // A grid keeping its own widths widens a column for its values; its header may wrap or shorten.
+                const int values = static_cast<QAbstractItemView *>(m_grid)->sizeHintForColumn(c);
+                const int need = m_fillWidth ? qMax(header->sectionSizeHint(c), values) : values;
+                // A grid that keeps its own widths keeps a width the program gave unless the column needs more.
+                width = qMax(m_fillWidth ? 0 : m_setByProgram.value(c, 0), qMin(widest, need));
+            }
             widths[c] = width;
             total += width;
             if (last < 0 || header->visualIndex(c) > header->visualIndex(last))
                 last = c;
         }
-        if (last >= 0 && total < room && !m_setByHand.contains(last))
+        if (m_fillWidth && last >= 0 && total < room && !m_setByHand.contains(last))
             widths[last] += room - total;
+        m_fitting = true;
         for (int c = 0; c < widths.size(); ++c)
             if (widths[c] >= 0 && widths[c] != header->sectionSize(c))
                 header->resizeSection(c, widths[c]);
+        m_fitting = false;
     }
 
     QTableView *m_grid;
     QPointer<QAbstractItemModel> m_model;
+    bool m_fillWidth;
     QSet<int> m_setByHand;
+    QHash<int, int> m_setByProgram;
     bool m_pending = false;
     bool m_dragging = false;
+    bool m_fitting = false;
 };
 
 } // namespace
@@ -192,10 +207,10 @@ void fillUsableArea(QWidget *window)
     resizeWithin(window, roomFor(window));
 }
 
-void keepColumnsWhole(QTableView *grid)
+void keepColumnsWhole(QTableView *grid, bool fillWidth)
 {
     if (!grid->findChild<QObject *>(ColumnFitterName, Qt::FindDirectChildrenOnly))
-        new ColumnFitter(grid);
+        new ColumnFitter(grid, fillWidth);
 }
 
 } // namespace WindowFit

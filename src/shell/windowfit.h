@@ -32,10 +32,11 @@ void placeWithin(QWidget *window);
 // the more room they have.
 void fillUsableArea(QWidget *window);
 
-// Keeps the grid's columns at least as wide as their header and the rows in view need, and gives the room
-// left over to the last column, so that no column is cut short while the grid has space; done again when
-// the rows change or the grid is resized. Columns hidden or kept at width 0 stay so. The grid's rows are
-// never read beyond those in view: lists of a million rows stay as fast as before.
-void keepColumnsWhole(QTableView *grid);
+// Keeps the grid's columns as wide as their header and the rows in view need and with fillWidth gives the
+// room left over to the last column; without it a width the program gave stands unless the column needs
+// more, so that no column is cut short while the grid has space; done again when the rows change
+// or the grid is resized. Columns hidden or kept at width 0 stay so. The grid's rows are never read
+// beyond those in view: lists of a million rows stay as fast as before.
+void keepColumnsWhole(QTableView *grid, bool fillWidth = true);
 
 } // namespace WindowFit
