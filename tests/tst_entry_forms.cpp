@@ -239,13 +239,13 @@ private slots:
         FakeUi ui;
         addPlot(db, "2025010100000011", "东园", 2.5, "红富士", 120);
         addFertilizer(db, "2025010100000021", "尿素", 2.5, 100);
-        addFertilizer(db, "2025010100000022", "钾肥", 8, 50);
+        addFertilizer(db, "2025010100000022", "硝酸钾", 8, 50);
         EntryForm form(Kind::SF);
         QCOMPARE(form.fieldText("Combo2_1"), QStringLiteral("尿素"));
         QTest::keyClicks(line(form, "txtSL"), "10");
         QCOMPARE(form.fieldText("txtJE"), QStringLiteral("25"));
         QComboBox *material = combo(form, "Combo2_1");
-        material->setCurrentIndex(material->findText("钾肥"));
+        material->setCurrentIndex(material->findText("硝酸钾"));
         emit material->activated(material->currentIndex());
         QCOMPARE(form.fieldText("Combo2_2"), QStringLiteral("8"));
         QCOMPARE(form.fieldText("txtJE"), QStringLiteral("25"));
@@ -321,6 +321,46 @@ private slots:
         const auto stored = db.rows("select qtydid, qtydName, qtydpz, qtydmz, qtydsl from qtb");
         const auto plot = db.rows("select ydid, ydName, ydpz, ydmz, ydsl from ydb where ydid = ?", {chosenId});
         QCOMPARE(stored, plot);
+    }
+
+    // The choosers list names by pinyin, as a Chinese reader looks them up (code points would put 东 first
+    // and 白 last); "2号" comes before "10号".
+    void choosersListNamesByPinyin_data()
+    {
+        QTest::addColumn<Kind>("form");
+        QTest::addColumn<QString>("chooser");
+        QTest::addColumn<Kind>("listed");
+        QTest::newRow("plots") << Kind::QT << "Combo1_1" << Kind::YD;
+        QTest::newRow("fertilizers") << Kind::SF << "Combo2_1" << Kind::FL;
+        QTest::newRow("pesticides") << Kind::SY << "Combo2_1" << Kind::NY;
+        QTest::newRow("workers") << Kind::GZ << "Combo1_1" << Kind::GR;
+    }
+    void choosersListNamesByPinyin()
+    {
+        QFETCH(Kind, form);
+        QFETCH(QString, chooser);
+        QFETCH(Kind, listed);
+        TestDatabase db;
+        FakeUi ui;
+        const QStringList stored{"东园", "张园", "10号园", "安园", "李园", "白园", "2号园"};
+        if (listed != Kind::YD)
+            addPlot(db, "2025010100000099", "东园", 1, "红富士", 10);
+        for (int i = 0; i < stored.size(); ++i) {
+            const QString id = QStringLiteral("20250101000000%1").arg(i + 10);
+            if (listed == Kind::YD)
+                addPlot(db, id, stored[i], 1, "红富士", 10);
+            else if (listed == Kind::FL)
+                addFertilizer(db, id, stored[i], 2, 10);
+            else if (listed == Kind::NY)
+                addPesticide(db, id, stored[i], 2, 10);
+            else
+                insertRow(db, Kind::GR, {id, stored[i], "1380000000" + QString::number(i), 150.0, 0.0, "", "",
+                                         "在职", "2025-01-01", ""});
+        }
+        session().entryMode(form) = 1;
+        EntryForm entry(form);
+        QCOMPARE(items(combo(entry, chooser)), (QStringList{"2号园", "10号园", "安园", "白园", "东园", "李园", "张园"}));
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messageTexts().join('\n')));
     }
 
     void materialLookUpTellsPurchasesApart()

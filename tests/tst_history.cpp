@@ -278,6 +278,7 @@ private slots:
         QCOMPARE(ui.messages.size(), 2);
         QCOMPARE(ui.messages[0].icon, Ui::Icon::Question);
         QCOMPARE(ui.messages[1].text, QStringLiteral("已恢复此版本！"));
+        QCOMPARE(ui.messages[1].icon, Ui::Icon::Information);
         QCOMPARE(form.result(), int(QDialog::Accepted));
 
         QCOMPARE(db.count("flb"), 1);

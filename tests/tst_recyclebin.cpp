@@ -30,6 +30,8 @@
 #include <QTableView>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(Ui::Icon)
+
 namespace {
 
 const QString Admin = QStringLiteral("管理员");
@@ -101,13 +103,17 @@ private slots:
     {
         QTest::addColumn<bool>("plotKept");
         QTest::addColumn<QString>("message");
-        QTest::newRow("plot kept") << true << QStringLiteral("还原成功！");
-        QTest::newRow("plot gone") << false << QStringLiteral("还原成功！\n这条记录所用的园地已不存在。");
+        QTest::addColumn<Ui::Icon>("icon");
+        // Done is told with the information icon; what the record uses being gone asks for a look.
+        QTest::newRow("plot kept") << true << QStringLiteral("还原成功！") << Ui::Icon::Information;
+        QTest::newRow("plot gone") << false << QStringLiteral("还原成功！\n这条记录所用的园地已不存在。")
+                                   << Ui::Icon::Exclamation;
     }
     void deletedRecordComesBack()
     {
         QFETCH(bool, plotKept);
         QFETCH(QString, message);
+        QFETCH(Ui::Icon, icon);
         signIn(Admin, true);
         if (plotKept)
             RecordFixture::insert(*db, Kind::YD, QStringLiteral("P1"), {{"ydName", QStringLiteral("东园")}});
@@ -128,6 +134,7 @@ private slots:
         selectRows(bin.grdBin, {0});
         bin.restoreSelected();
         QCOMPARE(ui->messageTexts(), QStringList{message});
+        QCOMPARE(ui->lastMessage().icon, icon);
         QCOMPARE(incomeRow(QStringLiteral("R1")), before);
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes[0][0].value<Kind>(), Kind::SR);
@@ -257,6 +264,7 @@ private slots:
         const QList<History::Entry> entries = History::ofRecord(Kind::SR, "R1");
         if (answer == QMessageBox::Yes) {
             QCOMPARE(entries.first().action, History::Action::Purge);
+            QCOMPARE(ui->lastMessage().icon, Ui::Icon::Information);
             QCOMPARE(entries.first().before.value("srname").toString(), QStringLiteral("R1"));
             QVERIFY(entries.first().after.isEmpty());
         } else {
@@ -444,6 +452,43 @@ private slots:
             QCOMPARE(column(log.grdHistory, 7)[records.indexOf("S1")], QStringLiteral("srname"));
     }
 
+    // The 窗口 column names the window a change was made from by its caption, whether the entry was written
+    // now or long ago; a name the program does not know is shown as stored.
+    void changeLogWindowCaptions_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("recycle bin") << "frmHSZ" << QStringLiteral("回收站");
+        QTest::newRow("harvest entry") << "frmAddCS" << QStringLiteral("采收信息");
+        QTest::newRow("income browse") << "frmSRResult" << QStringLiteral("浏览收入信息");
+        QTest::newRow("attendance") << "frmYGJL" << QStringLiteral("用工记录");
+        QTest::newRow("backup") << "frmBF" << QStringLiteral("数据备份与恢复");
+        QTest::newRow("plan") << "frmNSJH" << QStringLiteral("农事计划");
+        QTest::newRow("unknown") << "frmTest" << QStringLiteral("frmTest");
+    }
+    void changeLogWindowCaptions()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, shown);
+        History::Entry e;
+        e.user = Admin;
+        e.action = History::Action::Add;
+        e.table = QStringLiteral("srb");
+        e.record = QStringLiteral("S1");
+        e.window = window;
+        e.after = {{Kinds::info(Kind::SR).nameColumn, QStringLiteral("苹果")}};
+        {
+            Transaction t;
+            QVERIFY(History::record(e));
+            QVERIFY(t.commit());
+        }
+        // Stored by object name, as every entry before it was.
+        QCOMPARE(db->rows(QStringLiteral("select hWindow from xgjl")), (QList<QVariantList>{{window}}));
+        signIn(Admin, true);
+        frmXGJL log;
+        QCOMPARE(column(log.grdHistory, 6), QStringList{shown});
+    }
+
     // The window reads a page at a time: the next page goes on after the last entry shown, none twice.
     void changeLogPages()
     {
@@ -509,7 +554,7 @@ private slots:
         log.query();
         QCOMPARE(column(log.grdHistory, 2), QStringList{History::Action::Initialise});
         QCOMPARE(column(log.grdHistory, 1), QStringList{Admin});
-        QCOMPARE(column(log.grdHistory, 6), QStringList{"frmDataCancel"});
+        QCOMPARE(column(log.grdHistory, 6), QStringList{QStringLiteral("数据初始化")});
         const QString note = column(log.grdHistory, 8).first();
         QVERIFY2(note.contains(QStringLiteral("园地基本信息表")) && note.contains(QStringLiteral("收入信息表")), qPrintable(note));
         QVERIFY2(note.contains(QFileInfo(emptied.path).fileName()), qPrintable(note));

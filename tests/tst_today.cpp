@@ -327,6 +327,58 @@ private slots:
             QCOMPARE(box.text->text(), QStringLiteral("吡虫啉 现有库存 3瓶，低于预警值 5瓶"));
     }
 
+    // The thresholds every computer shares are an administrator's: an ordinary user opens them from the
+    // panel to read, can change no cell, has no save button, and a save stores nothing.
+    void thresholdsReadOnlyForOthers_data()
+    {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("administrator") << AdministratorRight << true;
+        QTest::newRow("ordinary user") << OrdinaryRight << false;
+    }
+    void thresholdsReadOnlyForOthers()
+    {
+        QFETCH(QString, right);
+        QFETCH(bool, editable);
+        TestDatabase db;
+        FakeUi ui;
+        loginAs(right);
+        addPlots(db);
+        spray(db, QStringLiteral("2026041000000001"), East, QStringLiteral("东园"), QStringLiteral("吡虫啉"), QStringLiteral("2026-03-10"), 7);
+        setNow(at("2026-04-14 08:00"));
+        frmMain main;
+        Plan::installTodayPanel(main);
+        auto *panel = main.findChild<Plan::TodayPanel *>(QStringLiteral("dockToday"));
+        auto *open = panel->findChild<QPushButton *>(QStringLiteral("cmdThresholds"));
+        QVERIFY(open && open->isEnabled());
+        bool checked = false;
+        ui.onDialog = [&](QDialog *dialog) {
+            auto *thresholds = qobject_cast<frmKCYJ *>(dialog);
+            if (!thresholds)
+                return int(QDialog::Rejected);
+            QTableWidget *grid = thresholds->grid();
+            [&] {
+                QCOMPARE(grid->rowCount(), 1);
+                QCOMPARE(grid->item(0, frmKCYJ::NameColumn)->text(), QStringLiteral("吡虫啉"));
+                for (int column : {int(frmKCYJ::ThresholdColumn), int(frmKCYJ::NoteColumn)})
+                    QCOMPARE(bool(grid->item(0, column)->flags() & Qt::ItemIsEditable), editable);
+                QCOMPARE(grid->editTriggers() == QAbstractItemView::NoEditTriggers, !editable);
+                QCOMPARE(!thresholds->findChild<QPushButton *>(QStringLiteral("CmdSave"))->isHidden(), editable);
+                // A save asked for anyway (a key, a script) stores nothing for an ordinary user.
+                grid->item(0, frmKCYJ::ThresholdColumn)->setText(QStringLiteral("5"));
+                QCOMPARE(thresholds->save(), editable);
+                checked = true;
+            }();
+            return int(QDialog::Rejected);
+        };
+        open->click();
+        QVERIFY(checked);
+        QCOMPARE(ui.dialogsRun, QStringList{"frmKCYJ"});
+        QCOMPARE(db.count(Schema::StockThresholdTable), editable ? 1 : 0);
+        if (!editable)
+            QCOMPARE(ui.messageTexts(), QStringList{QStringLiteral("库存预警值由系统管理员设置。")});
+    }
+
     // The last backup: none told, a backup made silences it, eight days later it is old again; an ordinary
     // user is sent to the administrator. Dismissed for the day it stays away until the next day.
     void backupAgeReminder()

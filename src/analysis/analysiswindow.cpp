@@ -2,6 +2,7 @@
 
 #include "shell/csvexport.h"
 #include "shell/appsetup.h"
+#include "shell/windowfit.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -25,6 +26,7 @@ TableModel *setUpGrid(QTableView *grid, const QList<Column> &columns, const QStr
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setHighlightSections(false);
     Csv::attach(grid, exportName);
+    WindowFit::keepColumnsWhole(grid);
     return model;
 }
 

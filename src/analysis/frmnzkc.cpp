@@ -8,6 +8,7 @@
 #include "data/recordnotices.h"
 #include "plan/stockthresholds.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -56,7 +57,7 @@ frmNZKC::frmNZKC(QWidget *parent)
     setObjectName(QStringLiteral("frmNZKC"));
     setWindowTitle(QStringLiteral("农资库存"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1000, 680);
+    WindowFit::resizeWithin(this, {1000, 680});
 
     chkRemaining = new QCheckBox(QStringLiteral("只显示有剩余的(&O)"), this);
     chkRemaining->setObjectName(QStringLiteral("chkRemaining"));

@@ -7,6 +7,7 @@
 #include "analysis/regroupui.h"
 #include "data/kinds.h"
 #include "data/recordnotices.h"
+#include "shell/windowfit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -122,7 +123,7 @@ frmYDSZ::frmYDSZ(QWidget *parent)
     setObjectName(QStringLiteral("frmYDSZ"));
     setWindowTitle(QStringLiteral("园地收支分析"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1100, 720);
+    WindowFit::resizeWithin(this, {1100, 720});
     buildControls();
     // Saved, modified or deleted plots and records on them are counted at once; workers and payments
     // change no plot's figures (an entry keeps the rates it was paid at).

@@ -4,6 +4,7 @@
 #include "data/recordnotices.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -64,7 +65,7 @@ RegroupChooser::RegroupChooser(const QString &caption, const QString &detailCapt
 {
     setObjectName(QStringLiteral("frmRegroup"));
     setWindowTitle(caption);
-    resize(460, 420);
+    WindowFit::resizeWithin(this, {460, 420});
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("同名的排在前面："), this));
     lstTargets = new QTableWidget(int(m_targets.size()), 2, this);

@@ -11,6 +11,7 @@
 #include "shell/module4.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QComboBox>
 #include <algorithm>
@@ -106,7 +107,7 @@ BrowseForm::BrowseForm(Kind kind, QWidget *parent)
 {
     setObjectName(m_description.formName);
     setWindowTitle(m_description.caption);
-    resize(px(m_designWidth), px(m_description.designHeight));
+    WindowFit::resizeWithin(this, {px(m_designWidth), px(m_description.designHeight)});
     buildControls();
 }
 

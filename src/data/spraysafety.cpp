@@ -3,6 +3,7 @@
 #include "data/dates.h"
 #include "data/gateway.h"
 #include "data/history.h"
+#include "data/nameorder.h"
 #include "data/schema.h"
 
 #include <QMap>
@@ -57,6 +58,7 @@ std::optional<QList<Setting>> settings()
     for (int r = 0; r < found->RecordCount(); ++r)
         list.append({found->text(r, 0), wholeNumber(found->value(r, 1)), wholeNumber(found->value(r, 2)),
                      found->text(r, 3), anyNumber(found->value(r, 4))});
+    NameOrder::sort(list, [](const Setting &s) { return s.name; });
     return list;
 }
 

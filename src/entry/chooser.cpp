@@ -1,6 +1,7 @@
 #include "entry/chooser.h"
 
 #include "data/gateway.h"
+#include "data/nameorder.h"
 #include "entry/values.h"
 #include "shell/uiservices.h"
 
@@ -57,10 +58,15 @@ bool Chooser::loadNames()
     // One entry per record, carrying its ID. A name that several records share is followed by what tells
     // them apart (variety and planting date, maker and purchase date).
     QHash<QString, int> uses;
-    for (int row = 0; row < records->RecordCount(); ++row)
-        ++uses[displayText(records->value(row, 1)).trimmed()];
-    m_elements[1]->clear();
+    QList<int> rows;
     for (int row = 0; row < records->RecordCount(); ++row) {
+        ++uses[displayText(records->value(row, 1)).trimmed()];
+        rows << row;
+    }
+    // By pinyin, records of one name in the query's order of the columns that tell them apart.
+    NameOrder::sort(rows, [&records](int row) { return displayText(records->value(row, 1)).trimmed(); });
+    m_elements[1]->clear();
+    for (int row : rows) {
         const QString name = displayText(records->value(row, 1)).trimmed();
         QString entry = name;
         if (uses.value(name) > 1)

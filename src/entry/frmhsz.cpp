@@ -8,6 +8,7 @@
 #include "shell/csvexport.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,7 +39,7 @@ frmHSZ::frmHSZ(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmHSZ"));
     setWindowTitle(QStringLiteral("回收站"));
-    resize(800, 480);
+    WindowFit::resizeWithin(this, {800, 480});
 
     m_model = new QStandardItemModel(0, Headers.size(), this);
     m_model->setHorizontalHeaderLabels(Headers);
@@ -127,7 +128,8 @@ void frmHSZ::restoreSelected()
             for (const QString &what : outcome.missing)
                 text += QStringLiteral("\n这条记录所用的%1已不存在。").arg(what);
             emit RecordNotices::instance().recordsChanged(item.kind, RecordNotices::Change::Added, this);
-            Ui::message(this, text, Ui::Icon::Exclamation);
+            // Done is told as done; a record put back without what it uses asks for a look.
+            Ui::message(this, text, outcome.missing.isEmpty() ? Ui::Icon::Information : Ui::Icon::Exclamation);
             break;
         }
         case RecycleBin::Result::Duplicate:
@@ -159,7 +161,7 @@ void frmHSZ::purge(const QList<RecycleBin::Item> &items, const QString &question
     if (Ui::message(this, question, Ui::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     if (RecycleBin::purge(items, session().CurrentUserID, objectName()))
-        Ui::message(this, QStringLiteral("已彻底删除 %1 条记录。").arg(items.size()), Ui::Icon::Exclamation);
+        Ui::message(this, QStringLiteral("已彻底删除 %1 条记录。").arg(items.size()), Ui::Icon::Information);
     load();
 }
 

@@ -5,6 +5,7 @@
 #include "shell/savebuttons.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -70,7 +71,7 @@ frmnyaq::frmnyaq(QWidget *parent) : QDialog(parent)
     layout->addWidget(hint);
     layout->addWidget(gridSafety);
     layout->addWidget(buttons);
-    resize(850, 440);
+    WindowFit::resizeWithin(this, {850, 440});
     load();
 }
 

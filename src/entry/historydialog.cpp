@@ -10,6 +10,7 @@
 #include "data/recordnotices.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -113,7 +114,7 @@ HistoryDialog::HistoryDialog(Kind kind, const QString &recordId, QWidget *parent
 {
     setObjectName(QStringLiteral("frmHistory"));
     setWindowTitle(QStringLiteral("历史记录"));
-    resize(760, 560);
+    WindowFit::resizeWithin(this, {760, 560});
     m_versions = History::ofRecord(kind, recordId);
 
     auto *layout = new QVBoxLayout(this);
@@ -226,7 +227,7 @@ bool HistoryDialog::restoreSelected()
     if (restored != Restored::Done)
         return false;
     emit RecordNotices::instance().recordsStored(m_kind);
-    Ui::message(this, QStringLiteral("已恢复此版本！"), Ui::Icon::Exclamation);
+    Ui::message(this, QStringLiteral("已恢复此版本！"), Ui::Icon::Information);
     accept();
     emit RecordNotices::instance().recordsChanged(m_kind, RecordNotices::Change::Modified, this);
     return true;

@@ -5,6 +5,7 @@
 #include "data/recordnotices.h"
 #include "shell/clock.h"
 #include "shell/csvexport.h"
+#include "shell/windowfit.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -125,7 +126,7 @@ frmCLFX::frmCLFX(QWidget *parent)
     setObjectName(QStringLiteral("frmCLFX"));
     setWindowTitle(QStringLiteral("产量分析"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1100, 720);
+    WindowFit::resizeWithin(this, {1100, 720});
     buildControls();
     // Lots, plots (their names and areas) and income saved, modified or deleted are counted at once.
     connect(&RecordNotices::instance(), &RecordNotices::recordsChanged, this, [this](Kind kind) {

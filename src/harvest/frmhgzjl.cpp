@@ -10,6 +10,7 @@
 #include "shell/module1.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -117,7 +118,7 @@ frmHGZJL::frmHGZJL(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("合格证开具记录"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
-    resize(1000, 600);
+    WindowFit::resizeWithin(this, {1000, 600});
 
     txtSearch = new QLineEdit(this);
     txtSearch->setObjectName(QStringLiteral("txtSearch"));

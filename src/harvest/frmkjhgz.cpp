@@ -8,6 +8,7 @@
 #include "shell/clock.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -181,7 +182,7 @@ frmKJHGZ::frmKJHGZ(const QStringList &lotIds, QWidget *parent) : QDialog(parent)
     layout->addWidget(lotBox, 1);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    resize(820, 640);
+    WindowFit::resizeWithin(this, {820, 640});
 
     connect(txtProduct, &QLineEdit::textEdited, this, [this] { m_productTyped = true; });
     connect(gridLots, &QTableWidget::itemChanged, this, [this] {

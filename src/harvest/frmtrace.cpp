@@ -5,11 +5,11 @@
 #include "shell/appsetup.h"
 #include "shell/clock.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QScreen>
 #include <QVBoxLayout>
 
 frmTrace::frmTrace(Trace::Sheet sheet, QWidget *parent)
@@ -49,8 +49,7 @@ frmTrace::frmTrace(Trace::Sheet sheet, QWidget *parent)
     layout->addWidget(txtSheet, 1);
     layout->addWidget(buttons);
     // Tall enough for a season's records, never taller than the screen leaves room for (with its title bar).
-    const QRect available = (parent ? parent->screen() : screen())->availableGeometry();
-    resize(qMin(860, available.width() - 40), qMin(720, available.height() - 80));
+    WindowFit::resizeWithin(this, {860, 720});
 }
 
 std::unique_ptr<ReportPreview> frmTrace::makePreview()

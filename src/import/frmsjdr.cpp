@@ -9,6 +9,7 @@
 #include "shell/csvexport.h"
 #include "shell/logo.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -149,7 +150,7 @@ frmSJDR::frmSJDR(QWidget *parent) : QWizard(parent)
     setButtonText(QWizard::CancelButton, QStringLiteral("取消"));
     setButtonText(QWizard::FinishButton, QStringLiteral("完成(&F)"));
     setButtonText(QWizard::CommitButton, QStringLiteral("导入(&I)"));
-    resize(980, 660);
+    WindowFit::resizeWithin(this, {980, 660});
 
     setPage(FilePage, static_cast<QWizardPage *>(buildFilePage()));
     setPage(ColumnsPage, static_cast<QWizardPage *>(buildColumnsPage()));

@@ -5,6 +5,7 @@
 #include "data/gateway.h"
 #include "data/history.h"
 #include "data/kinds.h"
+#include "data/nameorder.h"
 #include "data/schema.h"
 #include "entry/values.h"
 #include "data/settlement.h"
@@ -393,6 +394,7 @@ std::optional<QList<Plot>> plots()
             p.label += QStringLiteral("（%1，%2）").arg(rows->text(r, 2).trimmed(), rows->text(r, 3).trimmed());
         list << p;
     }
+    NameOrder::sort(list, [](const Plot &p) { return p.name; });
     return list;
 }
 

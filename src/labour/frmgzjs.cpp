@@ -11,6 +11,7 @@
 #include "shell/csvexport.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -91,7 +92,7 @@ frmGZJS::frmGZJS(QWidget *parent) : QDialog(parent)
     setWindowTitle(Caption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
-    resize(1180, 620);
+    WindowFit::resizeWithin(this, {1180, 620});
 
     dtFrom = dateBox(this, "dtFrom", QStringLiteral("结算期间从"));
     dtTo = dateBox(this, "dtTo", QStringLiteral("结算期间到"));

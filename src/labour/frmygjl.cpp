@@ -12,6 +12,7 @@
 #include "shell/csvexport.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -166,7 +167,9 @@ frmYGJL::frmYGJL(QWidget *parent)
     layout->addWidget(grdSheet, 1);
     layout->addLayout(legendRow);
     layout->addLayout(buttons);
-    resize(1300, 620);
+    // A half month of days side by side, and as many workers as the screen shows.
+    WindowFit::fillUsableArea(this);
+    WindowFit::keepColumnsWhole(grdSheet);
 
     // The grid's own menu: the sheet's actions, then the export every grid has.
     const auto action = [this](const char *name, const QString &text, auto slot) {

@@ -4,6 +4,8 @@
 #include "data/kinds.h"
 #include "shell/clock.h"
 #include "shell/csvexport.h"
+#include "shell/windowcaptions.h"
+#include "shell/windowfit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -48,7 +50,7 @@ frmXGJL::frmXGJL(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmXGJL"));
     setWindowTitle(QStringLiteral("修改记录"));
-    resize(960, 560);
+    WindowFit::resizeWithin(this, {960, 560});
 
     const QDate today = Clock::now().date();
     dtpFrom = dateBox(this, "dtpFrom", today.addDays(-29));
@@ -147,7 +149,7 @@ void frmXGJL::append(const ChangeLog::Page &page)
         QList<QStandardItem *> row;
         for (const QString &text :
              {Dates::toText(entry.time), entry.user, entry.action, ChangeLog::kindCaption(entry.table), entry.record,
-              ChangeLog::recordName(entry), entry.window,
+              ChangeLog::recordName(entry), WindowCaptions::caption(entry.window),
               entry.action == History::Action::Modify ? entry.changedColumns().join(QStringLiteral("、")) : QString(),
               entry.note})
             row << new QStandardItem(text);

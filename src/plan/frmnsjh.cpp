@@ -11,6 +11,7 @@
 #include "shell/csvexport.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -187,7 +188,7 @@ frmNSJH::frmNSJH(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmNSJH"));
     setWindowTitle(QStringLiteral("农事计划"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(1180, 780);
+    WindowFit::resizeWithin(this, {1180, 780});
     m_anchor = Plan::today();
 
     const auto button = [this](const QString &caption, auto slot) {
@@ -328,6 +329,8 @@ QWidget *frmNSJH::buildCalendar(QList<DayCell> &cells, int rows)
             cell.list->setWordWrap(rows == 1);
             cell.list->setTextElideMode(Qt::ElideRight);
             cell.list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            // Two lines at least, not a list's usual height: six weeks of days then fit a laptop's screen.
+            cell.list->setMinimumHeight(2 * cell.list->fontMetrics().height() + 6);
             cell.list->setSpacing(1);
             v->addWidget(cell.header);
             v->addWidget(cell.list, 1);

@@ -5,6 +5,7 @@
 #include "data/gateway.h"
 #include "data/history.h"
 #include "data/kinds.h"
+#include "data/nameorder.h"
 #include "data/schema.h"
 #include "plan/recurrence.h"
 #include "shell/clock.h"
@@ -254,6 +255,7 @@ std::optional<QList<Choice>> plots()
     QList<Choice> list;
     for (int r = 0; r < rows->RecordCount(); ++r)
         list << Choice{rows->text(r, 0), rows->text(r, 1).trimmed(), {}};
+    NameOrder::sort(list, [](const Choice &c) { return c.name; });
     return list;
 }
 

@@ -4,6 +4,7 @@
 #include "data/dates.h"
 #include "data/gateway.h"
 #include "data/history.h"
+#include "data/nameorder.h"
 #include "data/schema.h"
 #include "shell/module1.h"
 
@@ -198,7 +199,7 @@ std::optional<QList<Material>> readMaterials(bool watchedOnly)
     std::stable_sort(list.begin(), list.end(), [](const Material &a, const Material &b) {
         if (a.kind != b.kind)
             return a.kind > b.kind; // 农药 before 化肥; names of neither last
-        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        return NameOrder::before(a.name, b.name);
     });
     return list;
 }

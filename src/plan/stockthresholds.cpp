@@ -4,12 +4,14 @@
 #include "shell/savebuttons.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -38,9 +40,14 @@ frmKCYJ::frmKCYJ(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("库存预警设置"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto *hint = new QLabel(QStringLiteral("某种农资各次购买剩余的数量合计低于预警值时，今日工作中会提醒补货。"
-                                           "预警值不填表示不提醒。"),
-                            this);
+    // The thresholds are shared by every computer: an administrator's to set, anyone's to read.
+    m_editable = session().isAdministrator();
+    QString hintText = QStringLiteral("某种农资各次购买剩余的数量合计低于预警值时，今日工作中会提醒补货。"
+                                      "预警值不填表示不提醒。");
+    if (!m_editable)
+        hintText += QStringLiteral("预警值由系统管理员设置，这里只能查看。");
+    auto *hint = new QLabel(hintText, this);
+    hint->setObjectName(QStringLiteral("lblHint"));
     hint->setWordWrap(true);
 
     gridThresholds = new QTableWidget(0, 6, this);
@@ -60,12 +67,17 @@ frmKCYJ::frmKCYJ(QWidget *parent) : QDialog(parent)
     const SaveButtons saveButtons = makeSaveButtons(this, QStringLiteral("保存"), [this] { return save(); });
     CmdSave = saveButtons.save;
     CmdCancel = saveButtons.cancel;
+    if (!m_editable) {
+        CmdSave->hide();
+        CmdCancel->setText(QStringLiteral("关闭"));
+        gridThresholds->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(hint);
     layout->addWidget(gridThresholds);
     layout->addWidget(saveButtons.box);
-    resize(700, 460);
+    WindowFit::resizeWithin(this, {700, 460});
     load();
 }
 
@@ -85,8 +97,9 @@ void frmKCYJ::load()
             left->setForeground(Qt::red);
         gridThresholds->setItem(r, RemainingColumn, left);
         gridThresholds->setItem(r, UnitColumn, cell(m.unit, false));
-        gridThresholds->setItem(r, ThresholdColumn, cell(m.threshold ? Numbers::toText(*m.threshold) : QString(), true, true));
-        gridThresholds->setItem(r, NoteColumn, cell(m.note, true));
+        gridThresholds->setItem(r, ThresholdColumn,
+                                cell(m.threshold ? Numbers::toText(*m.threshold) : QString(), m_editable, true));
+        gridThresholds->setItem(r, NoteColumn, cell(m.note, m_editable));
     }
     if (m_loaded.isEmpty())
         Ui::message(this, QStringLiteral("还没有购买化肥或农药的记录。"), Ui::Icon::Information);
@@ -94,6 +107,10 @@ void frmKCYJ::load()
 
 bool frmKCYJ::save()
 {
+    if (!m_editable) {
+        Ui::message(this, QStringLiteral("库存预警值由系统管理员设置。"), Ui::Icon::Exclamation);
+        return false;
+    }
     QList<Reminders::Material> changed;
     for (int r = 0; r < gridThresholds->rowCount() && r < m_loaded.size(); ++r) {
         Reminders::Material m = m_loaded.at(r);

@@ -9,7 +9,8 @@ class QTableWidget;
 class QPushButton;
 
 // 库存预警设置: every material name bought, with what is left of its purchases, and the threshold below
-// which the day's panel tells it is running low; edited in place and saved together.
+// which the day's panel tells it is running low; edited in place and saved together by an administrator,
+// read by everyone else.
 class frmKCYJ : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ private:
     void load();
 
     QList<Reminders::Material> m_loaded; // the rows as read, row by row
+    bool m_editable = false;             // administrators set the thresholds; others only read them
     QTableWidget *gridThresholds = nullptr;
     QPushButton *CmdSave = nullptr;
     QPushButton *CmdCancel = nullptr;

@@ -5,6 +5,7 @@
 #include "plan/plotchecklist.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -82,7 +83,7 @@ frmApplyTemplate::frmApplyTemplate(QWidget *parent, int year) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmJHMBYY"));
     setWindowTitle(QStringLiteral("应用模板"));
-    resize(860, 560);
+    WindowFit::resizeWithin(this, {860, 560});
     m_templates = PlanTemplates::shipped();
     if (const auto own = PlanTemplates::own())
         m_templates << *own;
@@ -234,7 +235,7 @@ frmTemplates::frmTemplates(QWidget *parent, int year) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmJHMB"));
     setWindowTitle(QStringLiteral("模板管理"));
-    resize(900, 560);
+    WindowFit::resizeWithin(this, {900, 560});
     lstTemplates = new QListWidget(this);
     grdLines = linesGrid(this);
     txtName = new QLineEdit(this);

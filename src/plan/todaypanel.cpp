@@ -256,6 +256,9 @@ TodayPanel::TodayPanel(frmMain &main) : QDockWidget(QStringLiteral("今日工作
     auto *buttons = new QHBoxLayout;
     cmdThresholds = new QPushButton(QStringLiteral("库存预警设置…"), body);
     cmdThresholds->setObjectName(QStringLiteral("cmdThresholds"));
+    // Everyone may read the thresholds; only an administrator changes what every computer shares.
+    cmdThresholds->setToolTip(session().isAdministrator() ? QStringLiteral("设置各种农资的库存预警值")
+                                                          : QStringLiteral("查看库存预警值（系统管理员设置）"));
     cmdSettings = new QPushButton(QStringLiteral("提醒设置…"), body);
     cmdSettings->setObjectName(QStringLiteral("cmdSettings"));
     cmdSettings->setEnabled(session().isAdministrator());

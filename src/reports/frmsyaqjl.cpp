@@ -1,11 +1,13 @@
 #include "reports/frmsyaqjl.h"
 
 #include "data/dates.h"
+#include "data/nameorder.h"
 #include "data/numbers.h"
 #include "data/spraysafety.h"
 #include "reports/reportpreview.h"
 #include "shell/csvexport.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -73,9 +75,13 @@ frmsyaqjl::frmsyaqjl(QWidget *parent) : QDialog(parent)
     ComYD = new QComboBox(this);
     ComYD->setObjectName(QStringLiteral("ComYD"));
     ComYD->setMinimumWidth(180);
-    if (const auto plots = Module1::ExecuteSQL(QStringLiteral("select DISTINCT ydName from ydb order by ydName")))
+    if (const auto plots = Module1::ExecuteSQL(QStringLiteral("select DISTINCT ydName from ydb order by ydName"))) {
+        QStringList names;
         for (int r = 0; r < plots->RecordCount(); ++r)
-            ComYD->addItem(plots->text(r, 0));
+            names << plots->text(r, 0);
+        NameOrder::sort(names);
+        ComYD->addItems(names);
+    }
 
     const QDate today = QDate::currentDate();
     dtStart = new QDateEdit(QDate(today.year(), 1, 1), this);
@@ -128,7 +134,7 @@ frmsyaqjl::frmsyaqjl(QWidget *parent) : QDialog(parent)
     layout->addLayout(bar);
     layout->addWidget(gridRecord);
     layout->addWidget(buttons);
-    resize(860, 480);
+    WindowFit::resizeWithin(this, {860, 480});
     if (ComYD->count() == 0)
         Ui::message(this, QStringLiteral("还没有园地信息，请先添加园地信息。"), Ui::Icon::Information);
     else

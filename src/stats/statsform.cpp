@@ -11,6 +11,7 @@
 #include "shell/csvexport.h"
 #include "shell/module4.h"
 #include "shell/uiservices.h"
+#include "shell/windowfit.h"
 #include "stats/statsgridmodel.h"
 #include "stats/workbookexport.h"
 
@@ -59,7 +60,7 @@ StatsForm::StatsForm(Kind kind, QWidget *parent)
 {
     setObjectName(m_d.formName);
     setWindowTitle(m_d.caption);
-    resize(px(m_d.designWidth), px(m_d.designHeight));
+    WindowFit::resizeWithin(this, {px(m_d.designWidth), px(m_d.designHeight)});
     buildControls();
     Module4::SaveControlLayout(this);
 
