@@ -66,6 +66,22 @@ std::optional<QVariantMap> certificateRow(const QString &number)
     return rowOf(Schema::CertificateTable, QStringLiteral("select * from hgzb where hgzID=?"), {number});
 }
 
+// A change of a certificate's row (a reprint counted, a withdrawal), as its history entry.
+bool recordChange(const QString &user, const QString &window, const QVariantMap &before, const QVariantMap &after,
+                  const QString &note)
+{
+    History::Entry change;
+    change.user = user;
+    change.window = window;
+    change.table = Schema::CertificateTable;
+    change.record = before.value(QStringLiteral("hgzID")).toString();
+    change.action = History::Action::Modify;
+    change.before = before;
+    change.after = after;
+    change.note = note;
+    return History::record(change);
+}
+
 QString lotList(const QList<Lot> &lots)
 {
     QStringList lines;
@@ -587,16 +603,7 @@ Outcome withdraw(const QString &number, const QString &reason, const QString &us
     const std::optional<QVariantMap> after = certificateRow(number.trimmed());
     if (!after)
         return outcome;
-    History::Entry change;
-    change.user = user;
-    change.window = window;
-    change.table = Schema::CertificateTable;
-    change.record = before->value(QStringLiteral("hgzID")).toString();
-    change.action = History::Action::Modify;
-    change.before = *before;
-    change.after = *after;
-    change.note = QStringLiteral("作废：") + why;
-    if (!History::record(change) || !transaction.commit())
+    if (!recordChange(user, window, *before, *after, QStringLiteral("作废：") + why) || !transaction.commit())
         return outcome;
     const auto stored = certificates({number.trimmed()});
     if (stored && !stored->isEmpty())
@@ -627,16 +634,7 @@ std::optional<QList<Certificate>> recordReprints(const QStringList &numbers, con
             const std::optional<QVariantMap> after = certificateRow(number.trimmed());
             if (!after)
                 return std::nullopt;
-            History::Entry change;
-            change.user = user;
-            change.window = window;
-            change.table = Schema::CertificateTable;
-            change.record = before->value(QStringLiteral("hgzID")).toString();
-            change.action = History::Action::Modify;
-            change.before = *before;
-            change.after = *after;
-            change.note = QStringLiteral("补打");
-            if (!History::record(change))
+            if (!recordChange(user, window, *before, *after, QStringLiteral("补打")))
                 return std::nullopt;
         }
         if (!transaction.commit())
