@@ -467,7 +467,8 @@ private slots:
                                            {"txtTS", "1.5", "1"}, {"ComPC", "东园-20250301-01", ""}};
         QTest::newRow("GZ") << Kind::GZ
                             << QList<Step>{{"Combo1_1", "", "李四"}, {"ComLB", "借款", "预支"}, {"txtJE", "", "0"},
-                                           {"txtJE", "0", "100"}, {"ComDate", "", "x"}, {"ComDate", "x", "2025-02-28"}};
+                                           {"txtJE", "0", "100.005"}, {"txtJE", "100.005", "100.01"},
+                                           {"ComDate", "", "x"}, {"ComDate", "x", "2025-02-28"}};
         QTest::newRow("JH") << Kind::JH
                             << QList<Step>{{"Combo1_1", "", "东园"}, {"ComLX", "打药", "用药"}, {"ComDate", "", "x"},
                                            {"ComDate", "x", "2025-02-28"}, {"ComZT", "做完", "完成"}};

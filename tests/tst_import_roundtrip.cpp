@@ -149,7 +149,7 @@ QList<QVariantMap> recordsOf(Kind kind)
         a.remove("cspz"), b.remove("cspz");
         return {with(a, {{"csID", id(1)}, {"cspz", "红富士"}, {"cscode", "东园-20241001-01"}, {"csdate", "2024-10-01"},
                          {"cssl", 500.5}, {"csdj", "一级"}, {"csry", "张三,李四"}, {"csreason", ""}, {"csmemo", "首批\n采收"}}),
-                with(b, {{"csID", id(2)}, {"cspz", "富士"}, {"cscode", "南园-20241001-01"}, {"csdate", "2024-10-01"},
+                with(b, {{"csID", id(2)}, {"cspz", "富士"}, {"cscode", "=南园-20241001-01"}, {"csdate", "2024-10-01"},
                          {"cssl", 0.00001}, {"csdj", ""}, {"csry", ""}, {"csreason", ""}, {"csmemo", ""}})};
     }
     case Kind::YG:

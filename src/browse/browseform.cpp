@@ -11,7 +11,6 @@
 #include "shell/module4.h"
 #include "shell/session.h"
 #include "shell/uiservices.h"
-#include "shell/windowfit.h"
 
 #include <QComboBox>
 #include <algorithm>
@@ -107,7 +106,8 @@ BrowseForm::BrowseForm(Kind kind, QWidget *parent)
 {
     setObjectName(m_description.formName);
     setWindowTitle(m_description.caption);
-    WindowFit::resizeWithin(this, {px(m_designWidth), px(m_description.designHeight)});
+    // Shown maximised: the design's size is what the window comes back to, and where its frames are laid out.
+    resize(px(m_designWidth), px(m_description.designHeight));
     buildControls();
 }
 

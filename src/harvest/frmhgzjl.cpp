@@ -151,10 +151,8 @@ frmHGZJL::frmHGZJL(QWidget *parent) : QDialog(parent)
     grdCertificates->verticalHeader()->hide();
     grdCertificates->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grdCertificates->verticalHeader()->setDefaultSectionSize(grdCertificates->fontMetrics().height() + 6);
-    grdCertificates->horizontalHeader()->setStretchLastSection(true);
-    for (const auto &[column, width] : {std::pair{NumberColumn, 130}, {DateColumn, 90}, {ProductColumn, 120},
-                                        {QuantityColumn, 80}, {LotsColumn, 260}, {BuyerColumn, 120}, {UserColumn, 70}})
-        grdCertificates->setColumnWidth(column, width);
+    // Columns as wide as what they show, so that every one of them stays in sight.
+    WindowFit::keepColumnsWhole(grdCertificates);
     Csv::attach(grdCertificates, windowTitle());
 
     lblCount = new QLabel(this);

@@ -588,8 +588,9 @@ Checked RecordCheck::check(const QStringList &texts)
         }
     }
 
-    // A lot's code names one lot on its certificates: the program's form, and no stored lot's code.
-    if (d.lot && out.ok()) {
+    // A lot's code names one lot on its certificates: the program's form, and no stored lot's code. The very
+    // lot stored already is told as such below, not by its code.
+    if (d.lot && out.ok() && !m_storedKeys.contains(keyOf(out.values))) {
         const QString code = out.values.at(d.lot->code.position).toString().trimmed();
         const int field = fieldAt(d.lot->code.position);
         const QString plot = out.values.at(d.lot->plotName.position).toString();
