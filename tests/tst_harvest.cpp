@@ -72,6 +72,21 @@ QVariantList lotRow(TestDatabase &db, const QString &code)
     return rows.isEmpty() ? QVariantList() : rows.first();
 }
 
+// 500 kg of the first plot picked on 2026-09-25, saved through the harvest form and certified in part
+// (HGZ20260925-001 takes certifiedKilograms); the lot's ID.
+QString certifiedLot(TestDatabase &db, double certifiedKilograms)
+{
+    session().entryMode(Kind::CS) = 1;
+    {
+        EntryForm form(Kind::CS);
+        addLot(form, "2026-09-25", "500");
+    }
+    const QString id = lotRow(db, "东坡1号-20260925-01").value(0).toString();
+    db.exec(QStringLiteral("insert into hgzcs values (?,?,?,?,?)"),
+            {"2026092500000001", "HGZ20260925-001", id, "东坡1号-20260925-01", certifiedKilograms});
+    return id;
+}
+
 // Chooses a plot as the user does, from the chooser's list.
 void choosePlot(EntryForm &form, const QString &name)
 {
@@ -335,14 +350,7 @@ private slots:
         TestDatabase db;
         FakeUi ui;
         seedPlots(db);
-        session().entryMode(Kind::CS) = 1;
-        {
-            EntryForm form(Kind::CS);
-            addLot(form, "2026-09-25", "500");
-        }
-        const QString id = lotRow(db, "东坡1号-20260925-01").at(0).toString();
-        db.exec(QStringLiteral("insert into hgzcs values (?,?,?,?,?)"),
-                {"2026092500000001", "HGZ20260925-001", id, "东坡1号-20260925-01", 300.0});
+        const QString id = certifiedLot(db, 300.0);
         QCOMPARE(*Lots::certified(id), 300.0);
 
         session().entryMode(Kind::CS) = 2;
@@ -395,15 +403,8 @@ private slots:
         TestDatabase db;
         FakeUi ui;
         seedPlots(db);
-        session().entryMode(Kind::CS) = 1;
-        {
-            EntryForm form(Kind::CS);
-            addLot(form, "2026-09-25", "500");
-        }
-        const QString id = lotRow(db, "东坡1号-20260925-01").at(0).toString();
+        const QString id = certifiedLot(db, 100.1);
         db.exec(QStringLiteral("insert into hgzb (hgzID, hgzdate, hgzsl, hgzzf) values ('HGZ20260925-001', '2026-09-25', 100.1, 0)"));
-        db.exec(QStringLiteral("insert into hgzcs values (?,?,?,?,?)"),
-                {"2026092500000001", "HGZ20260925-001", id, "东坡1号-20260925-01", 100.1});
         session().entryMode(Kind::CS) = 2;
         session().entrySQL(Kind::CS) = id;
         {
